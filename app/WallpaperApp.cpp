@@ -1,0 +1,48 @@
+#include "app/WallpaperApp.h"
+
+#include "app/WallpaperDlg.h"
+#include "pages/WallpaperPage.h"
+#include "resources/Templates.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTranslator>
+
+CWallpaperApp::CWallpaperApp() = default;
+
+void CWallpaperApp::setUpToolkit()
+{
+    // The pages paint a fixed light surface under their controls: use one light style everywhere
+    // rather than a desktop theme that may be dark.
+    if (QStyle* const fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        QApplication::setStyle(fusion);
+    }
+    QPalette palette = QApplication::style()->standardPalette();
+    palette.setColor(QPalette::Window, QColor::fromRgb(WallpaperPage::kFaceColor));
+    QApplication::setPalette(palette);
+    QApplication::setWindowIcon(QIcon(resources::appIconPath()));
+}
+
+bool CWallpaperApp::InitInstance()
+{
+    setUpToolkit();
+
+    // The interface is Chinese whatever the machine's locale, Qt's own texts included.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QTranslator qtTranslations;
+    if (qtTranslations.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTranslations);
+    }
+
+    {
+        CWallpaperDlg mainWindow;
+        mainWindow.DoModal();
+    }
+    QApplication::removeTranslator(&qtTranslations);
+    return false;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "pages/DesktopDlg.h"
+#include "pages/NBDlg.h"
+#include "platform/TemplateDialog.h"
+
+#include <QIcon>
+
+#include <array>
+
+namespace platform {
+class TabControl;
+}
+
+// The main window: two category tabs, each showing one wallpaper page.
+class CWallpaperDlg : public platform::TemplateDialog {
+    Q_OBJECT
+public:
+    // Pages start this far below the top of the tab control, leaving the tab headers uncovered.
+    static constexpr int kPageTopOffset = 27;
+
+    CWallpaperDlg();
+    ~CWallpaperDlg() override;
+
+    int currentTab() const { return m_curTab; }
+    platform::TabControl* tabControl() const { return m_tab; }
+    DesktopDlg& desktopPage() { return m_desktopPage; }
+    NBDlg& notebookPage() { return m_notebookPage; }
+
+protected:
+    void DoDataExchange(platform::DataExchange& exchange) override;
+    bool OnInitDialog() override;
+
+private:
+    void OnSelChangeTab();
+
+    platform::TabControl* m_tab = nullptr;
+    int m_curTab = 0;
+    DesktopDlg m_desktopPage;
+    NBDlg m_notebookPage;
+    std::array<WallpaperPage*, 2> m_pages{};
+    QIcon m_hIcon;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "pages/WallpaperPage.h"
+
+class QComboBox;
+class QLineEdit;
+
+// The notebook page: consumer notebooks, commercial notebooks and commercial desktops.
+class NBDlg : public WallpaperPage {
+    Q_OBJECT
+public:
+    NBDlg();
+    ~NBDlg() override;
+
+protected:
+    void DoDataExchange(platform::DataExchange& exchange) override;
+    bool OnInitDialog() override;
+
+private:
+    QComboBox* m_themeCombo = nullptr;
+    QComboBox* m_modelCombo = nullptr;
+    QLineEdit* m_productNameEdit = nullptr;
+    QLineEdit* m_priceEdit = nullptr;
+    QLineEdit* m_cpuEdit = nullptr;
+    QLineEdit* m_graphicsEdit = nullptr;
+    QLineEdit* m_diskEdit = nullptr;
+    QLineEdit* m_memoryEdit = nullptr;
+    QLineEdit* m_osEdit = nullptr;
+    QLineEdit* m_displayEdit = nullptr;
+};

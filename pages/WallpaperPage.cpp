@@ -1,0 +1,60 @@
+#include "pages/WallpaperPage.h"
+
+#include "imaging/PreviewFile.h"
+#include "resources/Templates.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRegion>
+
+WallpaperPage::WallpaperPage(const platform::DialogTemplate& dialogTemplate)
+    : TemplateDialog(dialogTemplate)
+    , m_hIcon(resources::appIconPath())
+{
+}
+
+WallpaperPage::~WallpaperPage() = default;
+
+bool WallpaperPage::OnInitDialog()
+{
+    TemplateDialog::OnInitDialog();
+    setWindowIcon(m_hIcon);
+    // The page still has its template size here: the main window places it only afterwards.
+    m_bufWidth = width();
+    m_bufHeight = height();
+    m_memDC = QImage(m_bufWidth, m_bufHeight, QImage::Format_RGB32);
+    if (!m_memDC.isNull()) {
+        // A new buffer's memory is undefined; show the page surface until the header is painted.
+        m_memDC.fill(kFaceColor);
+    }
+    return true;
+}
+
+bool WallpaperPage::PreTranslateMessage(const QKeyEvent& event)
+{
+    const int key = event.key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        return true;
+    }
+    return TemplateDialog::PreTranslateMessage(event);
+}
+
+void WallpaperPage::OnCancel()
+{
+    imaging::removePreviewFile();
+    if (QWidget* const mainWindow = window()) {
+        mainWindow->close();
+    }
+}
+
+void WallpaperPage::OnPaint(QPainter& painter, const QRect& updateRect)
+{
+    const QRect buffered = m_memDC.isNull() ? QRect() : updateRect & m_memDC.rect();
+    if (!buffered.isEmpty()) {
+        painter.drawImage(buffered.topLeft(), m_memDC, buffered);
+    }
+    // A page placed larger than it was created shows plain surface beyond its buffer.
+    for (const QRect& rest : QRegion(updateRect).subtracted(buffered)) {
+        painter.fillRect(rest, QColor::fromRgb(kFaceColor));
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/TemplateDialog.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QRgb>
+
+// The frame both wallpaper pages share: the page icon, a back buffer made once at the page's
+// template size and painted from, Enter and Esc swallowed, and the Exit button.
+class WallpaperPage : public platform::TemplateDialog {
+    Q_OBJECT
+public:
+    // Light grey of the page surface and of the header painted into it.
+    static constexpr QRgb kFaceColor = 0xFFF0F0F0;
+
+    explicit WallpaperPage(const platform::DialogTemplate& dialogTemplate);
+    ~WallpaperPage() override;
+
+    const QImage& backBuffer() const { return m_memDC; }
+
+protected:
+    // The frame's steps: icon, then the back buffer at the page's size as created.
+    bool OnInitDialog() override;
+    bool PreTranslateMessage(const QKeyEvent& event) override;
+    // The Exit button: deletes the preview file and closes the main window.
+    void OnCancel() override;
+    void OnPaint(QPainter& painter, const QRect& updateRect) override;
+
+    QIcon m_hIcon;
+    QImage m_memDC;
+    int m_bufWidth = 0;
+    int m_bufHeight = 0;
+};
