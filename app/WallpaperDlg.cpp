@@ -7,8 +7,7 @@
 CWallpaperDlg::CWallpaperDlg()
     : TemplateDialog(resources::mainDialogTemplate())
     , m_hIcon(resources::appIconPath())
-{
-}
+{}
 
 // The pages are children of the tab control but members of this object: they are destroyed
 // first, which takes them out of the tab control before the base class deletes its children.

@@ -8,8 +8,7 @@
 
 DesktopDlg::DesktopDlg()
     : WallpaperPage(resources::desktopPageTemplate())
-{
-}
+{}
 
 DesktopDlg::~DesktopDlg() = default;
 

@@ -8,8 +8,7 @@
 
 NBDlg::NBDlg()
     : WallpaperPage(resources::notebookPageTemplate())
-{
-}
+{}
 
 NBDlg::~NBDlg() = default;
 

@@ -10,8 +10,7 @@
 WallpaperPage::WallpaperPage(const platform::DialogTemplate& dialogTemplate)
     : TemplateDialog(dialogTemplate)
     , m_hIcon(resources::appIconPath())
-{
-}
+{}
 
 WallpaperPage::~WallpaperPage() = default;
 

@@ -9,8 +9,7 @@ public:
     explicit Strip(TabControl* owner)
         : QTabBar(owner)
         , m_owner(owner)
-    {
-    }
+    {}
 
 protected:
     QSize tabSizeHint(int index) const override
@@ -77,8 +76,8 @@ void TabControl::resizeEvent(QResizeEvent* event)
 
 void TabControl::layoutStrip()
 {
-    const int height = m_stripHeight > 0 ? std::min(m_bar->sizeHint().height(), m_stripHeight)
-                                         : m_bar->sizeHint().height();
+    const int height =
+        m_stripHeight > 0 ? std::min(m_bar->sizeHint().height(), m_stripHeight) : m_bar->sizeHint().height();
     m_bar->setGeometry(0, 0, width(), height);
 }
 

@@ -25,8 +25,7 @@ QWidget* DataExchange::find(int id) const
 TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate)
     : QDialog(nullptr)
     , m_template(dialogTemplate)
-{
-}
+{}
 
 TemplateDialog::~TemplateDialog() = default;
 
@@ -49,7 +48,8 @@ bool TemplateDialog::Create(QWidget* parent)
     DataExchange exchange(*this);
     DoDataExchange(exchange);
     if (exchange.failed()) {
-        qWarning("Dialog %d has no control %d of the kind its code binds", m_template.id, exchange.failedId());
+        qWarning("Dialog %d has no control %d of the kind its code binds", m_template.id,
+                 exchange.failedId());
         return false;
     }
     m_built = true;
@@ -106,8 +106,9 @@ bool TemplateDialog::build(QWidget* parent)
     if (m_template.kind == DialogKind::Child) {
         setParent(parent, Qt::Widget);
     } else {
-        setParent(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        setParent(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint);
     }
     const QFont font = dialogFont(m_template.fontFace.toString(), m_template.pointSize);
     setFont(font);
@@ -130,8 +131,7 @@ bool TemplateDialog::build(QWidget* parent)
         if (auto* const label = qobject_cast<QLabel*>(widget); label && control.labelFor != kUnaddressed) {
             buddies.emplace_back(label, control.labelFor);
         }
-        widget->setGeometry(
-            m_units.toPixels(control.x, control.y, control.width, control.height));
+        widget->setGeometry(m_units.toPixels(control.x, control.y, control.width, control.height));
         if (auto* const combo = qobject_cast<QComboBox*>(widget)) {
             // The template's height includes the dropped list; the closed box is as tall as its font.
             combo->resize(combo->width(), std::min(combo->height(), combo->sizeHint().height()));
@@ -229,7 +229,8 @@ bool TemplateDialog::preTranslate(const QKeyEvent& event)
 {
     // Innermost dialog first, then each dialog that contains it.
     for (QWidget* widget = this; widget != nullptr; widget = widget->parentWidget()) {
-        if (auto* const dialog = qobject_cast<TemplateDialog*>(widget); dialog && dialog->PreTranslateMessage(event)) {
+        if (auto* const dialog = qobject_cast<TemplateDialog*>(widget);
+            dialog && dialog->PreTranslateMessage(event)) {
             return true;
         }
     }
@@ -264,7 +265,8 @@ void TemplateDialog::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         event->accept();
-        if (auto* const focused = qobject_cast<QPushButton*>(focusWidget()); focused && isAncestorOf(focused)) {
+        if (auto* const focused = qobject_cast<QPushButton*>(focusWidget());
+            focused && isAncestorOf(focused)) {
             focused->click();
             return;
         }

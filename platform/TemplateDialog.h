@@ -20,8 +20,7 @@ class DataExchange {
 public:
     explicit DataExchange(const TemplateDialog& dialog)
         : m_dialog(dialog)
-    {
-    }
+    {}
 
     // Binds member to the control with id; the binding fails when there is no such control or it
     // is of another kind, and the dialog then does not come up.
@@ -77,7 +76,9 @@ protected:
     // OnCancel unless routed elsewhere.
     template <class Derived> void OnClicked(int id, void (Derived::*handler)())
     {
-        m_clickHandlers[id] = [this, handler] { (static_cast<Derived*>(this)->*handler)(); };
+        m_clickHandlers[id] = [this, handler] {
+            (static_cast<Derived*>(this)->*handler)();
+        };
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -25,7 +25,8 @@ constexpr ControlStyles kGroupBox = ControlStyle::GroupBox;
 constexpr ControlStyles kLabel = ControlStyle::None;
 constexpr ControlStyles kLabelGroup = ControlStyle::Group;
 constexpr ControlStyles kTextField = ControlStyle::Border | ControlStyle::TabStop | ControlStyle::AutoHScroll;
-constexpr ControlStyles kDropList = ControlStyle::DropDownList | ControlStyle::VScroll | ControlStyle::TabStop;
+constexpr ControlStyles kDropList =
+    ControlStyle::DropDownList | ControlStyle::VScroll | ControlStyle::TabStop;
 
 constexpr QStringView kDialogFont = u"Microsoft Sans Serif";
 constexpr int kDialogPointSize = 10;
@@ -68,7 +69,8 @@ constexpr std::array kNotebookControls{
     ControlTemplate{rid::kCancel, kButton, u"退出", 281, 229, 50, 14, kPushButton},
     ControlTemplate{rid::kNotebookPreview, kButton, u"预览壁纸", 135, 229, 50, 14, kPushButton},
     ControlTemplate{rid::kNotebookGenerate, kButton, u"生成壁纸", 209, 229, 50, 14, kPushButton},
-    ControlTemplate{kUnaddressed, kStatic, u"产品名称：", 29, 132, 43, 8, kLabelGroup, rid::kNotebookProductName},
+    ControlTemplate{kUnaddressed, kStatic, u"产品名称：", 29, 132, 43, 8, kLabelGroup,
+                    rid::kNotebookProductName},
     ControlTemplate{rid::kNotebookProductName, kEdit, u"", 76, 132, 135, 12, kTextField},
     ControlTemplate{kUnaddressed, kStatic, u"推荐价格：", 29, 157, 43, 8, kLabelGroup, rid::kNotebookPrice},
     ControlTemplate{rid::kNotebookPrice, kEdit, u"", 76, 157, 135, 12, kTextField},
@@ -94,12 +96,12 @@ constexpr std::array kNotebookControls{
 
 // The tab control's area is a page (456 x 250) plus the strip of tab headers above it.
 constexpr DialogTemplate kMainDialog{
-    rid::kMainDialog, DialogKind::Popup, u"Murello 桌面壁纸定制", 464, 272, kDialogFont, kDialogPointSize,
-    kMainControls};
-constexpr DialogTemplate kDesktopPage{
-    rid::kDesktopPage, DialogKind::Child, u"", 456, 250, kDialogFont, kDialogPointSize, kDesktopControls};
-constexpr DialogTemplate kNotebookPage{
-    rid::kNotebookPage, DialogKind::Child, u"", 456, 250, kDialogFont, kDialogPointSize, kNotebookControls};
+    rid::kMainDialog, DialogKind::Popup, u"Murello 桌面壁纸定制", 464, 272, kDialogFont,
+    kDialogPointSize, kMainControls};
+constexpr DialogTemplate kDesktopPage{rid::kDesktopPage, DialogKind::Child, u"", 456, 250, kDialogFont,
+                                      kDialogPointSize,  kDesktopControls};
+constexpr DialogTemplate kNotebookPage{rid::kNotebookPage, DialogKind::Child, u"", 456, 250, kDialogFont,
+                                       kDialogPointSize,   kNotebookControls};
 
 } // namespace
 

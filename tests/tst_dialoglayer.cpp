@@ -29,12 +29,14 @@ constexpr std::array kFormControls{
                     ControlStyle::TabStop | ControlStyle::DefaultButton},
     ControlTemplate{2, ControlClass::Button, u"取消", 95, 60, 40, 14, ControlStyle::TabStop},
 };
-constexpr DialogTemplate kForm{900, DialogKind::Popup, u"表单", 140, 80, u"Microsoft Sans Serif", 10, kFormControls};
+constexpr DialogTemplate kForm{900, DialogKind::Popup,       u"表单", 140,
+                               80,  u"Microsoft Sans Serif", 10,      kFormControls};
 
 constexpr std::array kPageControls{
     ControlTemplate{31, ControlClass::Edit, u"", 4, 4, 60, 14, kField},
 };
-constexpr DialogTemplate kPage{901, DialogKind::Child, u"", 70, 22, u"Microsoft Sans Serif", 10, kPageControls};
+constexpr DialogTemplate kPage{901, DialogKind::Child,       u"", 70,
+                               22,  u"Microsoft Sans Serif", 10,  kPageControls};
 
 class FormDialog : public TemplateDialog {
 public:
@@ -79,8 +81,7 @@ class PageDialog : public TemplateDialog {
 public:
     PageDialog()
         : TemplateDialog(kPage)
-    {
-    }
+    {}
 };
 
 } // namespace

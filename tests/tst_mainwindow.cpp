@@ -1,4 +1,302 @@
+#include "app/WallpaperApp.h"
+#include "app/WallpaperDlg.h"
+#include "imaging/PreviewFile.h"
+#include "platform/TabControl.h"
+#include "resources/ResourceIds.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
-class Tst : public QObject { Q_OBJECT private Q_SLOTS: void placeholder() {} };
-QTEST_MAIN(Tst)
+
+#include <memory>
+
+using platform::DirectoryAccess;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsOnTheNotebookPage();
+    void pagesFillTheTabControlBelowTheStrip();
+    void tabHeadersStayVisibleAndClickable();
+    void switchingTabsKeepsWhatWasTyped();
+    void enterAndEscapeInsideAPageDoNothing_data();
+    void enterAndEscapeInsideAPageDoNothing();
+    void exitDeletesThePreviewAndCloses_data();
+    void exitDeletesThePreviewAndCloses();
+    void exitWithoutPreviewJustCloses();
+    void exitRemovesAPlantedLinkNotItsTarget();
+    void otherWaysOfClosingKeepThePreview_data();
+    void otherWaysOfClosingKeepThePreview();
+    void pagesPaintTheirBuffer();
+
+private:
+    WallpaperPage& page(int tab);
+    QString writePreview();
+
+    QTemporaryDir m_runtimeDir;
+    std::unique_ptr<CWallpaperDlg> m_window;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(m_runtimeDir.isValid());
+    QVERIFY(
+        QFile::setPermissions(m_runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtimeDir.path()));
+    CWallpaperApp::setUpToolkit();
+}
+
+void TestMainWindow::init()
+{
+    m_window = std::make_unique<CWallpaperDlg>();
+    QVERIFY(m_window->Create(nullptr));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    if (const QString preview = imaging::previewFilePath(DirectoryAccess::Find); !preview.isEmpty()) {
+        QFile::remove(preview);
+    }
+}
+
+WallpaperPage& TestMainWindow::page(int tab)
+{
+    return tab == 0 ? static_cast<WallpaperPage&>(m_window->notebookPage())
+                    : static_cast<WallpaperPage&>(m_window->desktopPage());
+}
+
+QString TestMainWindow::writePreview()
+{
+    const QString path = imaging::previewFilePath(DirectoryAccess::Create);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write("preview") != 7) {
+        return {};
+    }
+    return path;
+}
+
+void TestMainWindow::startsOnTheNotebookPage()
+{
+    QCOMPARE(m_window->currentTab(), 0);
+    QCOMPARE(m_window->tabControl()->currentSelection(), 0);
+    QCOMPARE(m_window->tabControl()->tabBar()->tabText(0),
+             QStringLiteral("消费类笔记本/商用笔记本/商用台式机"));
+    QCOMPARE(m_window->tabControl()->tabBar()->tabText(1), QStringLiteral("家用台式机/一体机"));
+    QVERIFY(m_window->notebookPage().isVisible());
+    QVERIFY(!m_window->desktopPage().isVisible());
+    QCOMPARE(QApplication::focusWidget(), m_window->tabControl()->tabBar());
+}
+
+void TestMainWindow::pagesFillTheTabControlBelowTheStrip()
+{
+    const platform::TabControl* tabs = m_window->tabControl();
+    for (int tab = 0; tab < 2; ++tab) {
+        const WallpaperPage& shown = page(tab);
+        QCOMPARE(shown.parentWidget(), tabs);
+        QCOMPARE(shown.geometry(), QRect(0, 27, tabs->width(), tabs->height() - 27));
+        // The buffer has the page's size as created, which the page area must not cut.
+        QCOMPARE(shown.backBuffer().size(), shown.templateSize());
+        QVERIFY(shown.width() >= shown.backBuffer().width());
+        QVERIFY(shown.height() >= shown.backBuffer().height());
+    }
+}
+
+void TestMainWindow::tabHeadersStayVisibleAndClickable()
+{
+    QTabBar* const bar = m_window->tabControl()->tabBar();
+    QVERIFY(bar->geometry().bottom() < CWallpaperDlg::kPageTopOffset);
+    for (const int tab : {1, 0, 1}) {
+        const QRect header = bar->tabRect(tab);
+        QVERIFY(bar->rect().contains(header));
+        QCOMPARE(header.height(), bar->height());
+        // Nothing covers the header: a click there lands on the strip.
+        const QPoint centre = bar->mapTo(m_window.get(), header.center());
+        QCOMPARE(m_window->childAt(centre), bar);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, header.center());
+        QCOMPARE(m_window->currentTab(), tab);
+        QCOMPARE(page(tab).isVisible(), true);
+        QCOMPARE(page(1 - tab).isVisible(), false);
+    }
+}
+
+void TestMainWindow::switchingTabsKeepsWhatWasTyped()
+{
+    auto* const productName = qobject_cast<QLineEdit*>(page(0).controlById(rid::kNotebookProductName));
+    auto* const model = qobject_cast<QComboBox*>(page(0).controlById(rid::kNotebookModel));
+    auto* const series = qobject_cast<QLineEdit*>(page(1).controlById(rid::kDesktopSeries));
+    QVERIFY(productName && model && series);
+    if (model->count() < 2) {
+        model->addItems({QStringLiteral("甲"), QStringLiteral("乙")});
+    }
+    QTest::keyClicks(productName, QStringLiteral("Murello S14"));
+    productName->insert(QStringLiteral(" 轻薄本")); // as an input method commits it
+    model->setCurrentIndex(1);
+
+    QTabBar* const bar = m_window->tabControl()->tabBar();
+    for (int round = 0; round < 3; ++round) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        if (round == 0) {
+            QTest::keyClicks(series, QStringLiteral("Home X1"));
+        }
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    }
+    QCOMPARE(productName->text(), QStringLiteral("Murello S14 轻薄本"));
+    QCOMPARE(model->currentIndex(), 1);
+    QCOMPARE(series->text(), QStringLiteral("Home X1"));
+}
+
+void TestMainWindow::enterAndEscapeInsideAPageDoNothing_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("key");
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
+        const QByteArray name = key == Qt::Key_Escape  ? "Esc"
+                                : key == Qt::Key_Enter ? "keypad Enter"
+                                                       : "Enter";
+        QTest::newRow(name + " in notebook price") << 0 << rid::kNotebookPrice << key;
+        QTest::newRow(name + " in notebook theme list") << 0 << rid::kNotebookTheme << key;
+        QTest::newRow(name + " on notebook Exit") << 0 << rid::kCancel << key;
+        QTest::newRow(name + " in desktop series") << 1 << rid::kDesktopSeries << key;
+        QTest::newRow(name + " on desktop Generate") << 1 << rid::kDesktopGenerate << key;
+        QTest::newRow(name + " on desktop Exit") << 1 << rid::kCancel << key;
+    }
+}
+
+void TestMainWindow::enterAndEscapeInsideAPageDoNothing()
+{
+    QFETCH(int, tab);
+    QFETCH(int, id);
+    QFETCH(int, key);
+    const QString preview = writePreview();
+    QVERIFY(!preview.isEmpty());
+    QTabBar* const bar = m_window->tabControl()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+
+    QWidget* const control = page(tab).controlById(id);
+    QVERIFY(control != nullptr);
+    control->setFocus();
+    QCOMPARE(QApplication::focusWidget(), control);
+    auto* const edit = qobject_cast<QLineEdit*>(control);
+    if (edit != nullptr) {
+        QTest::keyClicks(edit, QStringLiteral("4999"));
+    }
+    QSignalSpy finished(m_window.get(), &QDialog::finished);
+    int pressed = 0;
+    for (QPushButton* const button : page(tab).findChildren<QPushButton*>()) {
+        connect(button, &QPushButton::pressed, this, [&pressed] { ++pressed; });
+    }
+
+    QTest::keyClick(control, Qt::Key(key));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(pressed, 0);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(page(tab).isVisible());
+    QVERIFY(QFile::exists(preview));
+    if (edit != nullptr) {
+        QCOMPARE(edit->text(), QStringLiteral("4999"));
+    }
+    QCOMPARE(QApplication::focusWidget(), control);
+}
+
+void TestMainWindow::exitDeletesThePreviewAndCloses_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("notebook page") << 0;
+    QTest::newRow("desktop page") << 1;
+}
+
+void TestMainWindow::exitDeletesThePreviewAndCloses()
+{
+    QFETCH(int, tab);
+    const QString preview = writePreview();
+    QVERIFY(!preview.isEmpty());
+    QTabBar* const bar = m_window->tabControl()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    QSignalSpy finished(m_window.get(), &QDialog::finished);
+
+    QTest::mouseClick(page(tab).controlById(rid::kCancel), Qt::LeftButton);
+
+    QVERIFY(!QFile::exists(preview));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.front().front().toInt(), int(QDialog::Rejected));
+    QVERIFY(!m_window->isVisible());
+}
+
+void TestMainWindow::exitWithoutPreviewJustCloses()
+{
+    QVERIFY(!QFile::exists(imaging::previewFilePath(DirectoryAccess::Find)));
+    QSignalSpy finished(m_window.get(), &QDialog::finished);
+    QTest::mouseClick(page(0).controlById(rid::kCancel), Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!m_window->isVisible());
+}
+
+void TestMainWindow::exitRemovesAPlantedLinkNotItsTarget()
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("keep.png"));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString preview = imaging::previewFilePath(DirectoryAccess::Create);
+    QVERIFY(QFile::link(target, preview));
+
+    QTest::mouseClick(page(0).controlById(rid::kCancel), Qt::LeftButton);
+
+    QVERIFY(!QFileInfo(preview).isSymLink());
+    QVERIFY(!QFileInfo::exists(preview));
+    QVERIFY(QFile::exists(target));
+}
+
+void TestMainWindow::otherWaysOfClosingKeepThePreview_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close button") << QStringLiteral("close");
+    QTest::newRow("Esc on the tab strip") << QStringLiteral("escape");
+    QTest::newRow("Enter on the tab strip") << QStringLiteral("enter");
+}
+
+void TestMainWindow::otherWaysOfClosingKeepThePreview()
+{
+    QFETCH(QString, how);
+    const QString preview = writePreview();
+    QVERIFY(!preview.isEmpty());
+    QSignalSpy finished(m_window.get(), &QDialog::finished);
+    QTabBar* const bar = m_window->tabControl()->tabBar();
+    bar->setFocus();
+    if (how == QLatin1String("close")) {
+        m_window->close();
+    } else {
+        QTest::keyClick(bar, how == QLatin1String("escape") ? Qt::Key_Escape : Qt::Key_Return);
+    }
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(QFile::exists(preview));
+}
+
+void TestMainWindow::pagesPaintTheirBuffer()
+{
+    // The page shows its buffer, and plain surface where it is larger than the buffer.
+    WallpaperPage& notebook = page(0);
+    const QImage shot = notebook.grab().toImage();
+    QCOMPARE(shot.pixel(2, 2), WallpaperPage::kFaceColor);
+    QCOMPARE(shot.pixel(notebook.width() - 1, notebook.height() - 1), WallpaperPage::kFaceColor);
+}
+
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -1,4 +1,185 @@
+// Drives the real program on a real X server (run under xvfb-run) as a person would: it looks at
+// the window, clicks and types with xdotool, and watches the process end.
+#include "app/WallpaperApp.h"
+#include "app/WallpaperDlg.h"
+#include "imaging/PreviewFile.h"
+#include "platform/TabControl.h"
+#include "resources/ResourceIds.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
-class Tst : public QObject { Q_OBJECT private Q_SLOTS: void placeholder() {} };
-QTEST_MAIN(Tst)
+
+#include <memory>
+
+class TestRealBinary : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void showsTheWindowAndSwitchesTabs();
+    void exitButtonEndsTheProgram();
+    void escapeOnTheTabStripEndsTheProgram();
+
+private:
+    bool start();
+    bool xdotool(const QStringList& arguments, QString* output = nullptr);
+    bool click(const QPoint& inWindow);
+    QImage grabPageArea();
+    bool waitUntilChanged(const QImage& from, QImage* to);
+    QString writePreview();
+
+    QString m_binary;
+    QTemporaryDir m_runtimeDir;
+    std::unique_ptr<CWallpaperDlg> m_twin; // same layout as the real window, never shown
+    std::unique_ptr<QProcess> m_program;
+    QString m_window;
+};
+
+void TestRealBinary::initTestCase()
+{
+    m_binary = qEnvironmentVariable("WALLPAPER_BINARY");
+    QVERIFY2(QFileInfo(m_binary).isExecutable(), "WALLPAPER_BINARY names no program");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+             "xdotool is not installed");
+    QVERIFY(m_runtimeDir.isValid());
+    QVERIFY(
+        QFile::setPermissions(m_runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtimeDir.path()));
+
+    // Built here with the program's own style and fonts, the twin tells where the controls are.
+    CWallpaperApp::setUpToolkit();
+    m_twin = std::make_unique<CWallpaperDlg>();
+    QVERIFY(m_twin->Create(nullptr));
+}
+
+void TestRealBinary::cleanup()
+{
+    if (m_program && m_program->state() != QProcess::NotRunning) {
+        m_program->kill();
+        m_program->waitForFinished(5000);
+    }
+    m_program.reset();
+}
+
+bool TestRealBinary::xdotool(const QStringList& arguments, QString* output)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        qWarning() << "xdotool" << arguments << "failed:" << process.readAllStandardError();
+        return false;
+    }
+    if (output != nullptr) {
+        *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+    return true;
+}
+
+bool TestRealBinary::start()
+{
+    m_program = std::make_unique<QProcess>();
+    m_program->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_program->start(m_binary, {});
+    if (!m_program->waitForStarted(10000)) {
+        return false;
+    }
+    QString found;
+    if (!xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--pid"), QString::number(m_program->processId()), QStringLiteral("--name"),
+                  QStringLiteral("^Murello")},
+                 &found)) {
+        return false;
+    }
+    m_window = found.split(QLatin1Char('\n')).front();
+    // No window manager runs here: give the window the keyboard focus and the pointer ourselves.
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QStringLiteral("5"),
+                    QStringLiteral("5")}) &&
+           xdotool({QStringLiteral("windowfocus"), m_window});
+}
+
+bool TestRealBinary::click(const QPoint& inWindow)
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
+                    QString::number(inWindow.x()), QString::number(inWindow.y()), QStringLiteral("click"),
+                    QStringLiteral("1")});
+}
+
+QImage TestRealBinary::grabPageArea()
+{
+    const QWidget& page = m_twin->notebookPage();
+    const QRect area(page.mapTo(m_twin.get(), QPoint(0, 0)), page.size());
+    return QGuiApplication::primaryScreen()->grabWindow(m_window.toULongLong()).toImage().copy(area);
+}
+
+bool TestRealBinary::waitUntilChanged(const QImage& from, QImage* to)
+{
+    return QTest::qWaitFor(
+        [&] {
+            *to = grabPageArea();
+            return *to != from;
+        },
+        5000);
+}
+
+QString TestRealBinary::writePreview()
+{
+    const QString path = imaging::previewFilePath(platform::DirectoryAccess::Create);
+    QFile file(path);
+    return !path.isEmpty() && file.open(QIODevice::WriteOnly) && file.write("png") == 3 ? path : QString();
+}
+
+void TestRealBinary::showsTheWindowAndSwitchesTabs()
+{
+    QVERIFY(start());
+    QImage notebook;
+    QVERIFY(QTest::qWaitFor([&] { return !(notebook = grabPageArea()).isNull(); }, 5000));
+    QCOMPARE(notebook.size(), m_twin->notebookPage().size());
+
+    // A click on the second tab's header shows the desktop page.
+    QTabBar* const bar = m_twin->tabControl()->tabBar();
+    QVERIFY(click(bar->mapTo(m_twin.get(), bar->tabRect(1).center())));
+    QImage desktop;
+    QVERIFY2(waitUntilChanged(notebook, &desktop), "the page did not change after a click on the second tab");
+
+    // The arrow key on the focused strip goes back to the first page, which looks as it did.
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Left")}));
+    QImage again;
+    QVERIFY(waitUntilChanged(desktop, &again));
+    QCOMPARE(again, notebook);
+}
+
+void TestRealBinary::exitButtonEndsTheProgram()
+{
+    const QString preview = writePreview();
+    QVERIFY(!preview.isEmpty());
+    QVERIFY(start());
+    QWidget* const exitButton = m_twin->notebookPage().controlById(rid::kCancel);
+    QVERIFY(click(exitButton->mapTo(m_twin.get(), exitButton->rect().center())));
+    QVERIFY2(m_program->waitForFinished(5000), "the program did not end after Exit");
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+    QVERIFY(!QFile::exists(preview));
+}
+
+void TestRealBinary::escapeOnTheTabStripEndsTheProgram()
+{
+    const QString preview = writePreview();
+    QVERIFY(!preview.isEmpty());
+    QVERIFY(start());
+    // The tab strip has the focus when the window opens.
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QVERIFY2(m_program->waitForFinished(5000), "the program did not end after Esc");
+    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program->exitCode(), 0);
+    QVERIFY(QFile::exists(preview)); // only Exit deletes the preview
+}
+
+QTEST_MAIN(TestRealBinary)
 #include "tst_realbinary.moc"
