@@ -97,6 +97,9 @@ void TestMainWindow::startsOnTheNotebookPage()
     QVERIFY(m_window->notebookPage().isVisible());
     QVERIFY(!m_window->desktopPage().isVisible());
     QCOMPARE(QApplication::focusWidget(), m_window->tabControl()->tabBar());
+    const QImage icon = m_window->windowIcon().pixmap(48, 48).toImage();
+    QCOMPARE(icon.size(), QSize(48, 48));
+    QVERIFY(icon.hasAlphaChannel());
 }
 
 void TestMainWindow::pagesFillTheTabControlBelowTheStrip()
