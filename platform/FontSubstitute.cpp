@@ -38,4 +38,19 @@ QString substituteFamily(const QString& family)
     return QString::fromUtf8(reinterpret_cast<const char*>(matched));
 }
 
+bool isFamilyInstalled(const QString& family)
+{
+    const PatternPtr pattern(FcPatternCreate());
+    if (!pattern) {
+        return false;
+    }
+    const QByteArray familyUtf8 = family.toUtf8();
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(familyUtf8.constData()));
+    const std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> properties(
+        FcObjectSetBuild(FC_FAMILY, nullptr), &FcObjectSetDestroy);
+    const std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(
+        FcFontList(nullptr, pattern.get(), properties.get()), &FcFontSetDestroy);
+    return fonts && fonts->nfont > 0;
+}
+
 } // namespace platform

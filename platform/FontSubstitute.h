@@ -9,4 +9,7 @@ namespace platform {
 // the font configuration cannot answer.
 QString substituteFamily(const QString& family);
 
+// True when a font of this family (under any of its names) is installed.
+bool isFamilyInstalled(const QString& family);
+
 } // namespace platform

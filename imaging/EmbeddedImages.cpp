@@ -1,0 +1,66 @@
+#include "imaging/EmbeddedImages.h"
+
+#include "platform/FontSubstitute.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QResource>
+
+#include <cmath>
+
+namespace imaging {
+
+QImage loadEmbeddedImage(QStringView type, QStringView key)
+{
+    if (key.isEmpty()) {
+        return {};
+    }
+    const QResource resource(QStringLiteral(":/%1/%2").arg(type, key));
+    if (!resource.isValid() || resource.size() <= 0) {
+        return {};
+    }
+    // Uncompressed entries are read in place; compressed ones are inflated into a temporary copy.
+    QByteArray bytes = resource.uncompressedData();
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+QImage LoadDesktopImage(QStringView key)
+{
+    return loadEmbeddedImage(kDesktopImages, key);
+}
+
+QImage LoadNotebookImage(QStringView key)
+{
+    return loadEmbeddedImage(kNotebookImages, key);
+}
+
+QString textFontFamily()
+{
+    const QString preferred = kTextFace.toString();
+    if (platform::isFamilyInstalled(preferred)) {
+        return preferred;
+    }
+    static const QString fallback = platform::substituteFamily(QStringLiteral("sans-serif"));
+    return fallback;
+}
+
+QFont CreateTextFont(float emSize, int style)
+{
+    QFont font(textFontFamily());
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(emSize))));
+    font.setBold((style & FontStyleBold) != 0);
+    font.setItalic((style & FontStyleItalic) != 0);
+    font.setUnderline((style & FontStyleUnderline) != 0);
+    font.setStrikeOut((style & FontStyleStrikeout) != 0);
+    // Wallpapers are viewed on any screen: grey antialiasing, never colour fringes.
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    return font;
+}
+
+} // namespace imaging

@@ -1,0 +1,107 @@
+#include "imaging/OutputFlow.h"
+
+#include "imaging/ImageExport.h"
+#include "imaging/PreviewFile.h"
+
+#include <QFileInfo>
+
+#include <array>
+
+namespace imaging {
+namespace {
+
+struct FileType {
+    QStringView filter;
+    QStringView extension;
+    QStringView mimeType;
+};
+
+constexpr std::array kFileTypes{
+    FileType{u"PNG (*.png)", u".png", kPngMime},
+    FileType{u"JPEG (*.jpg)", u".jpg", kJpegMime},
+    FileType{u"Bitmap (*.bmp)", u".bmp", kBmpMime},
+};
+
+bool existsAt(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+QStringList saveDialogFilters()
+{
+    QStringList filters;
+    for (const FileType& type : kFileTypes) {
+        filters << type.filter.toString();
+    }
+    return filters;
+}
+
+QString saveErrorMessage(int result)
+{
+    return kSaveErrorText.toString() + QString::number(result);
+}
+
+QString replaceQuestion(const QString& path)
+{
+    return QStringLiteral("“%1”已存在。\n要替换它吗？").arg(QFileInfo(path).fileName());
+}
+
+OutputResult OutputWallpaper(OutputServices& services, QImage memoryDc, int width, int height,
+                             const QString& destination)
+{
+    const QImage copy = CopyDcToBitmap(memoryDc, width, height);
+    memoryDc = QImage(); // the copy is all that is needed from here on
+    if (copy.isNull()) {
+        return OutputResult::NotWritten;
+    }
+
+    QString path;
+    QStringView mimeType;
+    bool offerWallpaper = false;
+    if (!destination.isEmpty()) {
+        path = destination;
+        mimeType = kPngMime;
+    } else {
+        const std::optional<SaveDialogAnswer> answer = services.runSaveDialog();
+        if (!answer || answer->filterIndex < 1 || answer->filterIndex > static_cast<int>(kFileTypes.size())) {
+            return OutputResult::NotWritten;
+        }
+        const FileType& type = kFileTypes[static_cast<std::size_t>(answer->filterIndex - 1)];
+        // The extension is always appended, so the dialog's overwrite prompt was about another
+        // name: ask again before replacing a file under the final one.
+        path = answer->path + type.extension.toString();
+        if (existsAt(path) && !services.confirmReplace(path)) {
+            return OutputResult::NotWritten;
+        }
+        mimeType = type.mimeType;
+        offerWallpaper = true;
+    }
+
+    const int result = SaveBitmapAs(copy, path, mimeType);
+    if (result != SaveOk) {
+        services.showWarning(saveErrorMessage(result));
+        return OutputResult::NotWritten;
+    }
+    if (offerWallpaper && services.askOkCancel(kSetWallpaperQuestion.toString())) {
+        services.applyWallpaper(path); // the outcome is not reported
+    }
+    return OutputResult::Written;
+}
+
+void PreviewWallpaper(OutputServices& services, const RenderAction& renderAction)
+{
+    const QString path = previewFilePath(platform::DirectoryAccess::Create);
+    if (path.isEmpty()) {
+        // No directory of our own to put the preview in: say so as a failed save would.
+        services.showWarning(saveErrorMessage(SaveAccessDenied));
+        return;
+    }
+    if (renderAction && renderAction(path) == OutputResult::Written) {
+        services.openInViewer(path);
+    }
+}
+
+} // namespace imaging

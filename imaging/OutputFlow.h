@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+
+namespace imaging {
+
+inline constexpr QStringView kMessageCaption = u"Murello";
+inline constexpr QStringView kSaveDialogTitle = u"Murello";
+inline constexpr QStringView kSaveErrorText = u"保存文件时出错，错误代码：";
+inline constexpr QStringView kSetWallpaperQuestion = u"是否要将此图设为桌面背景？";
+
+// The file types of the save dialog, in filter-index order 1 to 3.
+QStringList saveDialogFilters();
+
+// The save failure message for a SaveBitmapAs result.
+QString saveErrorMessage(int result);
+
+// The question asked before replacing a file under a name the save dialog did not ask about.
+QString replaceQuestion(const QString& path);
+
+struct SaveDialogAnswer {
+    QString path;
+    int filterIndex = 0; // one-based position of the chosen file type
+};
+
+// What the output flow asks of the user and of the system. Production shows real dialogs and
+// talks to the desktop; tests answer in their place.
+class OutputServices {
+public:
+    virtual ~OutputServices() = default;
+
+    // The save dialog (title, file types and overwrite prompt as saveDialogFilters() and
+    // kSaveDialogTitle give them); nothing when cancelled.
+    virtual std::optional<SaveDialogAnswer> runSaveDialog() = 0;
+    // Yes or No to replacing the existing file at path.
+    virtual bool confirmReplace(const QString& path) = 0;
+    // A warning box with an OK button, caption kMessageCaption, no owner.
+    virtual void showWarning(const QString& text) = 0;
+    // A question with OK and Cancel, caption kMessageCaption, no owner; true for OK.
+    virtual bool askOkCancel(const QString& text) = 0;
+    // Opens the file in the desktop's default viewer.
+    virtual void openInViewer(const QString& path) = 0;
+    // Makes the file the desktop wallpaper; true when the desktop took it.
+    virtual bool applyWallpaper(const QString& path) = 0;
+};
+
+// Whether a command wrote the file it was meant to write.
+enum class OutputResult { Written, NotWritten };
+
+// Exports a composed picture: saved as PNG to destination when one is given (a preview),
+// else through the save dialog as the file type chosen there, with the offer to make it the
+// wallpaper. Takes the picture over and releases it. Shows every outcome it has to show.
+OutputResult OutputWallpaper(OutputServices& services, QImage memoryDc, int width, int height,
+                             const QString& destination);
+
+// Composes into the preview file through renderAction and opens it in the viewer, but only when
+// this command wrote it.
+using RenderAction = std::function<OutputResult(const QString& destination)>;
+void PreviewWallpaper(OutputServices& services, const RenderAction& renderAction);
+
+} // namespace imaging
