@@ -12,7 +12,8 @@ namespace imaging {
 
 QImage loadEmbeddedImage(QStringView type, QStringView key)
 {
-    if (key.isEmpty()) {
+    // A key is one name within its type, never a path into another.
+    if (key.isEmpty() || key.contains(QLatin1Char('/'))) {
         return {};
     }
     const QResource resource(QStringLiteral(":/%1/%2").arg(type, key));

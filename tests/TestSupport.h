@@ -1,0 +1,79 @@
+#pragma once
+
+#include "imaging/OutputFlow.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace testing {
+
+// A small tmpfs mounted for one test, unmounted when it goes. Needs root; isMounted() tells.
+class SmallFilesystem {
+public:
+    explicit SmallFilesystem(const QString& where, qint64 bytes, bool readOnly = false);
+    ~SmallFilesystem();
+    SmallFilesystem(const SmallFilesystem&) = delete;
+    SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
+// A picture with distinct content: a colour field with a few rectangles in other colours.
+QImage makePicture(int width, int height, QRgb base);
+
+// The first bytes of a file.
+QByteArray fileSignature(const QString& path, int bytes = 8);
+
+// Answers the output flow's questions as a test sets them, and records what was asked.
+class FakeOutputServices : public imaging::OutputServices {
+public:
+    std::optional<imaging::SaveDialogAnswer> saveAnswer;
+    bool replaceAnswer = false;
+    bool wallpaperAnswer = false;
+    bool wallpaperResult = true;
+
+    int saveDialogs = 0;
+    QStringList replaceQuestions;
+    QStringList warnings;
+    QStringList questions;
+    QStringList opened;
+    QStringList applied;
+
+    int messageCount() const
+    {
+        return static_cast<int>(replaceQuestions.size() + warnings.size() + questions.size());
+    }
+
+    std::optional<imaging::SaveDialogAnswer> runSaveDialog() override
+    {
+        ++saveDialogs;
+        return saveAnswer;
+    }
+    bool confirmReplace(const QString& path) override
+    {
+        replaceQuestions << path;
+        return replaceAnswer;
+    }
+    void showWarning(const QString& text) override { warnings << text; }
+    bool askOkCancel(const QString& text) override
+    {
+        questions << text;
+        return wallpaperAnswer;
+    }
+    void openInViewer(const QString& path) override { opened << path; }
+    bool applyWallpaper(const QString& path) override
+    {
+        applied << path;
+        return wallpaperResult;
+    }
+};
+
+} // namespace testing

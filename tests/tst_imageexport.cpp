@@ -1,0 +1,260 @@
+#include "TestSupport.h"
+#include "imaging/ImageExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace imaging;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// Mean difference of the channels of two pictures of one size.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    double total = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb p = left.pixel(x, y);
+            const QRgb q = right.pixel(x, y);
+            total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return total / (3.0 * left.width() * left.height());
+}
+
+} // namespace
+
+class TestImageExport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void copyIsDetached();
+    void copyOfNothingIsNull();
+    void findsEncodersIgnoringCase_data();
+    void findsEncodersIgnoringCase();
+    void savesEachFileType_data();
+    void savesEachFileType();
+    void refusesWhatItCannotSave_data();
+    void refusesWhatItCannotSave();
+    void failedSaveKeepsTheOldFile_data();
+    void failedSaveKeepsTheOldFile();
+    void overwriteKeepsModeAndReplacesLinks();
+    void handlesAwkwardAndLongPaths_data();
+    void handlesAwkwardAndLongPaths();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QImage m_picture = testing::makePicture(120, 80, qRgb(200, 40, 60));
+};
+
+void TestImageExport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestImageExport::copyIsDetached()
+{
+    QImage source = testing::makePicture(40, 30, qRgb(10, 20, 30));
+    const QImage whole = CopyDcToBitmap(source, 40, 30);
+    const QImage part = CopyDcToBitmap(source, 20, 10);
+    QCOMPARE(part.size(), QSize(20, 10));
+    QCOMPARE(part, source.copy(0, 0, 20, 10));
+    const QImage before = source.copy();
+    source.fill(Qt::yellow); // the composition surface is reused or released after the copy
+    source = QImage();
+    QCOMPARE(whole, before);
+}
+
+void TestImageExport::copyOfNothingIsNull()
+{
+    QVERIFY(CopyDcToBitmap(QImage(), 10, 10).isNull());
+    QVERIFY(CopyDcToBitmap(m_picture, 0, 10).isNull());
+    QVERIFY(CopyDcToBitmap(m_picture, 10, -1).isNull());
+}
+
+void TestImageExport::findsEncodersIgnoringCase_data()
+{
+    QTest::addColumn<QString>("mime");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("png") << QStringLiteral("image/png") << QByteArray("png");
+    QTest::newRow("PNG in capitals") << QStringLiteral("IMAGE/PNG") << QByteArray("png");
+    QTest::newRow("jpeg") << QStringLiteral("image/jpeg") << QByteArray("jpg");
+    QTest::newRow("bmp") << QStringLiteral("Image/Bmp") << QByteArray("bmp");
+    QTest::newRow("unknown") << QStringLiteral("image/x-murello") << QByteArray();
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("prefix only") << QStringLiteral("image/pn") << QByteArray();
+}
+
+void TestImageExport::findsEncodersIgnoringCase()
+{
+    QFETCH(QString, mime);
+    QFETCH(QByteArray, format);
+    QByteArray found = "untouched";
+    const int position = FindEncoderClsid(mime, &found);
+    if (format.isEmpty()) {
+        QCOMPARE(position, -1);
+        QCOMPARE(found, QByteArray("untouched"));
+        return;
+    }
+    QVERIFY(position >= 0);
+    QCOMPARE(found, format);
+    QByteArray again;
+    QCOMPARE(FindEncoderClsid(mime.toLower(), &again), position);
+    QCOMPARE(FindEncoderClsid(mime, nullptr), -1);
+}
+
+void TestImageExport::savesEachFileType_data()
+{
+    QTest::addColumn<QString>("mime");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<double>("tolerance");
+    QTest::newRow("png") << QStringLiteral("image/png") << QByteArray("\x89PNG\r\n\x1a\n") << 0.0;
+    QTest::newRow("jpeg") << QStringLiteral("image/jpeg") << QByteArray("\xff\xd8\xff") << 3.0;
+    QTest::newRow("bmp") << QStringLiteral("image/bmp") << QByteArray("BM") << 0.0;
+}
+
+void TestImageExport::savesEachFileType()
+{
+    QFETCH(QString, mime);
+    QFETCH(QByteArray, signature);
+    QFETCH(double, tolerance);
+    const QString path = m_dir->filePath(QStringLiteral("wall.out"));
+    QCOMPARE(SaveBitmapAs(m_picture, path, mime), int(SaveOk));
+    QCOMPARE(testing::fileSignature(path, int(signature.size())), signature);
+    const QImage back(path);
+    QCOMPARE(back.size(), m_picture.size());
+    QVERIFY(meanDifference(back, m_picture) <= tolerance);
+    // Nothing is left beside it.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("wall.out")});
+}
+
+void TestImageExport::refusesWhatItCannotSave_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mime");
+    QTest::addColumn<int>("result");
+    QTest::newRow("no picture") << false << QStringLiteral("a.png") << QStringLiteral("image/png") << 87;
+    QTest::newRow("no path") << true << QString() << QStringLiteral("image/png") << 87;
+    QTest::newRow("no encoder") << true << QStringLiteral("a.png") << QStringLiteral("image/x-murello") << 1804;
+    QTest::newRow("missing folder") << true << QStringLiteral("gone/a.png") << QStringLiteral("image/png") << 10;
+    QTest::newRow("a file where the folder should be")
+        << true << QStringLiteral("plain/a.png") << QStringLiteral("image/png") << 10;
+}
+
+void TestImageExport::refusesWhatItCannotSave()
+{
+    QFETCH(bool, picture);
+    QFETCH(QString, name);
+    QFETCH(QString, mime);
+    QFETCH(int, result);
+    QVERIFY(writeText(m_dir->filePath(QStringLiteral("plain")), "file"));
+    const QString path = name.isEmpty() ? QString() : m_dir->filePath(name);
+    QCOMPARE(SaveBitmapAs(picture ? m_picture : QImage(), path, mime), result);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("plain")});
+}
+
+void TestImageExport::failedSaveKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("result");
+    QTest::newRow("full disk") << QStringLiteral("full") << 112;
+    QTest::newRow("read-only file system") << QStringLiteral("readonly") << 12;
+}
+
+void TestImageExport::failedSaveKeepsTheOldFile()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, result);
+    const QString where = m_dir->filePath(QStringLiteral("mnt"));
+    QString path;
+    if (fault == QLatin1String("full")) {
+        testing::SmallFilesystem disk(where, 64 * 1024);
+        if (!disk.isMounted()) {
+            QSKIP("mounting a small file system needs root");
+        }
+        path = QDir(where).filePath(QStringLiteral("wall.png"));
+        QVERIFY(writeText(path, "old wallpaper"));
+        const QImage large = testing::makePicture(1920, 1080, qRgb(1, 2, 3)).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(SaveBitmapAs(large, path, u"image/bmp"), result);
+        QCOMPARE(readAll(path), QByteArray("old wallpaper"));
+        QCOMPARE(QDir(where).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("wall.png")});
+    } else {
+        // Made writable first to hold the old file, then remounted read-only on top of it.
+        testing::SmallFilesystem disk(where, 1024 * 1024, true);
+        if (!disk.isMounted()) {
+            QSKIP("mounting a small file system needs root");
+        }
+        path = QDir(where).filePath(QStringLiteral("wall.png"));
+        QCOMPARE(SaveBitmapAs(m_picture, path, u"image/png"), result);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+}
+
+void TestImageExport::overwriteKeepsModeAndReplacesLinks()
+{
+    const QString path = m_dir->filePath(QStringLiteral("wall.png"));
+    QVERIFY(writeText(path, "old"));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    QCOMPARE(SaveBitmapAs(m_picture, path, u"image/png"), int(SaveOk));
+    struct stat status {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
+    QCOMPARE(status.st_mode & 0777, mode_t(0640));
+    QCOMPARE(QImage(path).size(), m_picture.size());
+
+    // A link at the name is replaced by the file; what it pointed at is left alone.
+    const QString target = m_dir->filePath(QStringLiteral("target.txt"));
+    QVERIFY(writeText(target, "someone else's"));
+    const QString link = m_dir->filePath(QStringLiteral("link.png"));
+    QVERIFY(QFile::link(target, link));
+    QCOMPARE(SaveBitmapAs(m_picture, link, u"image/png"), int(SaveOk));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(target), QByteArray("someone else's"));
+}
+
+void TestImageExport::handlesAwkwardAndLongPaths_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("quotes") << QStringLiteral("it's \"ours\".png");
+    QTest::newRow("newline") << QStringLiteral("line\nbreak.png");
+    QTest::newRow("Chinese") << QStringLiteral("桌面壁纸 测试.png");
+    QTest::newRow("shell words") << QStringLiteral("$(touch pwned) `x` ;&|.png");
+    QTest::newRow("longer than 260 characters")
+        << (QStringLiteral("深层目录名称很长很长很长很长很长很长很长很长很长很长/").repeated(12) + QStringLiteral("壁纸.png"));
+}
+
+void TestImageExport::handlesAwkwardAndLongPaths()
+{
+    QFETCH(QString, name);
+    const QString path = m_dir->filePath(name);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QCOMPARE(SaveBitmapAs(m_picture, path, u"image/png"), int(SaveOk));
+    QCOMPARE(QImage(path).size(), m_picture.size());
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("pwned"))));
+}
+
+QTEST_MAIN(TestImageExport)
+#include "tst_imageexport.moc"
