@@ -43,7 +43,8 @@ void DesktopOutputServices::showWarning(const QString& text)
 
 bool DesktopOutputServices::askOkCancel(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, kMessageCaption.toString(), text, QMessageBox::Ok | QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::Question, kMessageCaption.toString(), text,
+                    QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }
@@ -56,8 +57,8 @@ void DesktopOutputServices::openInViewer(const QString& path)
 bool DesktopOutputServices::applyWallpaper(const QString& path)
 {
     platform::ProcessCommands commands;
-    const auto backend =
-        platform::makeWallpaperBackend(platform::detectDesktop(QProcessEnvironment::systemEnvironment()), commands);
+    const auto backend = platform::makeWallpaperBackend(
+        platform::detectDesktop(QProcessEnvironment::systemEnvironment()), commands);
     return ApplyWallpaper(path, backend.get());
 }
 

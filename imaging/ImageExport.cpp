@@ -39,8 +39,7 @@ public:
     TemporaryFile(int descriptor, QByteArray path)
         : m_descriptor(descriptor)
         , m_path(std::move(path))
-    {
-    }
+    {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile()
@@ -141,8 +140,8 @@ int writeFileAtomically(const QString& path, const QByteArray& bytes)
         data += written;
         left -= written;
     }
-    if (::fchmod(temporary.descriptor(), modeForNewFile(targetPath)) != 0 || ::fsync(temporary.descriptor()) != 0 ||
-        !temporary.close()) {
+    if (::fchmod(temporary.descriptor(), modeForNewFile(targetPath)) != 0 ||
+        ::fsync(temporary.descriptor()) != 0 || !temporary.close()) {
         return resultFromErrno(errno);
     }
     if (::rename(temporary.path().constData(), targetPath.constData()) != 0) {
@@ -150,7 +149,8 @@ int writeFileAtomically(const QString& path, const QByteArray& bytes)
     }
     temporary.keep();
     // The new name reaches the disk with the directory.
-    const int directory = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const int directory =
+        ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
     if (directory >= 0) {
         ::fsync(directory);
         ::close(directory);
@@ -174,7 +174,8 @@ int SaveBitmapAs(const QImage& bitmap, const QString& path, QStringView mimeType
     }
     QImageWriter writer(&buffer, format);
     if (!writer.write(bitmap)) {
-        return writer.error() == QImageWriter::UnsupportedFormatError ? SaveInvalidDataType : SaveEncoderFailed;
+        return writer.error() == QImageWriter::UnsupportedFormatError ? SaveInvalidDataType
+                                                                      : SaveEncoderFailed;
     }
     buffer.close();
     return writeFileAtomically(path, encoded);

@@ -15,14 +15,14 @@ inline constexpr QStringView kBmpMime = u"image/bmp";
 // Results of SaveBitmapAs. 0 is success; the user sees any other value in the save error message.
 enum SaveResult : int {
     SaveOk = 0,
-    SaveEncoderFailed = 1,       // the encoder could not encode the picture
-    SaveOutOfMemory = 3,         // memory ran out
-    SaveSystemError = 7,         // the system refused the file for a reason not listed here
-    SaveFolderMissing = 10,      // the folder to save into does not exist
-    SaveAccessDenied = 12,       // no permission to write there, or a read-only file system
-    SaveInvalidParameter = 87,   // no picture, or no path
-    SaveDiskFull = 112,          // no space left on the device, or the user's quota is used up
-    SaveInvalidDataType = 1804,  // no encoder for the MIME type
+    SaveEncoderFailed = 1,      // the encoder could not encode the picture
+    SaveOutOfMemory = 3,        // memory ran out
+    SaveSystemError = 7,        // the system refused the file for a reason not listed here
+    SaveFolderMissing = 10,     // the folder to save into does not exist
+    SaveAccessDenied = 12,      // no permission to write there, or a read-only file system
+    SaveInvalidParameter = 87,  // no picture, or no path
+    SaveDiskFull = 112,         // no space left on the device, or the user's quota is used up
+    SaveInvalidDataType = 1804, // no encoder for the MIME type
 };
 
 // A detached copy of the width x height picture at the top left of source; null when there is

@@ -102,7 +102,8 @@ QString javaScriptStringLiteral(QStringView text)
         if (code == u'\\' || code == u'"') {
             literal += QLatin1Char('\\');
             literal += character;
-        } else if (code < 0x20 || code == 0x7f || code == 0x2028 || code == 0x2029 || character.isSurrogate()) {
+        } else if (code < 0x20 || code == 0x7f || code == 0x2028 || code == 0x2029 ||
+                   character.isSurrogate()) {
             // Line terminators end a literal; lone surrogates are kept as escapes rather than mangled.
             literal += unicodeEscape(code);
         } else {

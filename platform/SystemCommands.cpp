@@ -9,8 +9,7 @@ namespace platform {
 
 ProcessCommands::ProcessCommands(int timeoutMs)
     : m_timeoutMs(timeoutMs)
-{
-}
+{}
 
 CommandResult ProcessCommands::run(const QString& program, const QStringList& arguments)
 {

@@ -35,8 +35,8 @@ public:
     explicit ProcessCommands(int timeoutMs = 10000);
 
     CommandResult run(const QString& program, const QStringList& arguments) override;
-    bool callDBus(const QString& service, const QString& path, const QString& interface, const QString& method,
-                  const QVariantList& arguments) override;
+    bool callDBus(const QString& service, const QString& path, const QString& interface,
+                  const QString& method, const QVariantList& arguments) override;
 
 private:
     int m_timeoutMs;

@@ -28,8 +28,7 @@ public:
     GSettingsBackend(Keys keys, SystemCommands& commands)
         : m_keys(std::move(keys))
         , m_commands(commands)
-    {
-    }
+    {}
 
     Desktop desktop() const override { return m_keys.desktop; }
 
@@ -39,7 +38,8 @@ public:
         if (!listed.succeeded()) {
             return false;
         }
-        const QStringList present = QString::fromUtf8(listed.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList present =
+            QString::fromUtf8(listed.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const QString value = m_keys.takesUri ? fileUri(path) : path;
         bool setAny = false;
         for (const QString& key : m_keys.pictureKeys) {
@@ -68,7 +68,8 @@ private:
     }
     bool set(const QString& key, const QString& value)
     {
-        return gsettings({QStringLiteral("set"), m_keys.schema, key, gvariantStringLiteral(value)}).succeeded();
+        return gsettings({QStringLiteral("set"), m_keys.schema, key, gvariantStringLiteral(value)})
+            .succeeded();
     }
 
     Keys m_keys;
@@ -79,26 +80,25 @@ class PlasmaBackend : public WallpaperBackend {
 public:
     explicit PlasmaBackend(SystemCommands& commands)
         : m_commands(commands)
-    {
-    }
+    {}
     Desktop desktop() const override { return Desktop::Plasma; }
 
     bool setWallpaper(const QString& path) override
     {
         // FillMode 1 keeps the aspect ratio and fits the picture inside the screen. The empty
         // image first makes Plasma load the file again when only its content changed.
-        const QString script = QStringLiteral(
-                                   "var image = %1;\n"
-                                   "var all = desktops();\n"
-                                   "for (var i = 0; i < all.length; i++) {\n"
-                                   "    var d = all[i];\n"
-                                   "    d.wallpaperPlugin = \"org.kde.image\";\n"
-                                   "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-                                   "    d.writeConfig(\"Image\", \"\");\n"
-                                   "    d.writeConfig(\"Image\", image);\n"
-                                   "    d.writeConfig(\"FillMode\", 1);\n"
-                                   "}\n")
-                                   .arg(javaScriptStringLiteral(fileUri(path)));
+        const QString script =
+            QStringLiteral("var image = %1;\n"
+                           "var all = desktops();\n"
+                           "for (var i = 0; i < all.length; i++) {\n"
+                           "    var d = all[i];\n"
+                           "    d.wallpaperPlugin = \"org.kde.image\";\n"
+                           "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+                           "    d.writeConfig(\"Image\", \"\");\n"
+                           "    d.writeConfig(\"Image\", image);\n"
+                           "    d.writeConfig(\"FillMode\", 1);\n"
+                           "}\n")
+                .arg(javaScriptStringLiteral(fileUri(path)));
         return m_commands.callDBus(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
                                    QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"),
                                    {script});
@@ -112,8 +112,7 @@ class XfceBackend : public WallpaperBackend {
 public:
     explicit XfceBackend(SystemCommands& commands)
         : m_commands(commands)
-    {
-    }
+    {}
     Desktop desktop() const override { return Desktop::Xfce; }
 
     bool setWallpaper(const QString& path) override
@@ -140,7 +139,8 @@ public:
                 !xfconf({QStringLiteral("-p"), property, QStringLiteral("-s"), QString()}).succeeded()) {
                 return false;
             }
-            const QString style = property.chopped(QStringLiteral("last-image").size()) + QStringLiteral("image-style");
+            const QString style =
+                property.chopped(QStringLiteral("last-image").size()) + QStringLiteral("image-style");
             // Image style 4 scales the picture to fit, keeping its aspect ratio.
             if (!xfconf({QStringLiteral("-p"), property, QStringLiteral("-s"), path}).succeeded() ||
                 !xfconf({QStringLiteral("-p"), style, QStringLiteral("-n"), QStringLiteral("-t"),
@@ -174,8 +174,7 @@ public:
         , m_program(std::move(program))
         , m_arguments(arguments)
         , m_commands(commands)
-    {
-    }
+    {}
     Desktop desktop() const override { return m_desktop; }
     bool setWallpaper(const QString& path) override
     {
@@ -198,8 +197,8 @@ QStringList swayArguments(const QString& path)
 {
     // swaymsg joins its arguments into one command; sway parses it, then expands the file name
     // as a shell word would be. Quoted for both, nothing in the name expands or runs.
-    return {QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg"), swayQuoted(shellQuoted(path)),
-            QStringLiteral("fit")};
+    return {QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg"),
+            swayQuoted(shellQuoted(path)), QStringLiteral("fit")};
 }
 
 QStringList fehArguments(const QString& path)
@@ -280,7 +279,8 @@ std::unique_ptr<WallpaperBackend> makeWallpaperBackend(Desktop desktop, SystemCo
             commands);
     case Desktop::Cinnamon:
         return std::make_unique<GSettingsBackend>(
-            GSettingsBackend::Keys{desktop, QStringLiteral("org.cinnamon.desktop.background"), {pictureUri}, true},
+            GSettingsBackend::Keys{
+                desktop, QStringLiteral("org.cinnamon.desktop.background"), {pictureUri}, true},
             commands);
     case Desktop::Mate:
         return std::make_unique<GSettingsBackend>(
@@ -292,7 +292,8 @@ std::unique_ptr<WallpaperBackend> makeWallpaperBackend(Desktop desktop, SystemCo
     case Desktop::Xfce:
         return std::make_unique<XfceBackend>(commands);
     case Desktop::Lxqt:
-        return std::make_unique<CommandBackend>(desktop, QStringLiteral("pcmanfm-qt"), &lxqtArguments, commands);
+        return std::make_unique<CommandBackend>(desktop, QStringLiteral("pcmanfm-qt"), &lxqtArguments,
+                                                commands);
     case Desktop::Sway:
         return std::make_unique<CommandBackend>(desktop, QStringLiteral("swaymsg"), &swayArguments, commands);
     case Desktop::X11:

@@ -26,14 +26,16 @@ void TestEmbeddedImages::loadsByTypeAndKey_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("alpha");
     QTest::newRow("desktop image") << true << QStringLiteral("TEST_RGB") << QSize(64, 48) << false;
-    QTest::newRow("16-bit image with alpha") << true << QStringLiteral("TEST_RGBA16") << QSize(20, 10) << true;
+    QTest::newRow("16-bit image with alpha")
+        << true << QStringLiteral("TEST_RGBA16") << QSize(20, 10) << true;
     QTest::newRow("notebook image") << false << QStringLiteral("TEST_NB_RGB") << QSize(64, 48) << false;
     QTest::newRow("empty entry") << true << QStringLiteral("TEST_EMPTY") << QSize() << false;
     QTest::newRow("not an image") << true << QStringLiteral("TEST_BROKEN") << QSize() << false;
     QTest::newRow("no such key") << true << QStringLiteral("NO_SUCH_KEY") << QSize() << false;
     QTest::newRow("empty key") << true << QString() << QSize() << false;
     QTest::newRow("key of the other type") << false << QStringLiteral("TEST_RGB") << QSize() << false;
-    QTest::newRow("key of the other type, reversed") << true << QStringLiteral("TEST_NB_RGB") << QSize() << false;
+    QTest::newRow("key of the other type, reversed")
+        << true << QStringLiteral("TEST_NB_RGB") << QSize() << false;
     QTest::newRow("a path, not a key") << true << QStringLiteral("../NBIMG/TEST_NB_RGB") << QSize() << false;
 }
 

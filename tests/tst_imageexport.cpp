@@ -35,7 +35,8 @@ double meanDifference(const QImage& a, const QImage& b)
         for (int x = 0; x < left.width(); ++x) {
             const QRgb p = left.pixel(x, y);
             const QRgb q = right.pixel(x, y);
-            total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            total +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     }
     return total / (3.0 * left.width() * left.height());
@@ -147,7 +148,8 @@ void TestImageExport::savesEachFileType()
     QCOMPARE(back.size(), m_picture.size());
     QVERIFY(meanDifference(back, m_picture) <= tolerance);
     // Nothing is left beside it.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("wall.out")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("wall.out")});
 }
 
 void TestImageExport::refusesWhatItCannotSave_data()
@@ -158,8 +160,10 @@ void TestImageExport::refusesWhatItCannotSave_data()
     QTest::addColumn<int>("result");
     QTest::newRow("no picture") << false << QStringLiteral("a.png") << QStringLiteral("image/png") << 87;
     QTest::newRow("no path") << true << QString() << QStringLiteral("image/png") << 87;
-    QTest::newRow("no encoder") << true << QStringLiteral("a.png") << QStringLiteral("image/x-murello") << 1804;
-    QTest::newRow("missing folder") << true << QStringLiteral("gone/a.png") << QStringLiteral("image/png") << 10;
+    QTest::newRow("no encoder") << true << QStringLiteral("a.png") << QStringLiteral("image/x-murello")
+                                << 1804;
+    QTest::newRow("missing folder") << true << QStringLiteral("gone/a.png") << QStringLiteral("image/png")
+                                    << 10;
     QTest::newRow("a file where the folder should be")
         << true << QStringLiteral("plain/a.png") << QStringLiteral("image/png") << 10;
 }
@@ -198,7 +202,8 @@ void TestImageExport::failedSaveKeepsTheOldFile()
         }
         path = QDir(where).filePath(QStringLiteral("wall.png"));
         QVERIFY(writeText(path, "old wallpaper"));
-        const QImage large = testing::makePicture(1920, 1080, qRgb(1, 2, 3)).convertToFormat(QImage::Format_RGB32);
+        const QImage large =
+            testing::makePicture(1920, 1080, qRgb(1, 2, 3)).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(SaveBitmapAs(large, path, u"image/bmp"), result);
         QCOMPARE(readAll(path), QByteArray("old wallpaper"));
         QCOMPARE(QDir(where).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("wall.png")});
@@ -243,7 +248,8 @@ void TestImageExport::handlesAwkwardAndLongPaths_data()
     QTest::newRow("Chinese") << QStringLiteral("桌面壁纸 测试.png");
     QTest::newRow("shell words") << QStringLiteral("$(touch pwned) `x` ;&|.png");
     QTest::newRow("longer than 260 characters")
-        << (QStringLiteral("深层目录名称很长很长很长很长很长很长很长很长很长很长/").repeated(12) + QStringLiteral("壁纸.png"));
+        << (QStringLiteral("深层目录名称很长很长很长很长很长很长很长很长很长很长/").repeated(12) +
+            QStringLiteral("壁纸.png"));
 }
 
 void TestImageExport::handlesAwkwardAndLongPaths()

@@ -4,14 +4,16 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
-# What the program needs to build and run: compiler, Qt 6, Qt's Chinese texts, a Chinese font.
+# What the program needs to build and run: compiler, Qt 6, Qt's Chinese texts, a Chinese font, and
+# xdg-open for showing previews.
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libfontconfig-dev
-    fonts-noto-cjk
+    fonts-noto-cjk xdg-utils
 )
-# What the tests need besides: an X server for the real program and a tool that types and clicks.
-TEST_PACKAGES=(xvfb xauth xdotool)
+# What the tests need besides: an X server, a tool that types and clicks, and the real wallpaper
+# tools they check against (feh on plain X, a GSettings store).
+TEST_PACKAGES=(xvfb xauth xdotool feh libglib2.0-bin gsettings-desktop-schemas)
 
 install_missing() {
     local missing=() package

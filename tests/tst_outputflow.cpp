@@ -1,0 +1,280 @@
+#include "TestSupport.h"
+#include "imaging/ImageExport.h"
+#include "imaging/OutputFlow.h"
+#include "imaging/PreviewFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace imaging;
+using testing::FakeOutputServices;
+
+namespace {
+
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n");
+const QByteArray kJpegSignature("\xff\xd8\xff");
+const QByteArray kBmpSignature("BM");
+
+bool writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+} // namespace
+
+class TestOutputFlow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void generateAppendsTheChosenType_data();
+    void generateAppendsTheChosenType();
+    void generateSavesNothingWithoutAChoice_data();
+    void generateSavesNothingWithoutAChoice();
+    void generateAsksBeforeReplacingUnderTheFinalName();
+    void wallpaperIsAppliedOnlyOnOk();
+    void failedSaveIsReportedWithItsCode_data();
+    void failedSaveIsReportedWithItsCode();
+    void emptyDestinationMeansGenerate();
+    void previewWritesPngAndOpensIt();
+    void previewOpensNothingItDidNotWrite();
+    void previewReportsAFailedSave();
+    void previewRefusesADirectoryThatIsNotPrivate();
+
+private:
+    OutputResult output(const QString& destination = QString())
+    {
+        return OutputWallpaper(m_services, m_picture, m_picture.width(), m_picture.height(), destination);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    FakeOutputServices m_services;
+    QImage m_picture = testing::makePicture(160, 90, qRgb(30, 60, 200));
+};
+
+void TestOutputFlow::init()
+{
+    m_runtime = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_runtime->isValid() && m_dir->isValid());
+    QVERIFY(QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+    m_services = FakeOutputServices();
+}
+
+void TestOutputFlow::cleanup()
+{
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+void TestOutputFlow::generateAppendsTheChosenType_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("filterIndex");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::newRow("PNG") << QStringLiteral("wall") << 1 << QStringLiteral("wall.png") << kPngSignature;
+    QTest::newRow("JPEG") << QStringLiteral("wall") << 2 << QStringLiteral("wall.jpg") << kJpegSignature;
+    QTest::newRow("BMP") << QStringLiteral("wall") << 3 << QStringLiteral("wall.bmp") << kBmpSignature;
+    QTest::newRow("extension typed too")
+        << QStringLiteral("wall.png") << 1 << QStringLiteral("wall.png.png") << kPngSignature;
+    QTest::newRow("other extension typed")
+        << QStringLiteral("a.jpg") << 1 << QStringLiteral("a.jpg.png") << kPngSignature;
+    QTest::newRow("Chinese name") << QStringLiteral("联想 壁纸") << 2 << QStringLiteral("联想 壁纸.jpg")
+                                  << kJpegSignature;
+}
+
+void TestOutputFlow::generateAppendsTheChosenType()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, filterIndex);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, signature);
+    m_services.saveAnswer = SaveDialogAnswer{m_dir->filePath(typed), filterIndex};
+
+    QCOMPARE(output(), OutputResult::Written);
+
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
+    QCOMPARE(testing::fileSignature(m_dir->filePath(written), int(signature.size())), signature);
+    QCOMPARE(QImage(m_dir->filePath(written)).size(), m_picture.size());
+    QCOMPARE(m_services.questions, QStringList{QStringLiteral("是否要将此图设为桌面背景？")});
+    QVERIFY(m_services.warnings.isEmpty());
+    QVERIFY(m_services.replaceQuestions.isEmpty());
+}
+
+void TestOutputFlow::generateSavesNothingWithoutAChoice_data()
+{
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<int>("filterIndex");
+    QTest::newRow("cancelled") << true << 1;
+    QTest::newRow("no file type") << false << 0;
+    QTest::newRow("unknown file type") << false << 4;
+}
+
+void TestOutputFlow::generateSavesNothingWithoutAChoice()
+{
+    QFETCH(bool, cancelled);
+    QFETCH(int, filterIndex);
+    if (!cancelled) {
+        m_services.saveAnswer = SaveDialogAnswer{m_dir->filePath(QStringLiteral("wall")), filterIndex};
+    }
+    QCOMPARE(output(), OutputResult::NotWritten);
+    QCOMPARE(m_services.saveDialogs, 1);
+    QCOMPARE(m_services.messageCount(), 0);
+    QVERIFY(QDir(m_dir->path()).isEmpty());
+}
+
+void TestOutputFlow::generateAsksBeforeReplacingUnderTheFinalName()
+{
+    const QString existing = m_dir->filePath(QStringLiteral("wall.png"));
+    QVERIFY(writeText(existing, "yesterday's wallpaper"));
+    m_services.saveAnswer = SaveDialogAnswer{m_dir->filePath(QStringLiteral("wall")), 1};
+
+    m_services.replaceAnswer = false;
+    QCOMPARE(output(), OutputResult::NotWritten);
+    QCOMPARE(m_services.replaceQuestions, QStringList{existing});
+    QCOMPARE(replaceQuestion(existing), QStringLiteral("“wall.png”已存在。\n要替换它吗？"));
+    QCOMPARE(testing::fileSignature(existing, 9), QByteArray("yesterday"));
+    QCOMPARE(m_services.messageCount(), 1); // nothing more after No
+
+    m_services.replaceAnswer = true;
+    QCOMPARE(output(), OutputResult::Written);
+    QCOMPARE(testing::fileSignature(existing), kPngSignature);
+    QCOMPARE(m_services.questions.size(), 1);
+
+    // The name the dialog asked about was wall.png itself: the file written is another one.
+    m_services = FakeOutputServices();
+    m_services.saveAnswer = SaveDialogAnswer{existing, 1};
+    QCOMPARE(output(), OutputResult::Written);
+    QVERIFY(m_services.replaceQuestions.isEmpty());
+    QVERIFY(QFileInfo::exists(existing + QStringLiteral(".png")));
+}
+
+void TestOutputFlow::wallpaperIsAppliedOnlyOnOk()
+{
+    m_services.saveAnswer = SaveDialogAnswer{m_dir->filePath(QStringLiteral("壁纸")), 2};
+    m_services.wallpaperAnswer = false;
+    QCOMPARE(output(), OutputResult::Written);
+    QVERIFY(m_services.applied.isEmpty());
+
+    m_services.wallpaperAnswer = true;
+    m_services.replaceAnswer = true;
+    m_services.wallpaperResult = false; // a failure is not reported either
+    QCOMPARE(output(), OutputResult::Written);
+    QCOMPARE(m_services.applied, QStringList{m_dir->filePath(QStringLiteral("壁纸.jpg"))});
+    QVERIFY(m_services.warnings.isEmpty());
+}
+
+void TestOutputFlow::failedSaveIsReportedWithItsCode_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing folder") << QStringLiteral("missing")
+                                    << QStringLiteral("保存文件时出错，错误代码：10");
+    QTest::newRow("full disk") << QStringLiteral("full") << QStringLiteral("保存文件时出错，错误代码：112");
+    QTest::newRow("read-only") << QStringLiteral("readonly")
+                               << QStringLiteral("保存文件时出错，错误代码：12");
+}
+
+void TestOutputFlow::failedSaveIsReportedWithItsCode()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    const QString mountPoint = m_dir->filePath(QStringLiteral("disk"));
+    std::unique_ptr<testing::SmallFilesystem> disk;
+    QString folder = m_dir->filePath(QStringLiteral("gone"));
+    if (fault != QLatin1String("missing")) {
+        disk = std::make_unique<testing::SmallFilesystem>(mountPoint, 16 * 1024,
+                                                          fault == QLatin1String("readonly"));
+        if (!disk->isMounted()) {
+            QSKIP("mounting a small file system needs root");
+        }
+        folder = mountPoint;
+    }
+    m_services.saveAnswer = SaveDialogAnswer{QDir(folder).filePath(QStringLiteral("wall")), 3};
+    m_picture = testing::makePicture(400, 300, qRgb(1, 2, 3));
+
+    QCOMPARE(output(), OutputResult::NotWritten);
+    QCOMPARE(m_services.warnings, QStringList{message});
+    QVERIFY(m_services.questions.isEmpty());
+    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("wall.bmp"))));
+    QCOMPARE(saveErrorMessage(1804), QStringLiteral("保存文件时出错，错误代码：1804"));
+}
+
+void TestOutputFlow::emptyDestinationMeansGenerate()
+{
+    m_services.saveAnswer = std::nullopt;
+    QCOMPARE(output(QString()), OutputResult::NotWritten);
+    QCOMPARE(m_services.saveDialogs, 1);
+}
+
+void TestOutputFlow::previewWritesPngAndOpensIt()
+{
+    int renders = 0;
+    const RenderAction render = [&](const QString& destination) {
+        ++renders;
+        return OutputWallpaper(m_services, m_picture, m_picture.width(), m_picture.height(), destination);
+    };
+    PreviewWallpaper(m_services, render);
+    const QString preview = previewFilePath(platform::DirectoryAccess::Find);
+    QCOMPARE(preview, m_runtime->filePath(QStringLiteral("murello-wallpaper/wallpapertmp.png")));
+    QCOMPARE(m_services.opened, QStringList{preview});
+    QCOMPARE(testing::fileSignature(preview), kPngSignature);
+    QCOMPARE(m_services.saveDialogs, 0);
+    QCOMPARE(m_services.messageCount(), 0);
+
+    // A second preview overwrites the first.
+    m_picture = testing::makePicture(80, 60, qRgb(250, 250, 0));
+    PreviewWallpaper(m_services, render);
+    QCOMPARE(renders, 2);
+    QCOMPARE(QImage(preview).size(), QSize(80, 60));
+    QCOMPARE(m_services.opened.size(), 2);
+}
+
+void TestOutputFlow::previewOpensNothingItDidNotWrite()
+{
+    // An older preview is still there; this command's render ends early.
+    const QString preview = previewFilePath(platform::DirectoryAccess::Create);
+    QVERIFY(writeText(preview, "old preview"));
+    PreviewWallpaper(m_services, [](const QString&) { return OutputResult::NotWritten; });
+    QVERIFY(m_services.opened.isEmpty());
+    QCOMPARE(m_services.messageCount(), 0);
+}
+
+void TestOutputFlow::previewReportsAFailedSave()
+{
+    // Something that cannot be replaced by a file stands at the preview's name.
+    const QString preview = previewFilePath(platform::DirectoryAccess::Create);
+    QVERIFY(QDir().mkpath(preview + QStringLiteral("/occupied")));
+    PreviewWallpaper(m_services, [&](const QString& destination) {
+        return OutputWallpaper(m_services, m_picture, m_picture.width(), m_picture.height(), destination);
+    });
+    QCOMPARE(m_services.warnings.size(), 1);
+    QVERIFY(m_services.warnings.front().startsWith(QStringLiteral("保存文件时出错，错误代码：")));
+    QVERIFY(m_services.opened.isEmpty());
+}
+
+void TestOutputFlow::previewRefusesADirectoryThatIsNotPrivate()
+{
+    const QString planted = m_runtime->filePath(QStringLiteral("murello-wallpaper"));
+    QVERIFY(QDir().mkpath(planted));
+    QVERIFY(QFile::setPermissions(planted, QFileDevice::Permissions(0x7777)));
+    bool rendered = false;
+    PreviewWallpaper(m_services, [&](const QString&) {
+        rendered = true;
+        return OutputResult::Written;
+    });
+    QVERIFY(!rendered);
+    QCOMPARE(m_services.warnings, QStringList{QStringLiteral("保存文件时出错，错误代码：12")});
+    QVERIFY(QDir(planted).isEmpty());
+    QVERIFY(m_services.opened.isEmpty());
+}
+
+QTEST_MAIN(TestOutputFlow)
+#include "tst_outputflow.moc"

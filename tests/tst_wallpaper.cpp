@@ -1,0 +1,447 @@
+#include "TestSupport.h"
+#include "imaging/ImageExport.h"
+#include "imaging/Wallpaper.h"
+#include "platform/PrivateTempDir.h"
+#include "platform/ScriptLiterals.h"
+#include "platform/WallpaperBackends.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <functional>
+#include <wordexp.h>
+
+using namespace platform;
+
+Q_DECLARE_METATYPE(platform::Desktop)
+
+namespace {
+
+// Records what a backend runs and answers as the test says.
+class FakeCommands : public SystemCommands {
+public:
+    QList<QStringList> runs; // program first, then its arguments
+    QList<QVariantList> calls;
+    QStringList callTargets;
+    std::function<CommandResult(const QStringList&)> answer = [](const QStringList&) {
+        return CommandResult{true, false, 0, {}};
+    };
+    bool dbusAnswer = true;
+
+    CommandResult run(const QString& program, const QStringList& arguments) override
+    {
+        runs << (QStringList{program} + arguments);
+        return answer(runs.back());
+    }
+    bool callDBus(const QString& service, const QString& path, const QString& interface,
+                  const QString& method, const QVariantList& arguments) override
+    {
+        callTargets << QStringList{service, path, interface, method}.join(QLatin1Char(' '));
+        calls << arguments;
+        return dbusAnswer;
+    }
+};
+
+// A backend that notes what it was given, and whether the BMP copy existed at that moment.
+class RecordingBackend : public WallpaperBackend {
+public:
+    QStringList paths;
+    QList<bool> copyExisted;
+    bool result = true;
+
+    Desktop desktop() const override { return Desktop::X11; }
+    bool setWallpaper(const QString& path) override
+    {
+        paths << path;
+        const auto directory = privateTempDirectory(DirectoryAccess::Find);
+        copyExisted << (directory &&
+                        QFileInfo::exists(QDir(*directory).filePath(QStringLiteral("wallpapertmp.bmp"))));
+        return result;
+    }
+};
+
+// Undoes what sway's command parser does to one quoted argument: $$ to $, the outer quotes
+// dropped, \" and \\ unescaped.
+QString swayUnquote(const QString& argument)
+{
+    QString text = argument;
+    text.replace(QStringLiteral("$$"), QStringLiteral("$"));
+    if (!text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"'))) {
+        return {};
+    }
+    text = text.mid(1, text.size() - 2);
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) {
+            ++i;
+        }
+        plain += text[i];
+    }
+    return plain;
+}
+
+const QStringList kAwkwardNames{
+    QStringLiteral("it's \"ours\".png"),
+    QStringLiteral("two  spaces and\nnewline.png"),
+    QStringLiteral("联想 桌面壁纸.png"),
+    QStringLiteral("$(touch pwned)`touch pwned2`${HOME}$$;,x\\y.png"),
+};
+
+} // namespace
+
+class TestWallpaper : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void literalsRoundTrip_data();
+    void literalsRoundTrip();
+    void desktopComesFromTheSession_data();
+    void desktopComesFromTheSession();
+    void gnomeStoreGetsTheFileScaledToFit();
+    void gnomeSeesTheSamePathAgainAsAChange();
+    void mateTakesAPlainPath();
+    void plasmaRunsOneScriptWithTheUriAsALiteral();
+    void xfceSetsEveryMonitorAndWorkspace();
+    void lxqtAndFehGetThePathAsOneArgument();
+    void swayCommandNeverRunsWhatIsInTheName();
+    void failuresComeBackAsFalse();
+    void olderSystemsGetATemporaryBmpCopy_data();
+    void olderSystemsGetATemporaryBmpCopy();
+
+private:
+    QString makeImage(const QString& name);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_runtime;
+};
+
+void TestWallpaper::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_runtime = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid() && m_runtime->isValid());
+    QVERIFY(QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+}
+
+QString TestWallpaper::makeImage(const QString& name)
+{
+    const QString path = m_dir->filePath(name);
+    const QString mime = name.endsWith(QLatin1String(".jpg")) ? QStringLiteral("image/jpeg")
+                         : name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)
+                             ? QStringLiteral("image/bmp")
+                             : QStringLiteral("image/png");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return imaging::SaveBitmapAs(testing::makePicture(32, 24, qRgb(9, 9, 9)), path, mime) == 0 ? path
+                                                                                               : QString();
+}
+
+void TestWallpaper::literalsRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const QString& name : kAwkwardNames) {
+        QTest::newRow(qPrintable(name.left(12))) << name;
+    }
+    QTest::newRow("empty") << QString();
+    QTest::newRow("control characters") << QStringLiteral("a\tb\x01\x7f");
+}
+
+void TestWallpaper::literalsRoundTrip()
+{
+    QFETCH(QString, text);
+    QCOMPARE(parseGVariantString(gvariantStringLiteral(text)), std::optional<QString>(text));
+
+    // What a POSIX shell word expansion reads back is the text itself, and nothing runs.
+    const QString word = shellQuoted(text);
+    wordexp_t expanded{};
+    QCOMPARE(::wordexp(word.toUtf8().constData(), &expanded, WRDE_NOCMD | WRDE_UNDEF), 0);
+    QCOMPARE(expanded.we_wordc, size_t(1));
+    QCOMPARE(QString::fromUtf8(expanded.we_wordv[0]), text);
+    ::wordfree(&expanded);
+}
+
+void TestWallpaper::desktopComesFromTheSession_data()
+{
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<Desktop>("desktop");
+    QTest::newRow("GNOME") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=GNOME")} << Desktop::Gnome;
+    QTest::newRow("Ubuntu's GNOME") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=ubuntu:GNOME")}
+                                    << Desktop::Gnome;
+    QTest::newRow("Budgie") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=Budgie:GNOME")}
+                            << Desktop::Gnome;
+    QTest::newRow("KDE") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=KDE")} << Desktop::Plasma;
+    QTest::newRow("XFCE") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=XFCE")} << Desktop::Xfce;
+    QTest::newRow("Cinnamon") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=X-Cinnamon")}
+                              << Desktop::Cinnamon;
+    QTest::newRow("MATE") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=MATE")} << Desktop::Mate;
+    QTest::newRow("LXQt") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=LXQt")} << Desktop::Lxqt;
+    QTest::newRow("sway") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=sway")} << Desktop::Sway;
+    QTest::newRow("unknown name, then a known one")
+        << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=Foo"), QStringLiteral("XDG_SESSION_DESKTOP=xfce")}
+        << Desktop::Xfce;
+    QTest::newRow("only DESKTOP_SESSION")
+        << QStringList{QStringLiteral("DESKTOP_SESSION=plasma")} << Desktop::Plasma;
+    QTest::newRow("sway socket") << QStringList{QStringLiteral("SWAYSOCK=/run/user/1000/sway.sock")}
+                                 << Desktop::Sway;
+    QTest::newRow("KDE session flag")
+        << QStringList{QStringLiteral("KDE_FULL_SESSION=true")} << Desktop::Plasma;
+    QTest::newRow("plain X server") << QStringList{QStringLiteral("DISPLAY=:0")} << Desktop::X11;
+    QTest::newRow("nothing at all") << QStringList{} << Desktop::None;
+}
+
+void TestWallpaper::desktopComesFromTheSession()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(Desktop, desktop);
+    QProcessEnvironment environment;
+    for (const QString& variable : variables) {
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    }
+    QCOMPARE(detectDesktop(environment), desktop);
+}
+
+void TestWallpaper::gnomeStoreGetsTheFileScaledToFit()
+{
+    // A real settings store: GSettings' key file backend in a configuration directory of our own.
+    QTemporaryDir config;
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    ProcessCommands commands;
+    const auto backend = makeWallpaperBackend(Desktop::Gnome, commands);
+    for (const QString& name : kAwkwardNames) {
+        const QString path = makeImage(QStringLiteral("gnome/") + name);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(imaging::ApplyWallpaper(path, backend.get()));
+        for (const QString& key : {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark")}) {
+            const CommandResult stored =
+                commands.run(QStringLiteral("gsettings"),
+                             {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), key});
+            QVERIFY(stored.succeeded());
+            const auto uri = parseGVariantString(QString::fromUtf8(stored.output));
+            QVERIFY(uri);
+            QCOMPARE(QUrl(*uri).toLocalFile(), path);
+        }
+        const CommandResult options =
+            commands.run(QStringLiteral("gsettings"),
+                         {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
+                          QStringLiteral("picture-options")});
+        QCOMPARE(options.output.trimmed(), QByteArray("'scaled'"));
+    }
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gnome/pwned"))));
+}
+
+void TestWallpaper::gnomeSeesTheSamePathAgainAsAChange()
+{
+    QTemporaryDir config;
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    ProcessCommands commands;
+    const auto backend = makeWallpaperBackend(Desktop::Gnome, commands);
+    const QString path = makeImage(QStringLiteral("wall.png"));
+    QVERIFY(imaging::ApplyWallpaper(path, backend.get()));
+
+    QProcess monitor;
+    monitor.start(QStringLiteral("gsettings"),
+                  {QStringLiteral("monitor"), QStringLiteral("org.gnome.desktop.background"),
+                   QStringLiteral("picture-uri")});
+    QVERIFY(monitor.waitForStarted());
+    QTest::qWait(500);
+    // Generate wrote a new picture under the same name; applying it again must be noticed.
+    QVERIFY(imaging::ApplyWallpaper(path, backend.get()));
+    const QByteArray expected = "picture-uri: '" + QUrl::fromLocalFile(path).toEncoded() + "'";
+    QVERIFY(QTest::qWaitFor([&] { return monitor.peek(1 << 16).contains(expected); }, 5000));
+    monitor.kill();
+    monitor.waitForFinished();
+}
+
+void TestWallpaper::mateTakesAPlainPath()
+{
+    FakeCommands commands;
+    commands.answer = [](const QStringList& run) {
+        if (run.value(1) == QLatin1String("list-keys")) {
+            return CommandResult{true, false, 0, "picture-filename\npicture-options\n"};
+        }
+        return CommandResult{true, false, 0, "''\n"};
+    };
+    const auto backend = makeWallpaperBackend(Desktop::Mate, commands);
+    const QString path = QStringLiteral("/srv/壁纸/it's \"ours\"\n.png");
+    QVERIFY(backend->setWallpaper(path));
+    const QStringList set = commands.runs.at(2);
+    QCOMPARE(set.mid(0, 4),
+             (QStringList{QStringLiteral("gsettings"), QStringLiteral("set"),
+                          QStringLiteral("org.mate.background"), QStringLiteral("picture-filename")}));
+    QCOMPARE(parseGVariantString(set.at(4)), std::optional<QString>(path));
+    QCOMPARE(commands.runs.back(),
+             (QStringList{QStringLiteral("gsettings"), QStringLiteral("set"),
+                          QStringLiteral("org.mate.background"), QStringLiteral("picture-options"),
+                          QStringLiteral("'scaled'")}));
+}
+
+void TestWallpaper::plasmaRunsOneScriptWithTheUriAsALiteral()
+{
+    FakeCommands commands;
+    const auto backend = makeWallpaperBackend(Desktop::Plasma, commands);
+    QVERIFY(backend->setWallpaper(QStringLiteral("/home/店员/it's \"ours\"\n.png")));
+    QCOMPARE(
+        commands.callTargets,
+        QStringList{QStringLiteral("org.kde.plasmashell /PlasmaShell org.kde.PlasmaShell evaluateScript")});
+    const QString script = commands.calls.front().front().toString();
+    QVERIFY2(script.startsWith(QStringLiteral("var image = \"file:///home/%E5%BA%97%E5%91%98/"
+                                              "it%27s%20%22ours%22%0A.png\";\n")),
+             qPrintable(script));
+    QVERIFY(script.contains(QStringLiteral("d.writeConfig(\"FillMode\", 1);")));
+    QCOMPARE(javaScriptStringLiteral(u"a\"b\\c\nd\u2028"), QStringLiteral("\"a\\\"b\\\\c\\u000ad\\u2028\""));
+
+    commands.dbusAnswer = false;
+    QVERIFY(!backend->setWallpaper(QStringLiteral("/tmp/a.png")));
+}
+
+void TestWallpaper::xfceSetsEveryMonitorAndWorkspace()
+{
+    const QString path = QStringLiteral("/home/店员/wall paper.png");
+    FakeCommands commands;
+    commands.answer = [&](const QStringList& run) {
+        if (run.contains(QStringLiteral("-l"))) {
+            return CommandResult{true, false, 0,
+                                 "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n"
+                                 "/backdrop/screen0/monitorHDMI-1/workspace0/image-style\n"
+                                 "/backdrop/screen0/monitorHDMI-1/workspace1/last-image\n"
+                                 "/backdrop/screen0/monitoreDP-1/workspace0/last-image\n"
+                                 "/backdrop/single-workspace-mode\n"};
+        }
+        if (run.size() == 5 &&
+            run.at(4) == QLatin1String("/backdrop/screen0/monitoreDP-1/workspace0/last-image")) {
+            return CommandResult{true, false, 0, path.toUtf8() + '\n'}; // already this picture
+        }
+        return CommandResult{true, false, 0, {}};
+    };
+    const auto backend = makeWallpaperBackend(Desktop::Xfce, commands);
+    QVERIFY(backend->setWallpaper(path));
+
+    QStringList sets;
+    for (const QStringList& run : commands.runs) {
+        QCOMPARE(run.mid(0, 3), (QStringList{QStringLiteral("xfconf-query"), QStringLiteral("-c"),
+                                             QStringLiteral("xfce4-desktop")}));
+        if (run.contains(QStringLiteral("-s"))) {
+            sets << run.mid(3).join(QLatin1Char(' '));
+        }
+    }
+    const QString hdmi0 = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0/");
+    const QString hdmi1 = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace1/");
+    const QString edp = QStringLiteral("/backdrop/screen0/monitoreDP-1/workspace0/");
+    QCOMPARE(sets, (QStringList{
+                       QStringLiteral("-p %1last-image -s %2").arg(hdmi0, path),
+                       QStringLiteral("-p %1image-style -n -t int -s 4").arg(hdmi0),
+                       QStringLiteral("-p %1last-image -s %2").arg(hdmi1, path),
+                       QStringLiteral("-p %1image-style -n -t int -s 4").arg(hdmi1),
+                       QStringLiteral("-p %1last-image -s ").arg(edp), // cleared first: the same name again
+                       QStringLiteral("-p %1last-image -s %2").arg(edp, path),
+                       QStringLiteral("-p %1image-style -n -t int -s 4").arg(edp),
+                   }));
+}
+
+void TestWallpaper::lxqtAndFehGetThePathAsOneArgument()
+{
+    const QString path = QStringLiteral("/home/店员/$(rm -rf ~) it's.png");
+    FakeCommands commands;
+    QVERIFY(makeWallpaperBackend(Desktop::Lxqt, commands)->setWallpaper(path));
+    QVERIFY(makeWallpaperBackend(Desktop::X11, commands)->setWallpaper(path));
+    QCOMPARE(commands.runs.at(0),
+             (QStringList{QStringLiteral("pcmanfm-qt"), QStringLiteral("--set-wallpaper=") + path,
+                          QStringLiteral("--wallpaper-mode=fit")}));
+    QCOMPARE(commands.runs.at(1), (QStringList{QStringLiteral("feh"), QStringLiteral("--bg-max"),
+                                               QStringLiteral("--no-xinerama"), path}));
+}
+
+void TestWallpaper::swayCommandNeverRunsWhatIsInTheName()
+{
+    for (const QString& name : kAwkwardNames) {
+        const QString path = makeImage(QStringLiteral("sway/") + name);
+        QVERIFY(!path.isEmpty());
+        FakeCommands commands;
+        QVERIFY(makeWallpaperBackend(Desktop::Sway, commands)->setWallpaper(path));
+        const QStringList run = commands.runs.front();
+        QCOMPARE(run.size(), 6);
+        QCOMPARE(run.mid(0, 4), (QStringList{QStringLiteral("swaymsg"), QStringLiteral("output"),
+                                             QStringLiteral("*"), QStringLiteral("bg")}));
+        QCOMPARE(run.at(5), QStringLiteral("fit"));
+
+        // sway hands the unquoted argument to wordexp(3) as it is, without WRDE_NOCMD.
+        const QString word = swayUnquote(run.at(4));
+        wordexp_t expanded{};
+        QCOMPARE(::wordexp(word.toUtf8().constData(), &expanded, 0), 0);
+        QCOMPARE(expanded.we_wordc, size_t(1));
+        QCOMPARE(QString::fromUtf8(expanded.we_wordv[0]), path);
+        ::wordfree(&expanded);
+    }
+    QVERIFY(!QFileInfo::exists(QStringLiteral("pwned")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("pwned2")));
+}
+
+void TestWallpaper::failuresComeBackAsFalse()
+{
+    FakeCommands commands;
+    commands.answer = [](const QStringList&) {
+        return CommandResult{false, false, -1, {}};
+    }; // tool missing
+    QVERIFY(!imaging::ApplyWallpaper(QStringLiteral("/tmp/a.png"),
+                                     makeWallpaperBackend(Desktop::Sway, commands).get()));
+    commands.answer = [](const QStringList&) {
+        return CommandResult{true, true, -1, {}};
+    }; // hung and stopped
+    QVERIFY(!imaging::ApplyWallpaper(QStringLiteral("/tmp/a.png"),
+                                     makeWallpaperBackend(Desktop::Gnome, commands).get()));
+    commands.answer = [](const QStringList&) {
+        return CommandResult{true, false, 1, {}};
+    };
+    QVERIFY(!imaging::ApplyWallpaper(QStringLiteral("/tmp/a.png"),
+                                     makeWallpaperBackend(Desktop::Xfce, commands).get()));
+    QVERIFY(!imaging::ApplyWallpaper(QStringLiteral("/tmp/a.png"), nullptr)); // no desktop
+    RecordingBackend recording;
+    QVERIFY(!imaging::ApplyWallpaper(QString(), &recording));
+    QVERIFY(recording.paths.isEmpty());
+    QCOMPARE(imaging::SetActiveDesktopWallpaper(QStringLiteral("/tmp/a.png"), nullptr),
+             int(imaging::WallpaperNoDesktop));
+}
+
+void TestWallpaper::olderSystemsGetATemporaryBmpCopy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("current system, PNG") << QStringLiteral("wall.png") << 6 << false;
+    QTest::newRow("old system, PNG") << QStringLiteral("wall.png") << 5 << true;
+    QTest::newRow("old system, JPEG") << QStringLiteral("wall.jpg") << 5 << true;
+    QTest::newRow("old system, BMP in capitals") << QStringLiteral("WALL.BMP") << 5 << false;
+    QTest::newRow("old system, dot only in a folder name") << QStringLiteral("v1.2/wall") << 5 << true;
+}
+
+void TestWallpaper::olderSystemsGetATemporaryBmpCopy()
+{
+    QFETCH(QString, name);
+    QFETCH(int, version);
+    QFETCH(bool, copied);
+    const QString path = makeImage(name);
+    QVERIFY(!path.isEmpty());
+    for (const bool succeeds : {true, false}) {
+        RecordingBackend backend;
+        backend.result = succeeds;
+        QCOMPARE(imaging::ApplyWallpaper(path, &backend, version), succeeds);
+        // The saved file is what the desktop gets; the copy lives only during the call.
+        QCOMPARE(backend.paths, QStringList{path});
+        QCOMPARE(backend.copyExisted, QList<bool>{copied});
+        const auto directory = privateTempDirectory(DirectoryAccess::Find);
+        QVERIFY(!directory ||
+                !QFileInfo::exists(QDir(*directory).filePath(QStringLiteral("wallpapertmp.bmp"))));
+        QVERIFY(QFileInfo::exists(path));
+    }
+}
+
+QTEST_MAIN(TestWallpaper)
+#include "tst_wallpaper.moc"
