@@ -1,6 +1,7 @@
 #include "app/WallpaperApp.h"
 
 #include "app/WallpaperDlg.h"
+#include "imaging/DesktopOutputServices.h"
 #include "pages/WallpaperPage.h"
 #include "resources/Templates.h"
 
@@ -40,7 +41,8 @@ bool CWallpaperApp::InitInstance()
     }
 
     {
-        CWallpaperDlg mainWindow;
+        imaging::DesktopOutputServices services;
+        CWallpaperDlg mainWindow(services);
         mainWindow.DoModal();
     }
     QApplication::removeTranslator(&qtTranslations);

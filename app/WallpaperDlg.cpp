@@ -4,8 +4,10 @@
 #include "resources/ResourceIds.h"
 #include "resources/Templates.h"
 
-CWallpaperDlg::CWallpaperDlg()
+CWallpaperDlg::CWallpaperDlg(imaging::OutputServices& services)
     : TemplateDialog(resources::mainDialogTemplate())
+    , m_desktopPage(services)
+    , m_notebookPage(services)
     , m_hIcon(resources::appIconPath())
 {}
 

@@ -19,7 +19,7 @@ public:
     // Pages start this far below the top of the tab control, leaving the tab headers uncovered.
     static constexpr int kPageTopOffset = 27;
 
-    CWallpaperDlg();
+    explicit CWallpaperDlg(imaging::OutputServices& services);
     ~CWallpaperDlg() override;
 
     int currentTab() const { return m_curTab; }

@@ -1,14 +1,39 @@
 #include "pages/DesktopDlg.h"
 
+#include "imaging/EmbeddedImages.h"
+#include "imaging/OutputFlow.h"
+#include "pages/RecordText.h"
 #include "resources/ResourceIds.h"
 #include "resources/Templates.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
-DesktopDlg::DesktopDlg()
+namespace {
+
+// The desktop page lets one more character be typed than a record keeps.
+constexpr int kDesktopEditLimit = 260;
+
+int selectedRow(const QComboBox* combo)
+{
+    const int index = combo->currentIndex();
+    return index < 0 ? -1 : combo->itemData(index).toInt();
+}
+
+QString fieldText(const QLineEdit* edit)
+{
+    return cutToUnits(edit->text());
+}
+
+} // namespace
+
+DesktopDlg::DesktopDlg(imaging::OutputServices& services)
     : WallpaperPage(resources::desktopPageTemplate())
-{}
+    , m_services(services)
+{
+    OnClicked(rid::kDesktopPreview, &DesktopDlg::OnBnClickedPreview);
+    OnClicked(rid::kDesktopGenerate, &DesktopDlg::OnBnClickedGenerate);
+}
 
 DesktopDlg::~DesktopDlg() = default;
 
@@ -31,5 +56,62 @@ void DesktopDlg::DoDataExchange(platform::DataExchange& exchange)
 bool DesktopDlg::OnInitDialog()
 {
     WallpaperPage::OnInitDialog();
+
+    for (const DesktopTheme& theme : kDesktopThemeTable) {
+        m_themeCombo->addItem(theme.name.toString());
+    }
+    for (int row = 0; row < m_themeCombo->count(); ++row) {
+        m_themeCombo->setItemData(row, row);
+    }
+    m_themeCombo->setCurrentIndex(0);
+    // Series and model keep the edit's own limit; their joined text is cut when it is read.
+    for (QLineEdit* const edit : {m_cpuEdit, m_memoryEdit, m_diskEdit, m_graphicsEdit, m_priceEdit, m_osEdit,
+                                  m_networkCardEdit, m_displayEdit}) {
+        edit->setMaxLength(kDesktopEditLimit);
+    }
+
+    PaintPageHeader();
     return true;
+}
+
+void DesktopDlg::PaintPageHeader()
+{
+    const int w = m_bufWidth;
+    const int h = m_bufHeight;
+    const HeaderLogo logos[] = {
+        {u"TOP", QRect(w - 463, 10, 150, 150)},
+        {u"COMPANYLOGO", QRect(w - 303, 14, 273, 87)},
+        {u"DESKTOPLOGO", QRect(w - 950, h - 250, 1000, 250)},
+    };
+    paintHeader(0xFFDA4E00, QPoint(12, 12), &imaging::LoadDesktopImage, logos);
+}
+
+void DesktopDlg::ReadForm(DesktopWallpaperInfo& info) const
+{
+    info.themeIndex = selectedRow(m_themeCombo);
+    info.productName = BuildProductName(m_seriesEdit->text(), m_modelEdit->text());
+    info.cpu = fieldText(m_cpuEdit);
+    info.memory = fieldText(m_memoryEdit);
+    info.disk = fieldText(m_diskEdit);
+    info.graphics = fieldText(m_graphicsEdit);
+    info.os = fieldText(m_osEdit);
+    info.networkCard = fieldText(m_networkCardEdit);
+    info.display = fieldText(m_displayEdit);
+    info.price = parseDesktopPrice(fieldText(m_priceEdit));
+}
+
+void DesktopDlg::OnBnClickedPreview()
+{
+    DesktopWallpaperInfo info;
+    ReadForm(info);
+    imaging::PreviewWallpaper(m_services, [this, &info](const QString& destination) {
+        return RenderDesktopWallpaper(m_services, &info, destination);
+    });
+}
+
+void DesktopDlg::OnBnClickedGenerate()
+{
+    DesktopWallpaperInfo info;
+    ReadForm(info);
+    RenderDesktopWallpaper(m_services, &info, QString());
 }

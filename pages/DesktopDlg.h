@@ -1,22 +1,35 @@
 #pragma once
 
+#include "pages/DesktopWallpaper.h"
 #include "pages/WallpaperPage.h"
 
 class QComboBox;
 class QLineEdit;
 
+namespace imaging {
+class OutputServices;
+}
+
 // The desktop page: home desktops and all-in-ones.
 class DesktopDlg : public WallpaperPage {
     Q_OBJECT
 public:
-    DesktopDlg();
+    explicit DesktopDlg(imaging::OutputServices& services);
     ~DesktopDlg() override;
+
+    // The whole form as one record; each text cut to what a record holds.
+    void ReadForm(DesktopWallpaperInfo& info) const;
 
 protected:
     void DoDataExchange(platform::DataExchange& exchange) override;
     bool OnInitDialog() override;
 
 private:
+    void PaintPageHeader();
+    void OnBnClickedPreview();
+    void OnBnClickedGenerate();
+
+    imaging::OutputServices& m_services;
     QComboBox* m_themeCombo = nullptr;
     QLineEdit* m_seriesEdit = nullptr;
     QLineEdit* m_modelEdit = nullptr;

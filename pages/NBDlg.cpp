@@ -1,13 +1,15 @@
 #include "pages/NBDlg.h"
 
+#include "imaging/EmbeddedImages.h"
 #include "resources/ResourceIds.h"
 #include "resources/Templates.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
-NBDlg::NBDlg()
+NBDlg::NBDlg(imaging::OutputServices& services)
     : WallpaperPage(resources::notebookPageTemplate())
+    , m_services(services)
 {}
 
 NBDlg::~NBDlg() = default;
@@ -30,5 +32,14 @@ void NBDlg::DoDataExchange(platform::DataExchange& exchange)
 bool NBDlg::OnInitDialog()
 {
     WallpaperPage::OnInitDialog();
+    PaintPageHeader();
     return true;
+}
+
+void NBDlg::PaintPageHeader()
+{
+    // Measured again when painting; the page still has the size it was created with.
+    const int w = width();
+    const HeaderLogo logos[] = {{u"COMPANYLOGO", QRect(w - 300, 15, 273, 87)}};
+    paintHeader(0xFF921AFF, QPoint(12, 20), &imaging::LoadNotebookImage, logos);
 }

@@ -5,11 +5,15 @@
 class QComboBox;
 class QLineEdit;
 
+namespace imaging {
+class OutputServices;
+}
+
 // The notebook page: consumer notebooks, commercial notebooks and commercial desktops.
 class NBDlg : public WallpaperPage {
     Q_OBJECT
 public:
-    NBDlg();
+    explicit NBDlg(imaging::OutputServices& services);
     ~NBDlg() override;
 
 protected:
@@ -17,6 +21,9 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    void PaintPageHeader();
+
+    imaging::OutputServices& m_services;
     QComboBox* m_themeCombo = nullptr;
     QComboBox* m_modelCombo = nullptr;
     QLineEdit* m_productNameEdit = nullptr;

@@ -1,6 +1,8 @@
 #include "pages/WallpaperPage.h"
 
+#include "imaging/EmbeddedImages.h"
 #include "imaging/PreviewFile.h"
+#include "imaging/TextDrawing.h"
 #include "resources/Templates.h"
 
 #include <QKeyEvent>
@@ -55,5 +57,26 @@ void WallpaperPage::OnPaint(QPainter& painter, const QRect& updateRect)
     // A page placed larger than it was created shows plain surface beyond its buffer.
     for (const QRect& rest : QRegion(updateRect).subtracted(buffered)) {
         painter.fillRect(rest, QColor::fromRgb(kFaceColor));
+    }
+}
+
+void WallpaperPage::paintHeader(QRgb sloganColor, QPoint sloganOrigin, LogoLoader loader,
+                                std::span<const HeaderLogo> logos)
+{
+    if (m_memDC.isNull()) {
+        return;
+    }
+    QPainter painter(&m_memDC);
+    // Logos are scaled down a long way; smooth them as a picture viewer would.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(QRect(0, 0, m_bufWidth, m_bufHeight), QColor::fromRgba(kFaceColor));
+    painter.setPen(QColor::fromRgba(sloganColor));
+    imaging::drawString(painter, imaging::CreateTextFont(50, imaging::FontStyleBold), kSlogan.toString(),
+                        QRectF(sloganOrigin, QSizeF(0, 0)));
+    for (const HeaderLogo& logo : logos) {
+        const QImage picture = loader(logo.key);
+        if (!picture.isNull()) {
+            painter.drawImage(logo.rect, picture);
+        }
     }
 }

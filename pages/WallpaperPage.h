@@ -4,7 +4,11 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QRect>
 #include <QRgb>
+#include <QStringView>
+
+#include <span>
 
 // The frame both wallpaper pages share: the page icon, a back buffer made once at the page's
 // template size and painted from, Enter and Esc swallowed, and the Exit button.
@@ -19,7 +23,21 @@ public:
 
     const QImage& backBuffer() const { return m_memDC; }
 
+    // The slogan of both page headers.
+    static constexpr QStringView kSlogan = u"桌面壁纸随意定制";
+
 protected:
+    // A picture of the header, drawn stretched into rect.
+    struct HeaderLogo {
+        QStringView key;
+        QRect rect;
+    };
+    using LogoLoader = QImage (*)(QStringView key);
+
+    // Paints the header into the back buffer: the light surface, the slogan in colour from origin,
+    // then each logo that loads; a logo that does not load is left out.
+    void paintHeader(QRgb sloganColor, QPoint sloganOrigin, LogoLoader loader, std::span<const HeaderLogo> logos);
+
     // The frame's steps: icon, then the back buffer at the page's size as created.
     bool OnInitDialog() override;
     bool PreTranslateMessage(const QKeyEvent& event) override;

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "app/WallpaperApp.h"
 #include "app/WallpaperDlg.h"
 #include "imaging/PreviewFile.h"
@@ -43,6 +44,7 @@ private:
     QString writePreview();
 
     QTemporaryDir m_runtimeDir;
+    testing::FakeOutputServices m_services;
     std::unique_ptr<CWallpaperDlg> m_window;
 };
 
@@ -57,7 +59,7 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
-    m_window = std::make_unique<CWallpaperDlg>();
+    m_window = std::make_unique<CWallpaperDlg>(m_services);
     QVERIFY(m_window->Create(nullptr));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));

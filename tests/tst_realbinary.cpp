@@ -1,5 +1,6 @@
 // Drives the real program on a real X server (run under xvfb-run) as a person would: it looks at
 // the window, clicks and types with xdotool, and watches the process end.
+#include "TestSupport.h"
 #include "app/WallpaperApp.h"
 #include "app/WallpaperDlg.h"
 #include "imaging/PreviewFile.h"
@@ -36,6 +37,7 @@ private:
 
     QString m_binary;
     QTemporaryDir m_runtimeDir;
+    testing::FakeOutputServices m_services;
     std::unique_ptr<CWallpaperDlg> m_twin; // same layout as the real window, never shown
     std::unique_ptr<QProcess> m_program;
     QString m_window;
@@ -54,7 +56,7 @@ void TestRealBinary::initTestCase()
 
     // Built here with the program's own style and fonts, the twin tells where the controls are.
     CWallpaperApp::setUpToolkit();
-    m_twin = std::make_unique<CWallpaperDlg>();
+    m_twin = std::make_unique<CWallpaperDlg>(m_services);
     QVERIFY(m_twin->Create(nullptr));
 }
 

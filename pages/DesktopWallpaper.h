@@ -1,0 +1,69 @@
+#pragma once
+
+#include "imaging/OutputFlow.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+// Everything one desktop wallpaper shows. Each text holds at most kRecordTextLimit UTF-16 units.
+struct DesktopWallpaperInfo {
+    int themeIndex = 0;
+    int price = 0;
+    QString productName;
+    QString cpu;
+    QString memory;
+    QString disk;
+    QString graphics;
+    QString os;
+    QString networkCard; // read from the form, drawn nowhere
+    QString display;
+};
+
+struct DesktopTheme {
+    QStringView name;
+    QStringView backgroundKey;
+    bool darkText; // black texts, else white
+};
+
+inline constexpr std::array<DesktopTheme, 6> kDesktopThemeTable{{
+    {u"桌面主题一", u"DESKTOP_THEME1", false},
+    {u"桌面主题二", u"DESKTOP_THEME2", false},
+    {u"桌面主题三", u"DESKTOP_THEME3", false},
+    {u"桌面主题四", u"DESKTOP_THEME4", true},
+    {u"桌面主题五", u"DESKTOP_THEME5", false},
+    {u"桌面主题六", u"DESKTOP_THEME6", true},
+}};
+
+// The theme of a row of the theme list; none outside 0 to 5.
+std::optional<DesktopTheme> DesktopThemeTable(int themeIndex);
+
+// Series and model joined by one blank, cut to the record's length, then cut before the first
+// "-", else the first "+", else the first "(" (ASCII only). Nothing is trimmed.
+QString BuildProductName(const QString& series, const QString& model);
+
+// The price field as a whole number: leading white space, an optional sign, then decimal digits of
+// any script (full-width ones too) up to the first other character; 0 without digits; values
+// beyond the 32-bit range give the nearest limit.
+int parseDesktopPrice(QStringView text);
+
+// "4999元".
+QString desktopPriceText(int price);
+
+// Draws the texts of info onto dc in black (darkText) or white.
+void DrawDesktopText(const DesktopWallpaperInfo& info, QImage& dc, bool darkText);
+
+// Loads a background by key; production reads the embedded images.
+using BackgroundLoader = std::function<QImage(QStringView key)>;
+
+// Composes the wallpaper of info and hands it to the output flow with destination (empty: the
+// save dialog). Without a theme row or a background, nothing happens.
+imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services, const DesktopWallpaperInfo* info,
+                                             const QString& destination, const BackgroundLoader& loader = {});
+
+// The background of a theme converted to the composition surface, transparent parts on black.
+QImage compositionSurface(const QImage& background);
