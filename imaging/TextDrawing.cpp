@@ -6,6 +6,14 @@
 
 namespace imaging {
 
+qreal lineAscent(const QFont& font)
+{
+    // 2167 of 2048 units per em.
+    constexpr qreal kDesignAscent = 2167.0 / 2048.0;
+    const qreal pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontMetricsF(font).height();
+    return pixels * kDesignAscent;
+}
+
 void drawString(QPainter& painter, const QFont& font, const QString& text, const QRectF& layout)
 {
     if (text.isEmpty()) {
@@ -13,7 +21,7 @@ void drawString(QPainter& painter, const QFont& font, const QString& text, const
     }
     if (layout.width() <= 0 && layout.height() <= 0) {
         painter.setFont(font);
-        painter.drawText(QPointF(layout.x(), layout.y() + QFontMetricsF(font).ascent()), text);
+        painter.drawText(QPointF(layout.x(), layout.y() + lineAscent(font)), text);
         return;
     }
     QTextLayout lines(text, font, painter.device());
@@ -34,7 +42,8 @@ void drawString(QPainter& painter, const QFont& font, const QString& text, const
     lines.endLayout();
     painter.save();
     painter.setClipRect(layout, Qt::IntersectClip);
-    lines.draw(&painter, layout.topLeft());
+    // The first baseline where a single line's would be; the others follow at the face's spacing.
+    lines.draw(&painter, layout.topLeft() + QPointF(0, lineAscent(font) - QFontMetricsF(font).ascent()));
     painter.restore();
 }
 

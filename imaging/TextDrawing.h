@@ -8,7 +8,11 @@ class QPainter;
 
 namespace imaging {
 
-// Draws text with its line box's top-left corner at the top-left of layout. An empty layout (width
+// Distance from a line's top to its baseline: the ascent of "微软雅黑", the face the backgrounds were
+// designed for, whichever face draws. Texts then sit in the backgrounds' boxes as designed.
+qreal lineAscent(const QFont& font);
+
+// Draws text with its line's top-left corner at the top-left of layout. An empty layout (width
 // and height 0) is one line, neither wrapped nor clipped; a real box wraps the text within its
 // width, at word boundaries where it can, and clips what falls below it.
 void drawString(QPainter& painter, const QFont& font, const QString& text, const QRectF& layout);

@@ -3,6 +3,7 @@
 #include "imaging/OutputFlow.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,12 @@ private:
 
 // A picture with distinct content: a colour field with a few rectangles in other colours.
 QImage makePicture(int width, int height, QRgb base);
+
+// Bounding box of the pixels where two pictures of one size differ; empty when they are equal.
+QRect differingArea(const QImage& a, const QImage& b);
+
+// How many pixels inside area have exactly this colour.
+int countColour(const QImage& image, const QRect& area, QRgb colour);
 
 // The first bytes of a file.
 QByteArray fileSignature(const QString& path, int bytes = 8);

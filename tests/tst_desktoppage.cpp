@@ -1,0 +1,410 @@
+#include "TestSupport.h"
+#include "imaging/EmbeddedImages.h"
+#include "imaging/TextDrawing.h"
+#include "pages/DesktopDlg.h"
+#include "pages/DesktopWallpaper.h"
+#include "resources/ResourceIds.h"
+
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using imaging::OutputResult;
+
+namespace {
+
+const QRgb kGrey = qRgb(128, 128, 128);
+const QRgb kBlack = qRgb(0, 0, 0);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+QImage greyBackground()
+{
+    QImage background(1920, 1080, QImage::Format_RGB32);
+    background.fill(kGrey);
+    return background;
+}
+
+QImage compose(const DesktopWallpaperInfo& info, bool darkText)
+{
+    QImage dc = compositionSurface(greyBackground());
+    DrawDesktopText(info, dc, darkText);
+    return dc;
+}
+
+// Where a text drawn from (x, y) puts its ink, as the font itself says.
+QRect expectedInk(const QString& text, int x, int y, float size, bool bold)
+{
+    const QFont font = imaging::CreateTextFont(size, bold ? imaging::FontStyleBold : imaging::FontStyleRegular);
+    return QFontMetricsF(font).tightBoundingRect(text).translated(x, y + imaging::lineAscent(font)).toAlignedRect();
+}
+
+QString repeated(const QString& text, int count)
+{
+    return text.repeated(count);
+}
+
+} // namespace
+
+class TestDesktopPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void productName_data();
+    void productName();
+    void price_data();
+    void price();
+    void themeTable();
+    void textsStandAtTheirPlaces_data();
+    void textsStandAtTheirPlaces();
+    void textColourFollowsTheTheme_data();
+    void textColourFollowsTheTheme();
+    void emptyFieldLeavesItsBoxEmpty();
+    void longValueRunsOffTheEdge();
+    void networkCardIsDrawnNowhere();
+    void missingThemeOrBackgroundWritesNothing_data();
+    void missingThemeOrBackgroundWritesNothing();
+    void transparentBackgroundLiesOnBlack();
+    void formStartsOnTheFirstThemeWithItsLimits();
+    void formIsReadIntoTheRecord();
+};
+
+void TestDesktopPage::productName_data()
+{
+    QTest::addColumn<QString>("series");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("hyphen wins over an earlier parenthesis")
+        << QStringLiteral("AB(C)") << QStringLiteral("D-E") << QStringLiteral("AB(C) D");
+    QTest::newRow("plus") << QStringLiteral("AB") << QStringLiteral("X1+Y") << QStringLiteral("AB X1");
+    QTest::newRow("parenthesis keeps the blank before it")
+        << QStringLiteral("AB") << QStringLiteral("X1 (Y)") << QStringLiteral("AB X1 ");
+    QTest::newRow("no cut") << QStringLiteral("天逸") << QStringLiteral("510S") << QStringLiteral("天逸 510S");
+    QTest::newRow("empty series") << QString() << QStringLiteral("M") << QStringLiteral(" M");
+    QTest::newRow("both empty") << QString() << QString() << QStringLiteral(" ");
+    QTest::newRow("hyphen in the series") << QStringLiteral("-AB") << QStringLiteral("C") << QString();
+    QTest::newRow("full-width forms do not cut")
+        << QStringLiteral("天逸－510") << QStringLiteral("＋（Ｓ）") << QStringLiteral("天逸－510 ＋（Ｓ）");
+    QTest::newRow("long series is read as its first 259")
+        << repeated(QStringLiteral("a"), 300) << QStringLiteral("-x") << repeated(QStringLiteral("a"), 259);
+    QTest::newRow("joined text cut to 259 before the cut rule")
+        << repeated(QStringLiteral("a"), 200) << (repeated(QStringLiteral("b"), 60) + QStringLiteral("-c"))
+        << (repeated(QStringLiteral("a"), 200) + QStringLiteral(" ") + repeated(QStringLiteral("b"), 58));
+    QTest::newRow("a cut never splits a surrogate pair")
+        << repeated(QStringLiteral("a"), 257) << QStringLiteral("😀b")
+        << (repeated(QStringLiteral("a"), 257) + QStringLiteral(" "));
+}
+
+void TestDesktopPage::productName()
+{
+    QFETCH(QString, series);
+    QFETCH(QString, model);
+    QFETCH(QString, name);
+    const QString built = BuildProductName(series, model);
+    QCOMPARE(built, name);
+    QVERIFY(built.size() <= 259);
+}
+
+void TestDesktopPage::price_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("price");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QStringLiteral("4999") << 4999 << QStringLiteral("4999元");
+    QTest::newRow("blank and minus") << QStringLiteral(" -5") << -5 << QStringLiteral("-5元");
+    QTest::newRow("plus") << QStringLiteral("+12") << 12 << QStringLiteral("12元");
+    QTest::newRow("letters") << QStringLiteral("abc") << 0 << QStringLiteral("0元");
+    QTest::newRow("empty") << QString() << 0 << QStringLiteral("0元");
+    QTest::newRow("unit after") << QStringLiteral("99元") << 99 << QStringLiteral("99元");
+    QTest::newRow("full-width digits") << QStringLiteral("１２") << 12 << QStringLiteral("12元");
+    QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0664\u0669") << 49 << QStringLiteral("49元");
+    QTest::newRow("ideographic space first") << QStringLiteral("\u3000\t88") << 88 << QStringLiteral("88元");
+    QTest::newRow("fraction dropped") << QStringLiteral("12.5") << 12 << QStringLiteral("12元");
+    QTest::newRow("grouping ends the number") << QStringLiteral("1,299") << 1 << QStringLiteral("1元");
+    QTest::newRow("sign alone") << QStringLiteral("-") << 0 << QStringLiteral("0元");
+    QTest::newRow("blank between sign and digits") << QStringLiteral("- 5") << 0 << QStringLiteral("0元");
+    QTest::newRow("largest") << QStringLiteral("2147483647") << 2147483647 << QStringLiteral("2147483647元");
+    QTest::newRow("eleven nines") << QStringLiteral("99999999999") << 2147483647 << QStringLiteral("2147483647元");
+    QTest::newRow("smallest") << QStringLiteral("-2147483648") << int(-2147483647 - 1)
+                              << QStringLiteral("-2147483648元");
+    QTest::newRow("far below") << QStringLiteral("-99999999999999999999999") << int(-2147483647 - 1)
+                               << QStringLiteral("-2147483648元");
+}
+
+void TestDesktopPage::price()
+{
+    QFETCH(QString, text);
+    QFETCH(int, price);
+    QFETCH(QString, shown);
+    QCOMPARE(parseDesktopPrice(text), price);
+    QCOMPARE(desktopPriceText(price), shown);
+}
+
+void TestDesktopPage::themeTable()
+{
+    const QList<bool> dark{false, false, false, true, false, true};
+    for (int row = 0; row < 6; ++row) {
+        const auto theme = DesktopThemeTable(row);
+        QVERIFY(theme);
+        QCOMPARE(theme->backgroundKey.toString(), QStringLiteral("DESKTOP_THEME%1").arg(row + 1));
+        QCOMPARE(theme->darkText, dark[row]);
+    }
+    QCOMPARE(DesktopThemeTable(0)->name.toString(), QStringLiteral("桌面主题一"));
+    QCOMPARE(DesktopThemeTable(5)->name.toString(), QStringLiteral("桌面主题六"));
+    QVERIFY(!DesktopThemeTable(6));
+    QVERIFY(!DesktopThemeTable(-1));
+}
+
+void TestDesktopPage::textsStandAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<float>("size");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("product name") << QStringLiteral("productName") << 1140 << 145 << 30.0f << true;
+    QTest::newRow("cpu") << QStringLiteral("cpu") << 1330 << 205 << 30.0f << false;
+    QTest::newRow("display") << QStringLiteral("display") << 1330 << 288 << 30.0f << false;
+    QTest::newRow("graphics") << QStringLiteral("graphics") << 1330 << 371 << 30.0f << false;
+    QTest::newRow("disk") << QStringLiteral("disk") << 1330 << 454 << 30.0f << false;
+    QTest::newRow("memory") << QStringLiteral("memory") << 1330 << 537 << 30.0f << false;
+    QTest::newRow("os") << QStringLiteral("os") << 1330 << 620 << 30.0f << false;
+    QTest::newRow("price") << QStringLiteral("price") << 1270 << 725 << 40.0f << true;
+}
+
+void TestDesktopPage::textsStandAtTheirPlaces()
+{
+    QFETCH(QString, field);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(float, size);
+    QFETCH(bool, bold);
+    // Each text is found as what changes when only that field is filled in.
+    const QString text = QStringLiteral("酷睿 i7-13700H 高清");
+    DesktopWallpaperInfo info;
+    DesktopWallpaperInfo empty;
+    QString drawn = text;
+    if (field == QLatin1String("price")) {
+        info.price = 88888888;
+        empty.price = 1;
+        drawn = desktopPriceText(info.price);
+    } else {
+        QString* const slot = field == QLatin1String("productName") ? &info.productName
+                              : field == QLatin1String("cpu")       ? &info.cpu
+                              : field == QLatin1String("display")   ? &info.display
+                              : field == QLatin1String("graphics")  ? &info.graphics
+                              : field == QLatin1String("disk")      ? &info.disk
+                              : field == QLatin1String("memory")    ? &info.memory
+                                                                    : &info.os;
+        *slot = text;
+    }
+    const QImage with = compose(info, false);
+    const QRect ink = testing::differingArea(with, compose(empty, false));
+    const QRect expected = expectedInk(drawn, x, y, size, bold);
+    QVERIFY2(std::abs(ink.left() - expected.left()) <= 2 && std::abs(ink.top() - expected.top()) <= 2,
+             qPrintable(QStringLiteral("ink at %1,%2, expected %3,%4")
+                            .arg(ink.left())
+                            .arg(ink.top())
+                            .arg(expected.left())
+                            .arg(expected.top())));
+    // The layout position is the top-left of the text: ink starts at or just after it.
+    QVERIFY(ink.left() >= x - 1 && ink.left() <= x + 6);
+    QVERIFY(ink.top() >= y && ink.top() <= y + size / 4);
+    if (field == QLatin1String("price")) {
+        return; // the price's left digits are the same in both
+    }
+    QVERIFY(std::abs(ink.height() - expected.height()) <= 2);
+}
+
+void TestDesktopPage::textColourFollowsTheTheme_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<bool>("dark");
+    for (int theme = 0; theme < 6; ++theme) {
+        QTest::addRow("theme %d", theme) << theme << (theme == 3 || theme == 5);
+    }
+}
+
+void TestDesktopPage::textColourFollowsTheTheme()
+{
+    QFETCH(int, theme);
+    QFETCH(bool, dark);
+    QTemporaryDir dir;
+    DesktopWallpaperInfo info;
+    info.themeIndex = theme;
+    info.productName = QStringLiteral("Murello 家悦 S5");
+    info.cpu = QStringLiteral("八核处理器");
+    testing::FakeOutputServices services;
+    const QString file = dir.filePath(QStringLiteral("out.png"));
+    QStringList keys;
+    const auto loader = [&keys](QStringView key) {
+        keys << key.toString();
+        return greyBackground();
+    };
+    QCOMPARE(RenderDesktopWallpaper(services, &info, file, loader), OutputResult::Written);
+    QCOMPARE(keys, QStringList{QStringLiteral("DESKTOP_THEME%1").arg(theme + 1)});
+    const QImage written(file);
+    QCOMPARE(written.size(), QSize(1920, 1080));
+    const QRect ink = testing::differingArea(written, greyBackground());
+    const QRgb colour = dark ? kBlack : kWhite;
+    // Solid in the strokes' core, and never the other colour.
+    QVERIFY(testing::countColour(written, ink, colour) > 200);
+    QCOMPARE(testing::countColour(written, ink, dark ? kWhite : kBlack), 0);
+    QCOMPARE(services.messageCount(), 0);
+}
+
+void TestDesktopPage::emptyFieldLeavesItsBoxEmpty()
+{
+    DesktopWallpaperInfo full;
+    full.productName = QStringLiteral("家悦");
+    full.cpu = QStringLiteral("处理器");
+    full.display = QStringLiteral("显示器");
+    full.graphics = QStringLiteral("显卡");
+    full.disk = QStringLiteral("硬盘");
+    full.memory = QStringLiteral("内存");
+    full.os = QStringLiteral("系统");
+    DesktopWallpaperInfo withoutDisk = full;
+    withoutDisk.disk.clear();
+    const QRect changed = testing::differingArea(compose(full, true), compose(withoutDisk, true));
+    // Only the disk's line changes; everything else stays where it was.
+    QVERIFY(changed.top() >= 454 && changed.bottom() < 454 + 45);
+    QVERIFY(changed.left() >= 1329);
+
+    // A single blank shows nothing.
+    DesktopWallpaperInfo blank;
+    blank.productName = QStringLiteral(" ");
+    QCOMPARE(compose(blank, false), compose(DesktopWallpaperInfo(), false));
+}
+
+void TestDesktopPage::longValueRunsOffTheEdge()
+{
+    DesktopWallpaperInfo info;
+    info.os = QStringLiteral("超长的操作系统名称").repeated(28).left(259);
+    const QRect ink = testing::differingArea(compose(info, false), compose(DesktopWallpaperInfo(), false));
+    QCOMPARE(ink.right(), 1919);
+    QVERIFY(ink.top() >= 620 && ink.bottom() < 620 + 45); // one line, not wrapped
+}
+
+void TestDesktopPage::networkCardIsDrawnNowhere()
+{
+    DesktopWallpaperInfo info;
+    info.networkCard = QStringLiteral("千兆网卡");
+    QCOMPARE(compose(info, false), compose(DesktopWallpaperInfo(), false));
+}
+
+void TestDesktopPage::missingThemeOrBackgroundWritesNothing_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<bool>("background");
+    QTest::newRow("theme 6") << 6 << true;
+    QTest::newRow("theme -1") << -1 << true;
+    QTest::newRow("background missing") << 0 << false;
+}
+
+void TestDesktopPage::missingThemeOrBackgroundWritesNothing()
+{
+    QFETCH(int, theme);
+    QFETCH(bool, background);
+    QTemporaryDir dir;
+    testing::FakeOutputServices services;
+    DesktopWallpaperInfo info;
+    info.themeIndex = theme;
+    int loads = 0;
+    const auto loader = [&](QStringView) {
+        ++loads;
+        return background ? greyBackground() : QImage();
+    };
+    const QString file = dir.filePath(QStringLiteral("out.png"));
+    QCOMPARE(RenderDesktopWallpaper(services, &info, file, loader), OutputResult::NotWritten);
+    QCOMPARE(RenderDesktopWallpaper(services, &info, QString(), loader), OutputResult::NotWritten);
+    QCOMPARE(RenderDesktopWallpaper(services, nullptr, file, loader), OutputResult::NotWritten);
+    QCOMPARE(loads, background ? 0 : 2);
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(services.saveDialogs, 0);
+    QCOMPARE(services.messageCount(), 0);
+}
+
+void TestDesktopPage::transparentBackgroundLiesOnBlack()
+{
+    QImage background(64, 32, QImage::Format_ARGB32);
+    background.fill(Qt::transparent);
+    const QImage surface = compositionSurface(background);
+    QCOMPARE(surface.format(), QImage::Format_RGB32);
+    QCOMPARE(surface.pixel(10, 10), kBlack | 0xFF000000);
+}
+
+void TestDesktopPage::formStartsOnTheFirstThemeWithItsLimits()
+{
+    testing::FakeOutputServices services;
+    DesktopDlg page(services);
+    QVERIFY(page.Create(nullptr));
+    auto* const themes = qobject_cast<QComboBox*>(page.controlById(rid::kDesktopTheme));
+    QVERIFY(themes);
+    QCOMPARE(themes->count(), 6);
+    QCOMPARE(themes->currentIndex(), 0);
+    for (int row = 0; row < 6; ++row) {
+        QCOMPARE(themes->itemData(row).toInt(), row);
+        QCOMPARE(themes->itemText(row), kDesktopThemeTable[std::size_t(row)].name.toString());
+    }
+    for (const int id : {rid::kDesktopCpu, rid::kDesktopMemory, rid::kDesktopDisk, rid::kDesktopGraphics,
+                         rid::kDesktopPrice, rid::kDesktopOs, rid::kDesktopNetworkCard, rid::kDesktopDisplay}) {
+        QCOMPARE(qobject_cast<QLineEdit*>(page.controlById(id))->maxLength(), 260);
+    }
+    for (const int id : {rid::kDesktopSeries, rid::kDesktopModel}) {
+        QCOMPARE(qobject_cast<QLineEdit*>(page.controlById(id))->maxLength(), QLineEdit().maxLength());
+    }
+
+    // Right after opening: theme 0, and only the caption and "0元" on the picture.
+    DesktopWallpaperInfo info;
+    info.themeIndex = 5;
+    info.price = 7;
+    page.ReadForm(info);
+    QCOMPARE(info.themeIndex, 0);
+    QCOMPARE(info.price, 0);
+    QCOMPARE(info.productName, QStringLiteral(" "));
+    QVERIFY(info.cpu.isEmpty() && info.os.isEmpty() && info.display.isEmpty());
+}
+
+void TestDesktopPage::formIsReadIntoTheRecord()
+{
+    testing::FakeOutputServices services;
+    DesktopDlg page(services);
+    QVERIFY(page.Create(nullptr));
+    const auto edit = [&](int id) { return qobject_cast<QLineEdit*>(page.controlById(id)); };
+    QTest::keyClicks(edit(rid::kDesktopSeries), QStringLiteral("AB(C)"));
+    QTest::keyClicks(edit(rid::kDesktopModel), QStringLiteral("D-E"));
+    edit(rid::kDesktopCpu)->insert(QStringLiteral("英特尔 酷睿 i5"));
+    edit(rid::kDesktopMemory)->insert(QStringLiteral("16GB"));
+    edit(rid::kDesktopDisk)->insert(QStringLiteral("512GB 固态"));
+    edit(rid::kDesktopGraphics)->insert(QStringLiteral("集成显卡"));
+    edit(rid::kDesktopOs)->insert(QStringLiteral("Windows 11"));
+    edit(rid::kDesktopNetworkCard)->insert(QStringLiteral("千兆"));
+    edit(rid::kDesktopDisplay)->insert(QStringLiteral("23.8英寸"));
+    edit(rid::kDesktopPrice)->insert(QStringLiteral("３９９９元"));
+    qobject_cast<QComboBox*>(page.controlById(rid::kDesktopTheme))->setCurrentIndex(3);
+
+    DesktopWallpaperInfo info;
+    page.ReadForm(info);
+    QCOMPARE(info.themeIndex, 3);
+    QCOMPARE(info.productName, QStringLiteral("AB(C) D"));
+    QCOMPARE(info.cpu, QStringLiteral("英特尔 酷睿 i5"));
+    QCOMPARE(info.memory, QStringLiteral("16GB"));
+    QCOMPARE(info.disk, QStringLiteral("512GB 固态"));
+    QCOMPARE(info.graphics, QStringLiteral("集成显卡"));
+    QCOMPARE(info.os, QStringLiteral("Windows 11"));
+    QCOMPARE(info.networkCard, QStringLiteral("千兆"));
+    QCOMPARE(info.display, QStringLiteral("23.8英寸"));
+    QCOMPARE(info.price, 3999);
+
+    // 260 characters can be typed into a limited edit; the record keeps 259, the 261st is refused.
+    QLineEdit* const cpu = edit(rid::kDesktopCpu);
+    cpu->clear();
+    cpu->insert(QString(261, QLatin1Char('x')));
+    QCOMPARE(cpu->text().size(), 260);
+    page.ReadForm(info);
+    QCOMPARE(info.cpu.size(), 259);
+}
+
+QTEST_MAIN(TestDesktopPage)
+#include "tst_desktoppage.moc"
