@@ -68,6 +68,8 @@ private Q_SLOTS:
     void transparentBackgroundLiesOnBlack();
     void formStartsOnTheFirstThemeWithItsLimits();
     void formIsReadIntoTheRecord();
+    void previewAndGenerateFromTheForm();
+    void freshPageShowsOnlyThePrice();
 };
 
 void TestDesktopPage::productName_data()
@@ -404,6 +406,72 @@ void TestDesktopPage::formIsReadIntoTheRecord()
     QCOMPARE(cpu->text().size(), 260);
     page.ReadForm(info);
     QCOMPARE(info.cpu.size(), 259);
+}
+
+void TestDesktopPage::previewAndGenerateFromTheForm()
+{
+    QTemporaryDir runtime;
+    QTemporaryDir saves;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    testing::FakeOutputServices services;
+    DesktopDlg page(services);
+    QVERIFY(page.Create(nullptr));
+    page.show();
+    const auto edit = [&](int id) { return qobject_cast<QLineEdit*>(page.controlById(id)); };
+    QTest::keyClicks(edit(rid::kDesktopSeries), QStringLiteral("Murello Home"));
+    QTest::keyClicks(edit(rid::kDesktopModel), QStringLiteral("H7-2025"));
+    edit(rid::kDesktopCpu)->insert(QStringLiteral("酷睿 i7-14700"));
+    QTest::keyClicks(edit(rid::kDesktopPrice), QStringLiteral("6999"));
+    qobject_cast<QComboBox*>(page.controlById(rid::kDesktopTheme))->setCurrentIndex(3);
+
+    QTest::mouseClick(page.controlById(rid::kDesktopPreview), Qt::LeftButton);
+    const QString preview = runtime.filePath(QStringLiteral("murello-wallpaper/wallpapertmp.png"));
+    QCOMPARE(services.opened, QStringList{preview});
+    QCOMPARE(testing::fileSignature(preview, 4), QByteArray("\x89PNG"));
+    const QImage previewed(preview);
+    const QImage background = imaging::LoadDesktopImage(u"DESKTOP_THEME4");
+    QCOMPARE(previewed.size(), QSize(1920, 1080));
+    QCOMPARE(background.size(), previewed.size());
+    const QRect ink = testing::differingArea(previewed, background);
+    // Product name at the top of the text column, the price line at the bottom: all in black.
+    QVERIFY(ink.top() >= 145 && ink.top() < 160);
+    QVERIFY(ink.left() >= 1140 && ink.left() < 1160);
+    QVERIFY(ink.bottom() < 790);
+    QVERIFY(testing::countColour(previewed, ink, qRgb(0, 0, 0)) > 500);
+    QCOMPARE(services.messageCount(), 0);
+
+    services.saveAnswer = imaging::SaveDialogAnswer{saves.filePath(QStringLiteral("展示机")), 2};
+    services.wallpaperAnswer = true;
+    QTest::mouseClick(page.controlById(rid::kDesktopGenerate), Qt::LeftButton);
+    const QString saved = saves.filePath(QStringLiteral("展示机.jpg"));
+    QCOMPARE(testing::fileSignature(saved, 3), QByteArray("\xff\xd8\xff"));
+    QCOMPARE(QImage(saved).size(), QSize(1920, 1080));
+    QCOMPARE(services.applied, QStringList{saved});
+    QCOMPARE(services.opened.size(), 1); // Generate opens no viewer
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+void TestDesktopPage::freshPageShowsOnlyThePrice()
+{
+    QTemporaryDir saves;
+    testing::FakeOutputServices services;
+    DesktopDlg page(services);
+    QVERIFY(page.Create(nullptr));
+    services.saveAnswer = imaging::SaveDialogAnswer{saves.filePath(QStringLiteral("wall")), 1};
+    QTest::mouseClick(page.controlById(rid::kDesktopGenerate), Qt::LeftButton);
+    const QImage saved(saves.filePath(QStringLiteral("wall.png")));
+    QCOMPARE(saved.size(), QSize(1920, 1080));
+    // Only "价格" and "0元" on the first theme, in white.
+    const QRect ink = testing::differingArea(saved, imaging::LoadDesktopImage(u"DESKTOP_THEME1"));
+    const QRect expected = expectedInk(QStringLiteral("价格"), 1150, 725, 40, true)
+                               .united(expectedInk(QStringLiteral("0元"), 1270, 725, 40, true));
+    QVERIFY2(expected.adjusted(-2, -2, 2, 2).contains(ink), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                       .arg(ink.x())
+                                                                       .arg(ink.y())
+                                                                       .arg(ink.width())
+                                                                       .arg(ink.height())));
+    QVERIFY(testing::countColour(saved, ink, qRgb(255, 255, 255)) > 100);
 }
 
 QTEST_MAIN(TestDesktopPage)
