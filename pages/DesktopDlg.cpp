@@ -2,7 +2,7 @@
 
 #include "imaging/EmbeddedImages.h"
 #include "imaging/OutputFlow.h"
-#include "pages/RecordText.h"
+#include "pages/FormFields.h"
 #include "resources/ResourceIds.h"
 #include "resources/Templates.h"
 
@@ -13,17 +13,6 @@ namespace {
 
 // The desktop page lets one more character be typed than a record keeps.
 constexpr int kDesktopEditLimit = 260;
-
-int selectedRow(const QComboBox* combo)
-{
-    const int index = combo->currentIndex();
-    return index < 0 ? -1 : combo->itemData(index).toInt();
-}
-
-QString fieldText(const QLineEdit* edit)
-{
-    return cutToUnits(edit->text());
-}
 
 } // namespace
 
@@ -57,13 +46,11 @@ bool DesktopDlg::OnInitDialog()
 {
     WallpaperPage::OnInitDialog();
 
+    QStringList themes;
     for (const DesktopTheme& theme : kDesktopThemeTable) {
-        m_themeCombo->addItem(theme.name.toString());
+        themes << theme.name.toString();
     }
-    for (int row = 0; row < m_themeCombo->count(); ++row) {
-        m_themeCombo->setItemData(row, row);
-    }
-    m_themeCombo->setCurrentIndex(0);
+    fillList(m_themeCombo, themes);
     // Series and model keep the edit's own limit; their joined text is cut when it is read.
     for (QLineEdit* const edit : {m_cpuEdit, m_memoryEdit, m_diskEdit, m_graphicsEdit, m_priceEdit, m_osEdit,
                                   m_networkCardEdit, m_displayEdit}) {

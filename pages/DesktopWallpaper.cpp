@@ -81,23 +81,9 @@ void DrawDesktopText(const DesktopWallpaperInfo& info, QImage& dc, bool darkText
     drawString(painter, valueFont, info.os, QRectF(1330, 620, 0, 0));
 }
 
-QImage compositionSurface(const QImage& background)
-{
-    if (!background.hasAlphaChannel()) {
-        return background.convertToFormat(QImage::Format_RGB32);
-    }
-    QImage surface(background.size(), QImage::Format_RGB32);
-    if (surface.isNull()) {
-        return surface;
-    }
-    surface.fill(Qt::black);
-    QPainter painter(&surface);
-    painter.drawImage(0, 0, background);
-    return surface;
-}
-
-imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services, const DesktopWallpaperInfo* info,
-                                             const QString& destination, const BackgroundLoader& loader)
+imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
+                                             const DesktopWallpaperInfo* info, const QString& destination,
+                                             const BackgroundLoader& loader)
 {
     if (info == nullptr) {
         return imaging::OutputResult::NotWritten;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "imaging/OutputFlow.h"
+#include "pages/Composition.h"
 
 #include <QImage>
 #include <QString>
 #include <QStringView>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 // Everything one desktop wallpaper shows. Each text holds at most kRecordTextLimit UTF-16 units.
@@ -57,13 +57,8 @@ QString desktopPriceText(int price);
 // Draws the texts of info onto dc in black (darkText) or white.
 void DrawDesktopText(const DesktopWallpaperInfo& info, QImage& dc, bool darkText);
 
-// Loads a background by key; production reads the embedded images.
-using BackgroundLoader = std::function<QImage(QStringView key)>;
-
 // Composes the wallpaper of info and hands it to the output flow with destination (empty: the
 // save dialog). Without a theme row or a background, nothing happens.
-imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services, const DesktopWallpaperInfo* info,
-                                             const QString& destination, const BackgroundLoader& loader = {});
-
-// The background of a theme converted to the composition surface, transparent parts on black.
-QImage compositionSurface(const QImage& background);
+imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
+                                             const DesktopWallpaperInfo* info, const QString& destination,
+                                             const BackgroundLoader& loader = {});

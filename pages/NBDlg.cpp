@@ -1,6 +1,9 @@
 #include "pages/NBDlg.h"
 
 #include "imaging/EmbeddedImages.h"
+#include "imaging/OutputFlow.h"
+#include "pages/FormFields.h"
+#include "pages/NotebookCatalog.h"
 #include "resources/ResourceIds.h"
 #include "resources/Templates.h"
 
@@ -10,7 +13,10 @@
 NBDlg::NBDlg(imaging::OutputServices& services)
     : WallpaperPage(resources::notebookPageTemplate())
     , m_services(services)
-{}
+{
+    OnClicked(rid::kNotebookPreview, &NBDlg::OnBnClickedPreview);
+    OnClicked(rid::kNotebookGenerate, &NBDlg::OnBnClickedGenerate);
+}
 
 NBDlg::~NBDlg() = default;
 
@@ -32,8 +38,55 @@ void NBDlg::DoDataExchange(platform::DataExchange& exchange)
 bool NBDlg::OnInitDialog()
 {
     WallpaperPage::OnInitDialog();
+
+    QStringList themes;
+    for (const NotebookTheme& theme : kNotebookThemeTable) {
+        themes << theme.name.toString();
+    }
+    fillList(m_themeCombo, themes);
+    QStringList models;
+    for (const NotebookModel& model : notebookModels()) {
+        models << QString::fromUtf16(model.displayText);
+    }
+    fillList(m_modelCombo, models);
+    // The price edit keeps the edit's own limit; only its first 259 characters are read.
+    for (QLineEdit* const edit :
+         {m_productNameEdit, m_cpuEdit, m_graphicsEdit, m_memoryEdit, m_diskEdit, m_osEdit, m_displayEdit}) {
+        edit->setMaxLength(static_cast<int>(kRecordTextLimit));
+    }
+
     PaintPageHeader();
     return true;
+}
+
+void NBDlg::ReadForm(NotebookWallpaperInfo& info) const
+{
+    info.themeIndex = selectedRow(m_themeCombo);
+    info.modelIndex = selectedRow(m_modelCombo);
+    info.price = parseNotebookPrice(fieldText(m_priceEdit));
+    info.productName = fieldText(m_productNameEdit);
+    info.cpu = fieldText(m_cpuEdit);
+    info.graphics = fieldText(m_graphicsEdit);
+    info.memory = fieldText(m_memoryEdit);
+    info.disk = fieldText(m_diskEdit);
+    info.os = fieldText(m_osEdit);
+    info.display = fieldText(m_displayEdit);
+}
+
+void NBDlg::OnBnClickedPreview()
+{
+    NotebookWallpaperInfo info;
+    ReadForm(info);
+    imaging::PreviewWallpaper(m_services, [this, &info](const QString& destination) {
+        return RenderNotebookWallpaper(m_services, &info, destination);
+    });
+}
+
+void NBDlg::OnBnClickedGenerate()
+{
+    NotebookWallpaperInfo info;
+    ReadForm(info);
+    RenderNotebookWallpaper(m_services, &info, QString());
 }
 
 void NBDlg::PaintPageHeader()

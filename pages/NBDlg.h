@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/NotebookWallpaper.h"
 #include "pages/WallpaperPage.h"
 
 class QComboBox;
@@ -16,12 +17,17 @@ public:
     explicit NBDlg(imaging::OutputServices& services);
     ~NBDlg() override;
 
+    // The whole form as one record; the feature lines are left to the composition.
+    void ReadForm(NotebookWallpaperInfo& info) const;
+
 protected:
     void DoDataExchange(platform::DataExchange& exchange) override;
     bool OnInitDialog() override;
 
 private:
     void PaintPageHeader();
+    void OnBnClickedPreview();
+    void OnBnClickedGenerate();
 
     imaging::OutputServices& m_services;
     QComboBox* m_themeCombo = nullptr;

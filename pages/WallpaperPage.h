@@ -36,7 +36,8 @@ protected:
 
     // Paints the header into the back buffer: the light surface, the slogan in colour from origin,
     // then each logo that loads; a logo that does not load is left out.
-    void paintHeader(QRgb sloganColor, QPoint sloganOrigin, LogoLoader loader, std::span<const HeaderLogo> logos);
+    void paintHeader(QRgb sloganColor, QPoint sloganOrigin, LogoLoader loader,
+                     std::span<const HeaderLogo> logos);
 
     // The frame's steps: icon, then the back buffer at the page's size as created.
     bool OnInitDialog() override;

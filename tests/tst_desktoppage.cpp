@@ -36,8 +36,12 @@ QImage compose(const DesktopWallpaperInfo& info, bool darkText)
 // Where a text drawn from (x, y) puts its ink, as the font itself says.
 QRect expectedInk(const QString& text, int x, int y, float size, bool bold)
 {
-    const QFont font = imaging::CreateTextFont(size, bold ? imaging::FontStyleBold : imaging::FontStyleRegular);
-    return QFontMetricsF(font).tightBoundingRect(text).translated(x, y + imaging::lineAscent(font)).toAlignedRect();
+    const QFont font =
+        imaging::CreateTextFont(size, bold ? imaging::FontStyleBold : imaging::FontStyleRegular);
+    return QFontMetricsF(font)
+        .tightBoundingRect(text)
+        .translated(x, y + imaging::lineAscent(font))
+        .toAlignedRect();
 }
 
 QString repeated(const QString& text, int count)
@@ -82,7 +86,8 @@ void TestDesktopPage::productName_data()
     QTest::newRow("plus") << QStringLiteral("AB") << QStringLiteral("X1+Y") << QStringLiteral("AB X1");
     QTest::newRow("parenthesis keeps the blank before it")
         << QStringLiteral("AB") << QStringLiteral("X1 (Y)") << QStringLiteral("AB X1 ");
-    QTest::newRow("no cut") << QStringLiteral("天逸") << QStringLiteral("510S") << QStringLiteral("天逸 510S");
+    QTest::newRow("no cut") << QStringLiteral("天逸") << QStringLiteral("510S")
+                            << QStringLiteral("天逸 510S");
     QTest::newRow("empty series") << QString() << QStringLiteral("M") << QStringLiteral(" M");
     QTest::newRow("both empty") << QString() << QString() << QStringLiteral(" ");
     QTest::newRow("hyphen in the series") << QStringLiteral("-AB") << QStringLiteral("C") << QString();
@@ -127,7 +132,8 @@ void TestDesktopPage::price_data()
     QTest::newRow("sign alone") << QStringLiteral("-") << 0 << QStringLiteral("0元");
     QTest::newRow("blank between sign and digits") << QStringLiteral("- 5") << 0 << QStringLiteral("0元");
     QTest::newRow("largest") << QStringLiteral("2147483647") << 2147483647 << QStringLiteral("2147483647元");
-    QTest::newRow("eleven nines") << QStringLiteral("99999999999") << 2147483647 << QStringLiteral("2147483647元");
+    QTest::newRow("eleven nines") << QStringLiteral("99999999999") << 2147483647
+                                  << QStringLiteral("2147483647元");
     QTest::newRow("smallest") << QStringLiteral("-2147483648") << int(-2147483647 - 1)
                               << QStringLiteral("-2147483648元");
     QTest::newRow("far below") << QStringLiteral("-99999999999999999999999") << int(-2147483647 - 1)
@@ -349,8 +355,9 @@ void TestDesktopPage::formStartsOnTheFirstThemeWithItsLimits()
         QCOMPARE(themes->itemData(row).toInt(), row);
         QCOMPARE(themes->itemText(row), kDesktopThemeTable[std::size_t(row)].name.toString());
     }
-    for (const int id : {rid::kDesktopCpu, rid::kDesktopMemory, rid::kDesktopDisk, rid::kDesktopGraphics,
-                         rid::kDesktopPrice, rid::kDesktopOs, rid::kDesktopNetworkCard, rid::kDesktopDisplay}) {
+    for (const int id :
+         {rid::kDesktopCpu, rid::kDesktopMemory, rid::kDesktopDisk, rid::kDesktopGraphics, rid::kDesktopPrice,
+          rid::kDesktopOs, rid::kDesktopNetworkCard, rid::kDesktopDisplay}) {
         QCOMPARE(qobject_cast<QLineEdit*>(page.controlById(id))->maxLength(), 260);
     }
     for (const int id : {rid::kDesktopSeries, rid::kDesktopModel}) {
@@ -373,7 +380,9 @@ void TestDesktopPage::formIsReadIntoTheRecord()
     testing::FakeOutputServices services;
     DesktopDlg page(services);
     QVERIFY(page.Create(nullptr));
-    const auto edit = [&](int id) { return qobject_cast<QLineEdit*>(page.controlById(id)); };
+    const auto edit = [&](int id) {
+        return qobject_cast<QLineEdit*>(page.controlById(id));
+    };
     QTest::keyClicks(edit(rid::kDesktopSeries), QStringLiteral("AB(C)"));
     QTest::keyClicks(edit(rid::kDesktopModel), QStringLiteral("D-E"));
     edit(rid::kDesktopCpu)->insert(QStringLiteral("英特尔 酷睿 i5"));
@@ -418,7 +427,9 @@ void TestDesktopPage::previewAndGenerateFromTheForm()
     DesktopDlg page(services);
     QVERIFY(page.Create(nullptr));
     page.show();
-    const auto edit = [&](int id) { return qobject_cast<QLineEdit*>(page.controlById(id)); };
+    const auto edit = [&](int id) {
+        return qobject_cast<QLineEdit*>(page.controlById(id));
+    };
     QTest::keyClicks(edit(rid::kDesktopSeries), QStringLiteral("Murello Home"));
     QTest::keyClicks(edit(rid::kDesktopModel), QStringLiteral("H7-2025"));
     edit(rid::kDesktopCpu)->insert(QStringLiteral("酷睿 i7-14700"));
@@ -466,11 +477,9 @@ void TestDesktopPage::freshPageShowsOnlyThePrice()
     const QRect ink = testing::differingArea(saved, imaging::LoadDesktopImage(u"DESKTOP_THEME1"));
     const QRect expected = expectedInk(QStringLiteral("价格"), 1150, 725, 40, true)
                                .united(expectedInk(QStringLiteral("0元"), 1270, 725, 40, true));
-    QVERIFY2(expected.adjusted(-2, -2, 2, 2).contains(ink), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                       .arg(ink.x())
-                                                                       .arg(ink.y())
-                                                                       .arg(ink.width())
-                                                                       .arg(ink.height())));
+    QVERIFY2(expected.adjusted(-2, -2, 2, 2).contains(ink),
+             qPrintable(
+                 QStringLiteral("%1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
     QVERIFY(testing::countColour(saved, ink, qRgb(255, 255, 255)) > 100);
 }
 

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -26,9 +27,10 @@ private Q_SLOTS:
     void showsTheWindowAndSwitchesTabs();
     void exitButtonEndsTheProgram();
     void escapeOnTheTabStripEndsTheProgram();
+    void previewOpensTheFileInTheViewer();
 
 private:
-    bool start();
+    bool start(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     bool xdotool(const QStringList& arguments, QString* output = nullptr);
     bool click(const QPoint& inWindow);
     QImage grabPageArea();
@@ -84,9 +86,10 @@ bool TestRealBinary::xdotool(const QStringList& arguments, QString* output)
     return true;
 }
 
-bool TestRealBinary::start()
+bool TestRealBinary::start(const QProcessEnvironment& environment)
 {
     m_program = std::make_unique<QProcess>();
+    m_program->setProcessEnvironment(environment);
     m_program->setProcessChannelMode(QProcess::ForwardedChannels);
     m_program->start(m_binary, {});
     if (!m_program->waitForStarted(10000)) {
@@ -181,6 +184,37 @@ void TestRealBinary::escapeOnTheTabStripEndsTheProgram()
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
     QVERIFY(QFile::exists(preview)); // only Exit deletes the preview
+}
+
+void TestRealBinary::previewOpensTheFileInTheViewer()
+{
+    // The desktop's default viewer is reached through xdg-open; this one only notes what it was
+    // asked to open.
+    QTemporaryDir bin;
+    const QString record = bin.filePath(QStringLiteral("opened.txt"));
+    QFile viewer(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(viewer.open(QIODevice::WriteOnly));
+    viewer.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + QFile::encodeName(record) + "\"\n");
+    viewer.close();
+    QVERIFY(viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       bin.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    const QString preview = imaging::previewFilePath(platform::DirectoryAccess::Create);
+    QFile::remove(preview);
+
+    QVERIFY(start(environment));
+    QWidget* const previewButton = m_twin->notebookPage().controlById(rid::kNotebookPreview);
+    QVERIFY(click(previewButton->mapTo(m_twin.get(), previewButton->rect().center())));
+    QVERIFY2(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 15000),
+             "the viewer was not started");
+
+    QFile opened(record);
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    const QString asked = QString::fromUtf8(opened.readAll()).trimmed();
+    const QString local = asked.startsWith(QLatin1String("file:")) ? QUrl(asked).toLocalFile() : asked;
+    QCOMPARE(local, preview);
+    QCOMPARE(QImage(preview).size(), QSize(1920, 1200)); // the first notebook theme, as PNG
 }
 
 QTEST_MAIN(TestRealBinary)

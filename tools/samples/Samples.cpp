@@ -1,6 +1,8 @@
 // Renders sample wallpapers with realistic shop texts through the program's own composition.
 #include "imaging/EmbeddedImages.h"
 #include "pages/DesktopWallpaper.h"
+#include "pages/NotebookCatalog.h"
+#include "pages/NotebookWallpaper.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -35,6 +37,29 @@ QImage desktopWallpaper(int theme)
     return dc;
 }
 
+QImage notebookWallpaper(int theme, int model)
+{
+    NotebookWallpaperInfo info;
+    info.themeIndex = theme;
+    info.modelIndex = model;
+    info.productName = QStringLiteral("Murello 轻风 14 Pro 2025款");
+    info.price = parseNotebookPrice(u"5299");
+    info.cpu = QStringLiteral("十二核高性能处理器");
+    info.display = QStringLiteral("14英寸 2.8K 120Hz 护眼屏");
+    info.graphics = QStringLiteral("高性能集成显卡");
+    info.disk = QStringLiteral("1TB 固态硬盘");
+    info.memory = QStringLiteral("32GB 高频内存");
+    info.os = QStringLiteral("Windows 11 家庭中文版");
+    const NotebookModel* row = NotebookModelCatalog(model);
+    info.featureLine1 = row->featureLine1;
+    info.featureLine2 = row->featureLine2;
+    info.featureLine3 = row->featureLine3;
+    const NotebookTheme& look = NotebookThemeTable(theme);
+    QImage dc = compositionSurface(imaging::LoadNotebookImage(look.backgroundKey));
+    DrawNotebookText(info, dc, look.darkText);
+    return dc;
+}
+
 bool save(const QImage& image, const QString& path)
 {
     QImageWriter writer(path);
@@ -60,8 +85,8 @@ QImage contactSheet(const QList<QImage>& wallpapers, int columns)
     for (int i = 0; i < wallpapers.size(); ++i) {
         const QImage thumb = wallpapers[i].scaled(cell, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         const QPoint at(16 + (i % columns) * (cell.width() + 16), 16 + (i / columns) * (cell.height() + 16));
-        painter.drawImage(at + QPoint((cell.width() - thumb.width()) / 2, (cell.height() - thumb.height()) / 2),
-                          thumb);
+        painter.drawImage(
+            at + QPoint((cell.width() - thumb.width()) / 2, (cell.height() - thumb.height()) / 2), thumb);
     }
     return sheet;
 }
@@ -80,7 +105,11 @@ int main(int argc, char* argv[])
     for (int theme = 0; theme < int(kDesktopThemeTable.size()); ++theme) {
         all << desktopWallpaper(theme);
     }
+    for (int theme = 0; theme < int(kNotebookThemeTable.size()); ++theme) {
+        all << notebookWallpaper(theme, 1);
+    }
     bool ok = save(all.front(), out.filePath(QStringLiteral("desktop-wallpaper.jpg")));
-    ok = save(contactSheet(all, 3), out.filePath(QStringLiteral("contact-sheet.jpg"))) && ok;
+    ok = save(all.at(6), out.filePath(QStringLiteral("notebook-wallpaper.jpg"))) && ok;
+    ok = save(contactSheet(all, 4), out.filePath(QStringLiteral("contact-sheet.jpg"))) && ok;
     return ok ? 0 : 1;
 }

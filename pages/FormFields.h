@@ -1,0 +1,30 @@
+#pragma once
+
+#include "pages/RecordText.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStringList>
+
+// Fills a list with names whose item data is their row, and selects the first.
+inline void fillList(QComboBox* list, const QStringList& names)
+{
+    list->addItems(names);
+    for (int row = 0; row < list->count(); ++row) {
+        list->setItemData(row, row);
+    }
+    list->setCurrentIndex(0);
+}
+
+// The item data of the selected row; -1 when no row is selected.
+inline int selectedRow(const QComboBox* list)
+{
+    const int index = list->currentIndex();
+    return index < 0 ? -1 : list->itemData(index).toInt();
+}
+
+// An edit's text as a record keeps it.
+inline QString fieldText(const QLineEdit* edit)
+{
+    return cutToUnits(edit->text());
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "imaging/OutputFlow.h"
+#include "pages/Composition.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringView>
+
+// Everything one notebook wallpaper shows. Each text holds at most kRecordTextLimit UTF-16 units;
+// the feature lines point at the catalog's texts once a composition has looked the model up.
+struct NotebookWallpaperInfo {
+    float price = 0;
+    int modelIndex = 0;
+    int themeIndex = 0;
+    QString productName;
+    QString cpu;
+    QString memory;
+    QString disk;
+    QString graphics;
+    QString os;
+    QString display;
+    const char16_t* featureLine1 = nullptr;
+    const char16_t* featureLine2 = nullptr;
+    const char16_t* featureLine3 = nullptr;
+};
+
+// The price field as a number: leading white space, then the longest decimal number there (sign,
+// ASCII digits, "." and an exponent after e, E, d or D); 0 without one. Narrowed to single precision.
+float parseNotebookPrice(QStringView text);
+
+// Two decimals when the price has a positive fraction, else the whole number; then "元".
+QString notebookPriceText(float price);
+
+// Draws the texts of info onto dc in black (darkText) or white.
+void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkText);
+
+// Looks up the theme and the model, stores the model's feature lines in info, composes the
+// wallpaper and hands it to the output flow. Without a model row or a background, nothing happens.
+imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,
+                                              const QString& destination,
+                                              const BackgroundLoader& loader = {});
