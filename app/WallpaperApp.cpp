@@ -13,6 +13,8 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#include <memory>
+
 CWallpaperApp::CWallpaperApp() = default;
 
 void CWallpaperApp::setUpToolkit()
@@ -26,25 +28,25 @@ void CWallpaperApp::setUpToolkit()
     palette.setColor(QPalette::Window, QColor::fromRgb(WallpaperPage::kFaceColor));
     QApplication::setPalette(palette);
     QApplication::setWindowIcon(QIcon(resources::appIconPath()));
+
+    // The interface is Chinese whatever the machine's locale, Qt's own texts included.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto qtTranslations = std::make_unique<QTranslator>();
+    if (qtTranslations->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                             QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(qtTranslations.get());
+        qtTranslations.release()->setParent(qApp); // lives as long as the application
+    }
 }
 
 bool CWallpaperApp::InitInstance()
 {
     setUpToolkit();
 
-    // The interface is Chinese whatever the machine's locale, Qt's own texts included.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    QTranslator qtTranslations;
-    if (qtTranslations.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTranslations);
-    }
-
     {
         imaging::DesktopOutputServices services;
         CWallpaperDlg mainWindow(services);
         mainWindow.DoModal();
     }
-    QApplication::removeTranslator(&qtTranslations);
     return false;
 }

@@ -1,0 +1,253 @@
+// The real dialogs of the output flow, answered as a person would, and the page headers.
+#include "TestSupport.h"
+#include "app/WallpaperApp.h"
+#include "imaging/DesktopOutputServices.h"
+#include "imaging/EmbeddedImages.h"
+#include "pages/DesktopDlg.h"
+#include "pages/NBDlg.h"
+#include "resources/Templates.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Runs inspect on the next modal window that opens, then lets it close.
+void whenModalOpens(const std::function<void(QWidget*)>& inspect)
+{
+    QTimer::singleShot(0, qApp, [inspect] {
+        QWidget* const modal = QApplication::activeModalWidget();
+        if (modal != nullptr) {
+            inspect(modal);
+        }
+    });
+}
+
+QAbstractButton* buttonNamed(QWidget* box, const QString& text)
+{
+    for (QAbstractButton* const button : box->findChildren<QAbstractButton*>()) {
+        if (button->text().remove(QLatin1Char('&')).startsWith(text)) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// A page whose logos come from a loader that knows only some keys.
+class PartialLogosPage : public WallpaperPage {
+public:
+    PartialLogosPage()
+        : WallpaperPage(resources::desktopPageTemplate())
+    {}
+
+protected:
+    bool OnInitDialog() override
+    {
+        WallpaperPage::OnInitDialog();
+        const HeaderLogo logos[] = {{u"TOP", QRect(10, 120, 100, 100)},
+                                    {u"COMPANYLOGO", QRect(450, 120, 100, 100)}};
+        paintHeader(
+            0xFF00AA00, QPoint(12, 12),
+            [](QStringView key) { return key == u"TOP" ? imaging::LoadDesktopImage(key) : QImage(); }, logos);
+        return true;
+    }
+};
+
+bool isFace(QRgb pixel)
+{
+    return (pixel & 0xFFFFFF) == (WallpaperPage::kFaceColor & 0xFFFFFF);
+}
+
+int inkIn(const QImage& image, const QRect& area)
+{
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ink += isFace(image.pixel(x, y)) ? 0 : 1;
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+class TestDesktopServices : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void qtTextsAreChinese();
+    void warningHasTheCaptionAndNoOwner();
+    void questionIsOkOrCancel_data();
+    void questionIsOkOrCancel();
+    void replaceQuestionDefaultsToNo();
+    void saveDialogOffersTheThreeTypes();
+    void saveDialogCancelled();
+    void desktopHeaderHasSloganAndThreeLogos();
+    void notebookHeaderHasSloganAndCompanyLogo();
+    void missingLogoIsLeftOut();
+};
+
+void TestDesktopServices::initTestCase()
+{
+    CWallpaperApp::setUpToolkit();
+}
+
+void TestDesktopServices::qtTextsAreChinese()
+{
+    QCOMPARE(QMessageBox(QMessageBox::Warning, QString(), QString(), QMessageBox::Ok)
+                 .button(QMessageBox::Ok)
+                 ->text(),
+             QStringLiteral("确定"));
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+}
+
+void TestDesktopServices::warningHasTheCaptionAndNoOwner()
+{
+    imaging::DesktopOutputServices services;
+    bool seen = false;
+    whenModalOpens([&](QWidget* modal) {
+        auto* const box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box != nullptr);
+        seen = true;
+        QCOMPARE(box->windowTitle(), QStringLiteral("Murello"));
+        QCOMPARE(box->text(), QStringLiteral("保存文件时出错，错误代码：112"));
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        QCOMPARE(box->parentWidget(), nullptr);
+        QCOMPARE(box->buttons().size(), 1);
+        box->button(QMessageBox::Ok)->click();
+    });
+    services.showWarning(imaging::saveErrorMessage(112));
+    QVERIFY(seen);
+}
+
+void TestDesktopServices::questionIsOkOrCancel_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("OK") << QStringLiteral("确定") << true;
+    QTest::newRow("Cancel") << QStringLiteral("取消") << false;
+}
+
+void TestDesktopServices::questionIsOkOrCancel()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, result);
+    imaging::DesktopOutputServices services;
+    whenModalOpens([&](QWidget* modal) {
+        auto* const box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Murello"));
+        QCOMPARE(box->text(), QStringLiteral("是否要将此图设为桌面背景？"));
+        QCOMPARE(box->icon(), QMessageBox::Question);
+        QCOMPARE(box->parentWidget(), nullptr);
+        QAbstractButton* const button = buttonNamed(box, answer);
+        QVERIFY(button != nullptr);
+        button->click();
+    });
+    QCOMPARE(services.askOkCancel(imaging::kSetWallpaperQuestion.toString()), result);
+}
+
+void TestDesktopServices::replaceQuestionDefaultsToNo()
+{
+    imaging::DesktopOutputServices services;
+    whenModalOpens([&](QWidget* modal) {
+        auto* const box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->text(), QStringLiteral("“wall.png”已存在。\n要替换它吗？"));
+        QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QVERIFY(!services.confirmReplace(QStringLiteral("/tmp/wall.png")));
+}
+
+void TestDesktopServices::saveDialogOffersTheThreeTypes()
+{
+    QTemporaryDir dir;
+    imaging::DesktopOutputServices services;
+    whenModalOpens([&](QWidget* modal) {
+        auto* const dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Murello"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(dialog->nameFilters(),
+                 (QStringList{QStringLiteral("PNG (*.png)"), QStringLiteral("JPEG (*.jpg)"),
+                              QStringLiteral("Bitmap (*.bmp)")}));
+        QVERIFY(dialog->defaultSuffix().isEmpty());
+        QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(dialog->parentWidget(), nullptr);
+        dialog->selectNameFilter(QStringLiteral("JPEG (*.jpg)"));
+        dialog->selectFile(dir.filePath(QStringLiteral("展示机")));
+        QMetaObject::invokeMethod(dialog, "accept"); // as the Save button does
+    });
+    const auto answer = services.runSaveDialog();
+    QVERIFY(answer);
+    QCOMPARE(answer->path, dir.filePath(QStringLiteral("展示机")));
+    QCOMPARE(answer->filterIndex, 2);
+}
+
+void TestDesktopServices::saveDialogCancelled()
+{
+    imaging::DesktopOutputServices services;
+    whenModalOpens([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    QVERIFY(!services.runSaveDialog());
+}
+
+void TestDesktopServices::desktopHeaderHasSloganAndThreeLogos()
+{
+    testing::FakeOutputServices services;
+    DesktopDlg page(services);
+    QVERIFY(page.Create(nullptr));
+    const QImage header = page.backBuffer();
+    const int w = header.width();
+    const int h = header.height();
+    QVERIFY(isFace(header.pixel(w - 1, 0)));
+    QVERIFY(isFace(header.pixel(0, h / 2)));
+    // The slogan in orange-red from (12, 12).
+    QVERIFY(testing::countColour(header, QRect(12, 12, 420, 70), 0xDA4E00) > 500);
+    QCOMPARE(testing::countColour(header, QRect(0, 0, 12, h), 0xDA4E00), 0);
+    QCOMPARE(testing::countColour(header, QRect(0, 0, w, 12), 0xDA4E00), 0);
+    // The badge, the company logo and the strip along the bottom.
+    QVERIFY(inkIn(header, QRect(w - 463, 10, 150, 150)) > 150 * 150 / 2);
+    QVERIFY(inkIn(header, QRect(w - 303, 14, 273, 87)) > 273 * 87 / 4);
+    QVERIFY(inkIn(header, QRect(0, h - 250, w, 250)) > 1000);
+    QCOMPARE(inkIn(header, QRect(w - 463, 165, 150, 30)), 0); // nothing below the badge
+}
+
+void TestDesktopServices::notebookHeaderHasSloganAndCompanyLogo()
+{
+    testing::FakeOutputServices services;
+    NBDlg page(services);
+    QVERIFY(page.Create(nullptr));
+    const QImage header = page.backBuffer();
+    const int w = header.width();
+    const int h = header.height();
+    QVERIFY(testing::countColour(header, QRect(12, 20, 420, 70), 0x921AFF) > 500);
+    QCOMPARE(testing::countColour(header, QRect(0, 0, w, 20), 0x921AFF), 0);
+    QVERIFY(inkIn(header, QRect(w - 300, 15, 273, 87)) > 273 * 87 / 4);
+    // Only the company logo: no badge, no strip.
+    QCOMPARE(inkIn(header, QRect(w - 463, 10, 150, 150)), 0);
+    QCOMPARE(inkIn(header, QRect(0, h - 250, w, 250)), 0);
+}
+
+void TestDesktopServices::missingLogoIsLeftOut()
+{
+    PartialLogosPage page;
+    QVERIFY(page.Create(nullptr));
+    const QImage header = page.backBuffer();
+    QVERIFY(inkIn(header, QRect(10, 120, 100, 100)) > 100 * 100 / 2);
+    QCOMPARE(inkIn(header, QRect(450, 120, 100, 100)), 0);
+    QVERIFY(testing::countColour(header, QRect(12, 12, 420, 70), 0x00AA00) > 100); // the slogan still there
+}
+
+QTEST_MAIN(TestDesktopServices)
+#include "tst_desktopservices.moc"
