@@ -1,14 +1,11 @@
 #include "pages/DesktopWallpaper.h"
 
 #include "imaging/EmbeddedImages.h"
-#include "imaging/TextDrawing.h"
 #include "pages/RecordText.h"
 
 #include <QPainter>
 
 #include <limits>
-
-using imaging::drawString;
 
 std::optional<DesktopTheme> DesktopThemeTable(int themeIndex)
 {
@@ -61,24 +58,9 @@ QString desktopPriceText(int price)
 void DrawDesktopText(const DesktopWallpaperInfo& info, QImage& dc, bool darkText)
 {
     QPainter painter(&dc);
-    if (!painter.isActive()) {
-        return;
+    if (painter.isActive()) {
+        drawSharedTexts(painter, info, darkText, QStringLiteral("价格"), 1150, desktopPriceText(info.price));
     }
-    painter.setPen(darkText ? QColor(0, 0, 0) : QColor(255, 255, 255));
-    const QFont nameFont = imaging::CreateTextFont(30, imaging::FontStyleBold);
-    const QFont priceFont = imaging::CreateTextFont(40, imaging::FontStyleBold);
-    const QFont valueFont = imaging::CreateTextFont(30, imaging::FontStyleRegular);
-
-    // One line each, from its top-left corner; the configuration column is 83 pixels apart.
-    drawString(painter, nameFont, info.productName, QRectF(1140, 145, 0, 0));
-    drawString(painter, priceFont, QStringLiteral("价格"), QRectF(1150, 725, 0, 0));
-    drawString(painter, priceFont, desktopPriceText(info.price), QRectF(1270, 725, 0, 0));
-    drawString(painter, valueFont, info.cpu, QRectF(1330, 205, 0, 0));
-    drawString(painter, valueFont, info.display, QRectF(1330, 288, 0, 0));
-    drawString(painter, valueFont, info.graphics, QRectF(1330, 371, 0, 0));
-    drawString(painter, valueFont, info.disk, QRectF(1330, 454, 0, 0));
-    drawString(painter, valueFont, info.memory, QRectF(1330, 537, 0, 0));
-    drawString(painter, valueFont, info.os, QRectF(1330, 620, 0, 0));
 }
 
 imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,

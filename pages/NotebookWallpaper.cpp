@@ -12,8 +12,6 @@
 #include <limits>
 #include <locale.h>
 
-using imaging::drawString;
-
 namespace {
 
 bool isAsciiDigit(QChar character)
@@ -102,25 +100,12 @@ void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkTe
     if (!painter.isActive()) {
         return;
     }
-    painter.setPen(darkText ? QColor(0, 0, 0) : QColor(255, 255, 255));
-    const QFont nameFont = imaging::CreateTextFont(30, imaging::FontStyleBold);
-    const QFont priceFont = imaging::CreateTextFont(40, imaging::FontStyleBold);
-    const QFont valueFont = imaging::CreateTextFont(30, imaging::FontStyleRegular);
-    const QFont featureFont = imaging::CreateTextFont(30, imaging::FontStyleRegular);
-
-    drawString(painter, nameFont, info.productName, QRectF(1140, 145, 0, 0));
-    drawString(painter, priceFont, QStringLiteral("推荐价格"), QRectF(1100, 725, 0, 0));
-    drawString(painter, priceFont, notebookPriceText(info.price), QRectF(1270, 725, 0, 0));
-    drawString(painter, valueFont, info.cpu, QRectF(1330, 205, 0, 0));
-    drawString(painter, valueFont, info.display, QRectF(1330, 288, 0, 0));
-    drawString(painter, valueFont, info.graphics, QRectF(1330, 371, 0, 0));
-    drawString(painter, valueFont, info.disk, QRectF(1330, 454, 0, 0));
-    drawString(painter, valueFont, info.memory, QRectF(1330, 537, 0, 0));
-    drawString(painter, valueFont, info.os, QRectF(1330, 620, 0, 0));
+    drawSharedTexts(painter, info, darkText, QStringLiteral("推荐价格"), 1100, notebookPriceText(info.price));
     // The selling points side by side, each wrapped inside its own 400 x 300 box.
-    drawString(painter, featureFont, featureText(info.featureLine1), QRectF(30, 880, 400, 300));
-    drawString(painter, featureFont, featureText(info.featureLine2), QRectF(470, 880, 400, 300));
-    drawString(painter, featureFont, featureText(info.featureLine3), QRectF(910, 880, 400, 300));
+    const QFont featureFont = imaging::CreateTextFont(30, imaging::FontStyleRegular);
+    imaging::drawString(painter, featureFont, featureText(info.featureLine1), QRectF(30, 880, 400, 300));
+    imaging::drawString(painter, featureFont, featureText(info.featureLine2), QRectF(470, 880, 400, 300));
+    imaging::drawString(painter, featureFont, featureText(info.featureLine3), QRectF(910, 880, 400, 300));
 }
 
 imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,

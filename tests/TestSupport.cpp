@@ -1,7 +1,11 @@
 #include "TestSupport.h"
 
+#include "imaging/EmbeddedImages.h"
+#include "imaging/TextDrawing.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <sys/mount.h>
@@ -64,6 +68,16 @@ int countColour(const QImage& image, const QRect& area, QRgb colour)
         }
     }
     return count;
+}
+
+QRect expectedInk(const QString& text, int x, int y, float size, bool bold)
+{
+    const QFont font =
+        imaging::CreateTextFont(size, bold ? imaging::FontStyleBold : imaging::FontStyleRegular);
+    return QFontMetricsF(font)
+        .tightBoundingRect(text)
+        .translated(x, y + imaging::lineAscent(font))
+        .toAlignedRect();
 }
 
 QByteArray fileSignature(const QString& path, int bytes)

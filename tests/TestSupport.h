@@ -36,6 +36,9 @@ QRect differingArea(const QImage& a, const QImage& b);
 // How many pixels inside area have exactly this colour.
 int countColour(const QImage& image, const QRect& area, QRgb colour);
 
+// Where the ink of text drawn from its top-left corner (x, y) falls, as the text font says.
+QRect expectedInk(const QString& text, int x, int y, float size, bool bold);
+
 // The first bytes of a file.
 QByteArray fileSignature(const QString& path, int bytes = 8);
 

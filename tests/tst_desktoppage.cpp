@@ -33,17 +33,6 @@ QImage compose(const DesktopWallpaperInfo& info, bool darkText)
     return dc;
 }
 
-// Where a text drawn from (x, y) puts its ink, as the font itself says.
-QRect expectedInk(const QString& text, int x, int y, float size, bool bold)
-{
-    const QFont font =
-        imaging::CreateTextFont(size, bold ? imaging::FontStyleBold : imaging::FontStyleRegular);
-    return QFontMetricsF(font)
-        .tightBoundingRect(text)
-        .translated(x, y + imaging::lineAscent(font))
-        .toAlignedRect();
-}
-
 QString repeated(const QString& text, int count)
 {
     return text.repeated(count);
@@ -209,7 +198,7 @@ void TestDesktopPage::textsStandAtTheirPlaces()
     }
     const QImage with = compose(info, false);
     const QRect ink = testing::differingArea(with, compose(empty, false));
-    const QRect expected = expectedInk(drawn, x, y, size, bold);
+    const QRect expected = testing::expectedInk(drawn, x, y, size, bold);
     QVERIFY2(std::abs(ink.left() - expected.left()) <= 2 && std::abs(ink.top() - expected.top()) <= 2,
              qPrintable(QStringLiteral("ink at %1,%2, expected %3,%4")
                             .arg(ink.left())
@@ -475,8 +464,8 @@ void TestDesktopPage::freshPageShowsOnlyThePrice()
     QCOMPARE(saved.size(), QSize(1920, 1080));
     // Only "价格" and "0元" on the first theme, in white.
     const QRect ink = testing::differingArea(saved, imaging::LoadDesktopImage(u"DESKTOP_THEME1"));
-    const QRect expected = expectedInk(QStringLiteral("价格"), 1150, 725, 40, true)
-                               .united(expectedInk(QStringLiteral("0元"), 1270, 725, 40, true));
+    const QRect expected = testing::expectedInk(QStringLiteral("价格"), 1150, 725, 40, true)
+                               .united(testing::expectedInk(QStringLiteral("0元"), 1270, 725, 40, true));
     QVERIFY2(expected.adjusted(-2, -2, 2, 2).contains(ink),
              qPrintable(
                  QStringLiteral("%1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));

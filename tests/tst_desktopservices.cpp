@@ -8,10 +8,10 @@
 #include "resources/Templates.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>

@@ -37,16 +37,6 @@ QImage compose(const NotebookWallpaperInfo& info, bool darkText)
     return dc;
 }
 
-QRect expectedInk(const QString& text, int x, int y, float size, bool bold)
-{
-    const QFont font =
-        imaging::CreateTextFont(size, bold ? imaging::FontStyleBold : imaging::FontStyleRegular);
-    return QFontMetricsF(font)
-        .tightBoundingRect(text)
-        .translated(x, y + imaging::lineAscent(font))
-        .toAlignedRect();
-}
-
 constexpr char16_t kLongFeature[] = u"这是一段特别长的卖点文字，用来检查方框里的换行：每一行都停在四百像素以"
                                     u"内，超出三百像素高度的部分被裁掉，"
                                     u"绝不会画到方框外面去，也不会盖住旁边的卖点。这是一段特别长的卖点文字，"
@@ -256,7 +246,7 @@ void TestNotebookPage::textsStandAtTheirPlaces()
         *slot = text;
     }
     const QRect ink = testing::differingArea(compose(info, true), compose(NotebookWallpaperInfo(), true));
-    const QRect expected = expectedInk(text, x, y, size, bold);
+    const QRect expected = testing::expectedInk(text, x, y, size, bold);
     QVERIFY2(std::abs(ink.left() - expected.left()) <= 2 && std::abs(ink.top() - expected.top()) <= 2,
              qPrintable(QStringLiteral("ink at %1,%2, expected %3,%4")
                             .arg(ink.left())
