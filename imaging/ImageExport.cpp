@@ -1,5 +1,7 @@
 #include "imaging/ImageExport.h"
 
+#include "imaging/PngEncoder.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>

@@ -1,0 +1,309 @@
+// Medians over repeated runs of each step of a Preview and a Generate, on the program's own
+// backgrounds and on a photographic one made here, plus the peak memory of a whole Generate.
+#include "imaging/EmbeddedImages.h"
+#include "imaging/ImageExport.h"
+#include "imaging/OutputFlow.h"
+#include "imaging/PngEncoder.h"
+#include "pages/DesktopWallpaper.h"
+#include "pages/NotebookWallpaper.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QResource>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Answers the save dialog with a fixed file and type, says no to the wallpaper, shows nothing.
+class QuietServices : public imaging::OutputServices {
+public:
+    QString path;
+    int type = 1;
+    std::optional<imaging::SaveDialogAnswer> runSaveDialog() override
+    {
+        return imaging::SaveDialogAnswer{path, type};
+    }
+    bool confirmReplace(const QString&) override { return true; }
+    void showWarning(const QString& text) override
+    {
+        std::fprintf(stderr, "warning: %s\n", qPrintable(text));
+    }
+    bool askOkCancel(const QString&) override { return false; }
+    void openInViewer(const QString&) override {}
+    bool applyWallpaper(const QString&) override { return false; }
+};
+
+// A photograph-like picture: soft light, texture at several scales and sensor noise.
+QByteArray photographicPng()
+{
+    QImage picture(1920, 1080, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient sky(0, 0, 0, 1080);
+    sky.setColorAt(0, QColor(70, 120, 190));
+    sky.setColorAt(0.6, QColor(230, 180, 140));
+    sky.setColorAt(1, QColor(40, 60, 40));
+    painter.fillRect(picture.rect(), sky);
+    QRandomGenerator random(7);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 400; ++i) {
+        QColor colour = QColor::fromHsv(int(random.bounded(360u)), 60 + int(random.bounded(150u)),
+                                        60 + int(random.bounded(190u)), 40 + int(random.bounded(120u)));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        const qreal r = 5 + random.bounded(180.0);
+        painter.drawEllipse(QPointF(random.bounded(1920.0), random.bounded(1080.0)), r, r * 0.6);
+    }
+    painter.end();
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int n = int(random.bounded(13u)) - 6;
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n / 2, 0, 255),
+                           std::clamp(qBlue(p) - n, 0, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "png");
+    return bytes;
+}
+
+QImage decode(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.read();
+}
+
+struct Result {
+    double median = 0;
+    double best = 0;
+};
+
+Result measure(int runs, const std::function<void()>& step)
+{
+    std::vector<double> times;
+    step(); // warm up caches, fonts and plugins
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.front()};
+}
+
+void row(const char* name, const Result& result, const QString& note = QString())
+{
+    std::printf("| %-44s | %9.1f | %9.1f | %s\n", name, result.median, result.best, qPrintable(note));
+    std::fflush(stdout);
+}
+
+DesktopWallpaperInfo desktopInfo()
+{
+    DesktopWallpaperInfo info;
+    info.productName = QStringLiteral("Murello 家悦 S7 Pro ");
+    info.price = 5999;
+    info.cpu = QStringLiteral("英特尔 酷睿 i7-14700 二十核");
+    info.display = QStringLiteral("27英寸 2K 高清护眼屏");
+    info.graphics = QStringLiteral("RTX 4060 8GB 独立显卡");
+    info.disk = QStringLiteral("1TB PCIe 固态硬盘");
+    info.memory = QStringLiteral("32GB DDR5 5600MHz");
+    info.os = QStringLiteral("Windows 11 家庭中文版");
+    return info;
+}
+
+NotebookWallpaperInfo notebookInfo()
+{
+    NotebookWallpaperInfo info;
+    info.productName = QStringLiteral("Murello 轻风 14 Pro 2025款");
+    info.price = 5299;
+    info.cpu = QStringLiteral("十二核高性能处理器");
+    info.display = QStringLiteral("14英寸 2.8K 120Hz 护眼屏");
+    info.graphics = QStringLiteral("高性能集成显卡");
+    info.disk = QStringLiteral("1TB 固态硬盘");
+    info.memory = QStringLiteral("32GB 高频内存");
+    info.os = QStringLiteral("Windows 11 家庭中文版");
+    return info;
+}
+
+long peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').front().toLong();
+        }
+    }
+    return -1;
+}
+
+// One whole Generate in a process of its own, which then reports its peak resident memory.
+int runChild(const QString& mode, const QString& directory)
+{
+    QuietServices services;
+    services.path = directory + QStringLiteral("/wall");
+    services.type = mode.endsWith(QLatin1String("jpeg")) ? 2 : mode.endsWith(QLatin1String("bmp")) ? 3 : 1;
+    if (mode.startsWith(QLatin1String("desktop"))) {
+        DesktopWallpaperInfo info = desktopInfo();
+        RenderDesktopWallpaper(services, &info, QString());
+    } else {
+        NotebookWallpaperInfo info = notebookInfo();
+        RenderNotebookWallpaper(services, &info, QString());
+    }
+    std::printf("%ld\n", peakKilobytes());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 4 && arguments[1] == QLatin1String("--child")) {
+        return runChild(arguments[2], arguments[3]);
+    }
+    const int runs =
+        arguments.size() == 3 && arguments[1] == QLatin1String("--runs") ? arguments[2].toInt() : 15;
+    QTemporaryDir directory;
+    const QString out = directory.path();
+
+    std::printf("| step | median ms | best ms | note\n|---|---:|---:|---\n");
+    const QByteArray photo = photographicPng();
+    row("decode photographic background", measure(runs, [&] { decode(photo); }),
+        QStringLiteral("%1 MB PNG").arg(photo.size() / 1e6, 0, 'f', 1));
+    for (const DesktopTheme& theme : kDesktopThemeTable) {
+        const QByteArray bytes =
+            QResource(QStringLiteral(":/DESIMG/") + theme.backgroundKey.toString()).uncompressedData();
+        row(qPrintable(QStringLiteral("decode %1").arg(theme.backgroundKey)),
+            measure(runs, [&] { decode(bytes); }),
+            QStringLiteral("%1 MB").arg(bytes.size() / 1e6, 0, 'f', 2));
+    }
+    for (int theme = 1; theme <= 8; ++theme) {
+        const QByteArray bytes =
+            QResource(QStringLiteral(":/NBIMG/GENERAL_THEME%1").arg(theme)).uncompressedData();
+        row(qPrintable(QStringLiteral("decode GENERAL_THEME%1").arg(theme)),
+            measure(runs, [&] { decode(bytes); }),
+            QStringLiteral("%1 MB").arg(bytes.size() / 1e6, 0, 'f', 2));
+    }
+
+    const QImage photoSurface = compositionSurface(decode(photo));
+    const DesktopWallpaperInfo desktop = desktopInfo();
+    row("draw desktop texts", measure(runs, [&] {
+            QImage dc = photoSurface.copy();
+            DrawDesktopText(desktop, dc, false);
+        }));
+    NotebookWallpaperInfo notebook = notebookInfo();
+    notebook.featureLine1 = u"机身轻薄好携带，续航持久，出门办公一整天不用找插座";
+    notebook.featureLine2 = u"高分辨率高刷新率屏幕，文字细腻，画面滑动更顺滑";
+    notebook.featureLine3 = u"支持快速充电，充电半小时就能应付大半天日常使用";
+    row("draw notebook texts", measure(runs, [&] {
+            QImage dc = compositionSurface(QImage(1920, 1200, QImage::Format_RGB32));
+            DrawNotebookText(notebook, dc, false);
+        }));
+
+    for (const auto& [name, mime] :
+         {std::pair{"png", imaging::kPngMime}, std::pair{"jpeg", imaging::kJpegMime},
+          std::pair{"bmp", imaging::kBmpMime}}) {
+        const QString file = out + QStringLiteral("/encoded");
+        const Result result = measure(runs, [&] { imaging::SaveBitmapAs(photoSurface, file, mime); });
+        row(qPrintable(QStringLiteral("encode and write photographic %1").arg(QLatin1String(name))), result,
+            QStringLiteral("%1 MB").arg(QFile(file).size() / 1e6, 0, 'f', 2));
+    }
+
+    // The PNG encoders to choose from, on the picture users would bring.
+    std::printf(
+        "\n| PNG encoder, photographic 1920 x 1080 | median ms | best ms | size\n|---|---:|---:|---\n");
+    QByteArray reference;
+    const auto qtPng = [&](int quality) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(quality);
+        writer.write(photoSurface);
+        return bytes;
+    };
+    reference = qtPng(-1);
+    const auto sizeNote = [&reference](const QByteArray& bytes) {
+        return QStringLiteral("%1 MB, %2 x zlib's default")
+            .arg(bytes.size() / 1e6, 0, 'f', 2)
+            .arg(double(bytes.size()) / double(reference.size()), 0, 'f', 3);
+    };
+    row("Qt's libpng writer, zlib level 6 (default)", measure(runs, [&] { qtPng(-1); }), sizeNote(reference));
+    row("Qt's libpng writer, zlib level 1", measure(runs, [&] { qtPng(80); }), sizeNote(qtPng(80)));
+    for (const int level : {1, 2, 3, 4, 6}) {
+        const QByteArray ours = imaging::encodePng(photoSurface, level);
+        row(qPrintable(QStringLiteral("ours: adaptive filters, libdeflate level %1").arg(level)),
+            measure(runs, [&] { imaging::encodePng(photoSurface, level); }), sizeNote(ours));
+    }
+    std::printf("\n| step | median ms | best ms | note\n|---|---:|---:|---\n");
+
+    // Whole commands, as the buttons run them.
+    QuietServices services;
+    const QString preview = out + QStringLiteral("/wallpapertmp.png");
+    const BackgroundLoader photoLoader = [&photo](QStringView) {
+        return decode(photo);
+    };
+    row("floor: decode + PNG of the photo, no text", measure(runs, [&] {
+            imaging::SaveBitmapAs(compositionSurface(decode(photo)), preview, imaging::kPngMime);
+        }));
+    row("Preview, desktop, photographic background",
+        measure(runs, [&] { RenderDesktopWallpaper(services, &desktop, preview, photoLoader); }),
+        QStringLiteral("%1 MB").arg(QFile(preview).size() / 1e6, 0, 'f', 2));
+    row("Preview, desktop theme 1",
+        measure(runs, [&] { RenderDesktopWallpaper(services, &desktop, preview); }));
+    row("Preview, notebook theme 1", measure(runs, [&] {
+            NotebookWallpaperInfo info = notebookInfo();
+            RenderNotebookWallpaper(services, &info, preview);
+        }));
+    services.path = out + QStringLiteral("/wall");
+    for (int type = 1; type <= 3; ++type) {
+        services.type = type;
+        const char* kind = type == 1 ? "PNG" : type == 2 ? "JPEG" : "BMP";
+        row(qPrintable(QStringLiteral("Generate %1, desktop theme 1").arg(QLatin1String(kind))),
+            measure(runs, [&] { RenderDesktopWallpaper(services, &desktop, QString()); }));
+        row(qPrintable(QStringLiteral("Generate %1, desktop, photographic").arg(QLatin1String(kind))),
+            measure(runs, [&] { RenderDesktopWallpaper(services, &desktop, QString(), photoLoader); }));
+        row(qPrintable(QStringLiteral("Generate %1, notebook theme 1").arg(QLatin1String(kind))),
+            measure(runs, [&] {
+                NotebookWallpaperInfo info = notebookInfo();
+                RenderNotebookWallpaper(services, &info, QString());
+            }));
+    }
+
+    std::printf("\n| whole process, one Generate | peak resident memory |\n|---|---:|\n");
+    for (const QString& mode : {QStringLiteral("desktop-png"), QStringLiteral("desktop-jpeg"),
+                                QStringLiteral("desktop-bmp"), QStringLiteral("notebook-png")}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, out});
+        child.waitForFinished(60000);
+        const long kilobytes = child.readAllStandardOutput().trimmed().toLong();
+        std::printf("| %s | %.1f MiB |\n", qPrintable(mode), kilobytes / 1024.0);
+    }
+    return 0;
+}

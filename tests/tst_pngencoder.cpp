@@ -1,0 +1,112 @@
+#include "TestSupport.h"
+#include "imaging/PngEncoder.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+QImage decode(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    return reader.read();
+}
+
+// Flat areas, gradients and noise, so that every filter wins somewhere.
+QImage busyPicture(int width, int height, bool alpha)
+{
+    QImage picture(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QRandomGenerator random(42);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int band = (y * 4) / std::max(1, height);
+            int r = 0;
+            int g = 0;
+            int b = 0;
+            switch (band) {
+            case 0:
+                r = 200, g = 30, b = 90;
+                break;
+            case 1:
+                r = x * 255 / std::max(1, width), g = y * 255 / std::max(1, height), b = 128;
+                break;
+            case 2:
+                r = int(random.bounded(256u)), g = int(random.bounded(256u)), b = int(random.bounded(256u));
+                break;
+            default:
+                r = g = b = (x + y) % 256;
+            }
+            const int a = alpha ? int((x * 7 + y * 3) % 256) : 255;
+            picture.setPixel(x, y, qRgba(r, g, b, a));
+        }
+    }
+    return picture;
+}
+
+} // namespace
+
+class TestPngEncoder : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roundTripsExactly_data();
+    void roundTripsExactly();
+    void nullImageGivesNothing();
+    void staysNearZlibsDefaultSize();
+};
+
+void TestPngEncoder::roundTripsExactly_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("alpha");
+    QTest::newRow("wallpaper, opaque") << QSize(1920, 1080) << false;
+    QTest::newRow("with alpha") << QSize(333, 211) << true;
+    QTest::newRow("one pixel") << QSize(1, 1) << false;
+    QTest::newRow("one column") << QSize(1, 37) << true;
+    QTest::newRow("one row") << QSize(53, 1) << false;
+    QTest::newRow("odd size") << QSize(7, 5) << false;
+}
+
+void TestPngEncoder::roundTripsExactly()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, alpha);
+    const QImage picture = busyPicture(size.width(), size.height(), alpha);
+    const QByteArray png = imaging::encodePng(picture);
+    QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
+    QVERIFY(png.endsWith(QByteArray("IEND\xae\x42\x60\x82", 8)));
+    // Read back by libpng, which checks every chunk's checksum and the filters.
+    const QImage back = decode(png);
+    QCOMPARE(back.size(), size);
+    QCOMPARE(back.hasAlphaChannel(), alpha);
+    QCOMPARE(back.convertToFormat(picture.format()), picture);
+}
+
+void TestPngEncoder::nullImageGivesNothing()
+{
+    QVERIFY(imaging::encodePng(QImage()).isEmpty());
+}
+
+void TestPngEncoder::staysNearZlibsDefaultSize()
+{
+    // A composed wallpaper: the encoder trades a little size for speed, never much.
+    QImage wallpaper = testing::makePicture(1920, 1080, qRgb(40, 30, 90));
+    QPainter painter(&wallpaper);
+    painter.drawImage(QRect(0, 0, 960, 540), busyPicture(480, 270, false));
+    painter.end();
+    QByteArray reference;
+    QBuffer buffer(&reference);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(wallpaper.save(&buffer, "png"));
+    const QByteArray ours = imaging::encodePng(wallpaper);
+    QVERIFY2(ours.size() <= reference.size() * 5 / 4,
+             qPrintable(QStringLiteral("%1 bytes against %2").arg(ours.size()).arg(reference.size())));
+}
+
+QTEST_MAIN(TestPngEncoder)
+#include "tst_pngencoder.moc"
