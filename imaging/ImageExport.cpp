@@ -170,16 +170,23 @@ int SaveBitmapAs(const QImage& bitmap, const QString& path, QStringView mimeType
         return SaveInvalidDataType;
     }
     QByteArray encoded;
-    QBuffer buffer(&encoded);
-    if (!buffer.open(QIODevice::WriteOnly)) {
-        return SaveOutOfMemory;
+    if (format == "png") {
+        // Our own encoder: many times faster than the general one, at nearly the same size.
+        encoded = encodePng(bitmap);
+        if (encoded.isEmpty()) {
+            return SaveOutOfMemory;
+        }
+    } else {
+        QBuffer buffer(&encoded);
+        if (!buffer.open(QIODevice::WriteOnly)) {
+            return SaveOutOfMemory;
+        }
+        QImageWriter writer(&buffer, format);
+        if (!writer.write(bitmap)) {
+            return writer.error() == QImageWriter::UnsupportedFormatError ? SaveInvalidDataType
+                                                                          : SaveEncoderFailed;
+        }
     }
-    QImageWriter writer(&buffer, format);
-    if (!writer.write(bitmap)) {
-        return writer.error() == QImageWriter::UnsupportedFormatError ? SaveInvalidDataType
-                                                                      : SaveEncoderFailed;
-    }
-    buffer.close();
     return writeFileAtomically(path, encoded);
 }
 
