@@ -3,6 +3,7 @@
 #include "imaging/EmbeddedImages.h"
 #include "imaging/ImageExport.h"
 #include "imaging/OutputFlow.h"
+#include "imaging/PngDecoder.h"
 #include "imaging/PngEncoder.h"
 #include "pages/DesktopWallpaper.h"
 #include "pages/NotebookWallpaper.h"
@@ -86,6 +87,9 @@ QByteArray photographicPng()
 
 QImage decode(const QByteArray& bytes)
 {
+    if (QImage fast = imaging::decodePng(bytes); !fast.isNull()) {
+        return fast;
+    }
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
@@ -177,6 +181,31 @@ int runChild(const QString& mode, const QString& directory)
     return 0;
 }
 
+// Composes the desktop wallpaper's texts onto the picture in background and saves it by the
+// extension of out, as a Preview or a Generate does; prints the milliseconds it took.
+int composeOnce(const QString& background, const QString& out)
+{
+    const QStringView mime = out.endsWith(QLatin1String(".jpg"))   ? imaging::kJpegMime
+                             : out.endsWith(QLatin1String(".bmp")) ? imaging::kBmpMime
+                                                                   : imaging::kPngMime;
+    const auto compose = [&] {
+        QFile file(background);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return 1;
+        }
+        QImage dc = compositionSurface(decode(file.readAll()));
+        DrawDesktopText(desktopInfo(), dc, false);
+        return imaging::SaveBitmapAs(dc, out, mime);
+    };
+    // Once to load fonts and plugins, as the running program has, then timed.
+    compose();
+    QElapsedTimer timer;
+    timer.start();
+    const int result = compose();
+    std::printf("%.1f\n", double(timer.nsecsElapsed()) / 1e6);
+    return result == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -185,6 +214,13 @@ int main(int argc, char* argv[])
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--child")) {
         return runChild(arguments[2], arguments[3]);
+    }
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("--write-photo")) {
+        QFile file(arguments[2]);
+        return file.open(QIODevice::WriteOnly) && file.write(photographicPng()) > 0 ? 0 : 1;
+    }
+    if (arguments.size() == 4 && arguments[1] == QLatin1String("--compose")) {
+        return composeOnce(arguments[2], arguments[3]);
     }
     const int runs =
         arguments.size() == 3 && arguments[1] == QLatin1String("--runs") ? arguments[2].toInt() : 15;

@@ -1,5 +1,6 @@
 #include "imaging/EmbeddedImages.h"
 
+#include "imaging/PngDecoder.h"
 #include "platform/FontSubstitute.h"
 
 #include <QBuffer>
@@ -22,6 +23,9 @@ QImage loadEmbeddedImage(QStringView type, QStringView key)
     }
     // Uncompressed entries are read in place; compressed ones are inflated into a temporary copy.
     QByteArray bytes = resource.uncompressedData();
+    if (QImage fast = decodePng(bytes); !fast.isNull()) {
+        return fast;
+    }
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly)) {
         return {};

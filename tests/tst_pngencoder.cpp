@@ -1,10 +1,13 @@
 #include "TestSupport.h"
+#include "imaging/EmbeddedImages.h"
+#include "imaging/PngDecoder.h"
 #include "imaging/PngEncoder.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QResource>
 #include <QtTest>
 
 namespace {
@@ -58,6 +61,10 @@ private Q_SLOTS:
     void roundTripsExactly();
     void nullImageGivesNothing();
     void staysNearZlibsDefaultSize();
+    void fastDecoderAgreesWithLibpng_data();
+    void fastDecoderAgreesWithLibpng();
+    void fastDecoderLeavesOtherKindsAlone_data();
+    void fastDecoderLeavesOtherKindsAlone();
 };
 
 void TestPngEncoder::roundTripsExactly_data()
@@ -106,6 +113,57 @@ void TestPngEncoder::staysNearZlibsDefaultSize()
     const QByteArray ours = imaging::encodePng(wallpaper);
     QVERIFY2(ours.size() <= reference.size() * 5 / 4,
              qPrintable(QStringLiteral("%1 bytes against %2").arg(ours.size()).arg(reference.size())));
+}
+
+void TestPngEncoder::fastDecoderAgreesWithLibpng_data()
+{
+    QTest::addColumn<QByteArray>("png");
+    QTest::newRow("our encoder, opaque") << imaging::encodePng(busyPicture(640, 360, false));
+    QTest::newRow("our encoder, alpha") << imaging::encodePng(busyPicture(301, 97, true));
+    QByteArray libpng;
+    QBuffer buffer(&libpng);
+    buffer.open(QIODevice::WriteOnly);
+    busyPicture(517, 130, false).save(&buffer, "png");
+    QTest::newRow("libpng's encoder") << libpng;
+    for (const char* key : {"DESKTOP_THEME1", "DESKTOP_THEME4", "DESKTOPLOGO"}) {
+        QTest::newRow(key) << QResource(QStringLiteral(":/DESIMG/") + QLatin1String(key)).uncompressedData();
+    }
+}
+
+void TestPngEncoder::fastDecoderAgreesWithLibpng()
+{
+    QFETCH(QByteArray, png);
+    const QImage fast = imaging::decodePng(png);
+    QVERIFY(!fast.isNull());
+    const QImage reference = decode(png);
+    QCOMPARE(fast.size(), reference.size());
+    QCOMPARE(fast, reference.convertToFormat(fast.format()));
+}
+
+void TestPngEncoder::fastDecoderLeavesOtherKindsAlone_data()
+{
+    QTest::addColumn<QByteArray>("png");
+    const auto saved = [](const QImage& image) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "png");
+        return bytes;
+    };
+    QTest::newRow("16 bits per sample") << QResource(QStringLiteral(":/DESIMG/TOP")).uncompressedData();
+    QTest::newRow("palette") << saved(busyPicture(40, 30, false).convertToFormat(QImage::Format_Indexed8));
+    QTest::newRow("grey") << saved(busyPicture(40, 30, false).convertToFormat(QImage::Format_Grayscale8));
+    QByteArray damaged = imaging::encodePng(busyPicture(40, 30, false));
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5a);
+    QTest::newRow("damaged") << damaged;
+    QTest::newRow("cut short") << imaging::encodePng(busyPicture(40, 30, false)).left(100);
+    QTest::newRow("not a PNG") << QByteArray("GIF89a, not a PNG at all");
+}
+
+void TestPngEncoder::fastDecoderLeavesOtherKindsAlone()
+{
+    QFETCH(QByteArray, png);
+    QVERIFY(imaging::decodePng(png).isNull());
 }
 
 QTEST_MAIN(TestPngEncoder)
