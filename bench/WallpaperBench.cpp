@@ -246,6 +246,35 @@ int main(int argc, char* argv[])
             QStringLiteral("%1 MB").arg(bytes.size() / 1e6, 0, 'f', 2));
     }
 
+    for (const char* key : {"TOP", "COMPANYLOGO", "DESKTOPLOGO"}) {
+        const QString name = QString::fromLatin1(key);
+        const QImage logo = imaging::LoadDesktopImage(name);
+        const QImage premultiplied = logo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage buffer(912, 594, QImage::Format_RGB32);
+        row(qPrintable(QStringLiteral("decode %1").arg(name)),
+            measure(runs, [&] { imaging::LoadDesktopImage(name); }));
+        row(qPrintable(QStringLiteral("  area-average %1 to its place").arg(name)), measure(runs, [&] {
+                QPainter painter(&buffer);
+                painter.drawImage(QPoint(10, 10),
+                                  logo.scaled(273, 87, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            }));
+        row(qPrintable(QStringLiteral("  bilinear %1 to its place").arg(name)), measure(runs, [&] {
+                QPainter painter(&buffer);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(QRect(10, 10, 273, 87), logo);
+            }));
+        row(qPrintable(QStringLiteral("  bilinear %1, premultiplied").arg(name)), measure(runs, [&] {
+                QPainter painter(&buffer);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(QRect(10, 10, 273, 87), premultiplied);
+            }));
+        row(qPrintable(QStringLiteral("  area-average %1, premultiplied").arg(name)), measure(runs, [&] {
+                QPainter painter(&buffer);
+                painter.drawImage(QPoint(10, 10), premultiplied.scaled(273, 87, Qt::IgnoreAspectRatio,
+                                                                       Qt::SmoothTransformation));
+            }));
+    }
+
     const QImage photoSurface = compositionSurface(decode(photo));
     const DesktopWallpaperInfo desktop = desktopInfo();
     row("draw desktop texts", measure(runs, [&] {

@@ -47,12 +47,11 @@ QImage LoadNotebookImage(QStringView key)
 
 QString textFontFamily()
 {
-    const QString preferred = kTextFace.toString();
-    if (platform::isFamilyInstalled(preferred)) {
-        return preferred;
-    }
-    static const QString fallback = platform::substituteFamily(QStringLiteral("sans-serif"));
-    return fallback;
+    // Asked of the font configuration once per run: every text of every wallpaper needs it.
+    static const QString family = platform::isFamilyInstalled(kTextFace.toString())
+                                      ? kTextFace.toString()
+                                      : platform::substituteFamily(QStringLiteral("sans-serif"));
+    return family;
 }
 
 QFont CreateTextFont(float emSize, int style)

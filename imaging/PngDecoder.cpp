@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <QRgba64>
 #include <QtEndian>
 
 #include <cstdint>
@@ -20,25 +21,33 @@ struct DecompressorDeleter {
     }
 };
 
-std::uint8_t paeth(int a, int b, int c)
+// Written without branches: on noisy pictures the choice is unpredictable.
+inline int paeth(int a, int b, int c)
 {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a);
-    const int pb = std::abs(p - b);
-    const int pc = std::abs(p - c);
-    return std::uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+    const int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    const int bOrC = pb <= pc ? b : c;
+    return (pa <= pb) & (pa <= pc) ? a : bOrC;
 }
 
-// Undoes a row's filter in place; false for an unknown filter type.
+// Undoes a row's filter in place; false for an unknown filter type. The pixel to the left and the
+// one above it are carried in registers: each byte depends on the one before, and reading it back
+// from memory would stall every step.
 template <int bpp>
 bool unfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* above, int length)
 {
+    int left[bpp] = {};
+    int upLeft[bpp] = {};
     switch (filter) {
     case 0:
         return true;
     case 1:
-        for (int i = bpp; i < length; ++i) {
-            row[i] = std::uint8_t(row[i] + row[i - bpp]);
+        for (int i = 0; i < length; i += bpp) {
+            for (int k = 0; k < bpp; ++k) {
+                left[k] = (row[i + k] + left[k]) & 0xFF;
+                row[i + k] = std::uint8_t(left[k]);
+            }
         }
         return true;
     case 2:
@@ -47,19 +56,21 @@ bool unfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* abo
         }
         return true;
     case 3:
-        for (int i = 0; i < bpp; ++i) {
-            row[i] = std::uint8_t(row[i] + (above[i] >> 1));
-        }
-        for (int i = bpp; i < length; ++i) {
-            row[i] = std::uint8_t(row[i] + ((row[i - bpp] + above[i]) >> 1));
+        for (int i = 0; i < length; i += bpp) {
+            for (int k = 0; k < bpp; ++k) {
+                left[k] = (row[i + k] + ((left[k] + above[i + k]) >> 1)) & 0xFF;
+                row[i + k] = std::uint8_t(left[k]);
+            }
         }
         return true;
     case 4:
-        for (int i = 0; i < bpp; ++i) {
-            row[i] = std::uint8_t(row[i] + above[i]);
-        }
-        for (int i = bpp; i < length; ++i) {
-            row[i] = std::uint8_t(row[i] + paeth(row[i - bpp], above[i], above[i - bpp]));
+        for (int i = 0; i < length; i += bpp) {
+            for (int k = 0; k < bpp; ++k) {
+                const int up = above[i + k];
+                left[k] = (row[i + k] + paeth(left[k], up, upLeft[k])) & 0xFF;
+                upLeft[k] = up;
+                row[i + k] = std::uint8_t(left[k]);
+            }
         }
         return true;
     default:
@@ -67,9 +78,14 @@ bool unfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* abo
     }
 }
 
+// bpp is the bytes of one pixel: 3 or 4 for 8-bit RGB or RGBA, 6 or 8 for 16-bit.
 template <int bpp> QImage unfilterImage(std::vector<std::uint8_t>& data, int width, int height)
 {
-    QImage image(width, height, bpp == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    constexpr bool wide = bpp >= 6;
+    constexpr bool alpha = bpp == 4 || bpp == 8;
+    const QImage::Format format = wide ? (alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
+                                       : (alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage image(width, height, format);
     if (image.isNull()) {
         return {};
     }
@@ -82,10 +98,21 @@ template <int bpp> QImage unfilterImage(std::vector<std::uint8_t>& data, int wid
         if (!unfilterRow<bpp>(line[0], row, above, length)) {
             return {};
         }
-        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
         const std::uint8_t* bytes = row;
-        for (int x = 0; x < width; ++x, bytes += bpp) {
-            pixels[x] = qRgba(bytes[0], bytes[1], bytes[2], bpp == 4 ? bytes[3] : 255);
+        if constexpr (wide) {
+            // Samples are big-endian 16-bit values.
+            auto* pixels = reinterpret_cast<QRgba64*>(image.scanLine(y));
+            const auto sample = [&bytes](int k) {
+                return quint16((bytes[2 * k] << 8) | bytes[2 * k + 1]);
+            };
+            for (int x = 0; x < width; ++x, bytes += bpp) {
+                pixels[x] = QRgba64::fromRgba64(sample(0), sample(1), sample(2), alpha ? sample(3) : 0xFFFF);
+            }
+        } else {
+            auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x, bytes += bpp) {
+                pixels[x] = qRgba(bytes[0], bytes[1], bytes[2], alpha ? bytes[3] : 255);
+            }
         }
         above = row;
     }
@@ -120,14 +147,14 @@ QImage decodePng(const QByteArray& bytes)
             return std::memcmp(type, name, 4) == 0;
         };
         if (is("IHDR")) {
-            // 8 bits per sample, RGB or RGBA, deflate, standard filters, no interlacing.
-            if (length != 13 || body[8] != 8 || (body[9] != 2 && body[9] != 6) || body[10] != 0 ||
-                body[11] != 0 || body[12] != 0) {
+            // 8 or 16 bits per sample, RGB or RGBA, deflate, standard filters, no interlacing.
+            if (length != 13 || (body[8] != 8 && body[8] != 16) || (body[9] != 2 && body[9] != 6) ||
+                body[10] != 0 || body[11] != 0 || body[12] != 0) {
                 return {};
             }
             width = int(qFromBigEndian<quint32>(body));
             height = int(qFromBigEndian<quint32>(body + 4));
-            bpp = body[9] == 6 ? 4 : 3;
+            bpp = (body[9] == 6 ? 4 : 3) * (body[8] / 8);
             if (width <= 0 || height <= 0 || width > 32768 || height > 32768) {
                 return {};
             }
@@ -158,7 +185,16 @@ QImage decodePng(const QByteArray& bytes)
         return {};
     }
     std::vector<std::uint8_t>().swap(compressed);
-    return bpp == 4 ? unfilterImage<4>(filtered, width, height) : unfilterImage<3>(filtered, width, height);
+    switch (bpp) {
+    case 3:
+        return unfilterImage<3>(filtered, width, height);
+    case 4:
+        return unfilterImage<4>(filtered, width, height);
+    case 6:
+        return unfilterImage<6>(filtered, width, height);
+    default:
+        return unfilterImage<8>(filtered, width, height);
+    }
 }
 
 } // namespace imaging

@@ -5,8 +5,8 @@
 
 namespace imaging {
 
-// Decodes the common kind of PNG, 8-bit RGB or RGBA without interlacing or a palette, at twice
-// the speed of the general decoder. A null image for any other kind, or for a damaged file.
+// Decodes the common kinds of PNG, RGB or RGBA at 8 or 16 bits per sample without interlacing or
+// a palette, faster than the general decoder. A null image for any other kind, or a damaged file.
 QImage decodePng(const QByteArray& bytes);
 
 } // namespace imaging

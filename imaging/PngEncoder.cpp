@@ -77,7 +77,7 @@ void applyFilter(const std::uint8_t* row, const std::uint8_t* above, std::uint8_
     }
 }
 
-template <int bpp> void filterImage(const QImage& image, Bytes& filtered)
+template <int bpp> void filterImage(const QImage& image, PngFilters filters, Bytes& filtered)
 {
     const int width = image.width();
     const int length = width * bpp;
@@ -99,10 +99,14 @@ template <int bpp> void filterImage(const QImage& image, Bytes& filtered)
         }
         const std::uint8_t* row = current.data();
         const std::uint8_t* above = previous.data();
+        // The last two filters decode slowest; pictures that are decoded often can do without them.
+        constexpr unsigned kUnused = ~0u;
         const std::array<unsigned, 5> costs{
             filterCost<FilterNone, bpp>(row, above, length), filterCost<FilterSub, bpp>(row, above, length),
-            filterCost<FilterUp, bpp>(row, above, length), filterCost<FilterAverage, bpp>(row, above, length),
-            filterCost<FilterPaeth, bpp>(row, above, length)};
+            filterCost<FilterUp, bpp>(row, above, length),
+            filters == PngFilters::FastToDecode ? kUnused
+                                                : filterCost<FilterAverage, bpp>(row, above, length),
+            filters == PngFilters::FastToDecode ? kUnused : filterCost<FilterPaeth, bpp>(row, above, length)};
         const auto best = std::uint8_t(std::min_element(costs.begin(), costs.end()) - costs.begin());
         *out++ = best;
         switch (best) {
@@ -143,7 +147,7 @@ void appendChunk(QByteArray& png, const char type[4], const std::uint8_t* data, 
 
 } // namespace
 
-QByteArray encodePng(const QImage& source, int level)
+QByteArray encodePng(const QImage& source, int level, PngFilters filters)
 {
     if (source.isNull()) {
         return {};
@@ -156,9 +160,9 @@ QByteArray encodePng(const QImage& source, int level)
     }
     Bytes filtered;
     if (alpha) {
-        filterImage<4>(image, filtered);
+        filterImage<4>(image, filters, filtered);
     } else {
-        filterImage<3>(image, filtered);
+        filterImage<3>(image, filters, filtered);
     }
 
     const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(

@@ -67,16 +67,16 @@ void WallpaperPage::paintHeader(QRgb sloganColor, QPoint sloganOrigin, LogoLoade
         return;
     }
     QPainter painter(&m_memDC);
-    // Logos are scaled down a long way; smooth them as a picture viewer would.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(QRect(0, 0, m_bufWidth, m_bufHeight), QColor::fromRgba(kFaceColor));
     painter.setPen(QColor::fromRgba(sloganColor));
     imaging::drawString(painter, imaging::CreateTextFont(50, imaging::FontStyleBold), kSlogan.toString(),
                         QRectF(sloganOrigin, QSizeF(0, 0)));
     for (const HeaderLogo& logo : logos) {
         const QImage picture = loader(logo.key);
-        if (!picture.isNull()) {
-            painter.drawImage(logo.rect, picture);
+        if (!picture.isNull() && !logo.rect.isEmpty()) {
+            // Averaged down to the rectangle first: sharper than sampling it while drawing, and faster.
+            painter.drawImage(logo.rect.topLeft(), picture.scaled(logo.rect.size(), Qt::IgnoreAspectRatio,
+                                                                  Qt::SmoothTransformation));
         }
     }
 }

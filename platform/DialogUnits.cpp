@@ -3,6 +3,7 @@
 #include "platform/FontSubstitute.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QStringLiteral>
 
 #include <cstdint>
@@ -37,7 +38,13 @@ QRect DialogUnits::toPixels(int x, int y, int width, int height) const
 
 QFont dialogFont(const QString& face, int pointSize)
 {
-    QFont font(substituteFamily(face));
+    // Every template names the same face; the font configuration is asked once per face.
+    static QHash<QString, QString> substitutes;
+    auto found = substitutes.find(face);
+    if (found == substitutes.end()) {
+        found = substitutes.insert(face, substituteFamily(face));
+    }
+    QFont font(*found);
     font.setPixelSize(mulDiv(pointSize, kTemplateDpi, 72));
     font.setWeight(QFont::Normal);
     font.setItalic(false);

@@ -125,7 +125,12 @@ void TestPngEncoder::fastDecoderAgreesWithLibpng_data()
     buffer.open(QIODevice::WriteOnly);
     busyPicture(517, 130, false).save(&buffer, "png");
     QTest::newRow("libpng's encoder") << libpng;
-    for (const char* key : {"DESKTOP_THEME1", "DESKTOP_THEME4", "DESKTOPLOGO"}) {
+    QByteArray wide;
+    QBuffer wideBuffer(&wide);
+    wideBuffer.open(QIODevice::WriteOnly);
+    busyPicture(97, 61, false).convertToFormat(QImage::Format_RGBX64).save(&wideBuffer, "png");
+    QTest::newRow("16-bit RGB") << wide;
+    for (const char* key : {"DESKTOP_THEME1", "DESKTOP_THEME4", "DESKTOPLOGO", "TOP"}) {
         QTest::newRow(key) << QResource(QStringLiteral(":/DESIMG/") + QLatin1String(key)).uncompressedData();
     }
 }
@@ -150,7 +155,6 @@ void TestPngEncoder::fastDecoderLeavesOtherKindsAlone_data()
         image.save(&buffer, "png");
         return bytes;
     };
-    QTest::newRow("16 bits per sample") << QResource(QStringLiteral(":/DESIMG/TOP")).uncompressedData();
     QTest::newRow("palette") << saved(busyPicture(40, 30, false).convertToFormat(QImage::Format_Indexed8));
     QTest::newRow("grey") << saved(busyPicture(40, 30, false).convertToFormat(QImage::Format_Grayscale8));
     QByteArray damaged = imaging::encodePng(busyPicture(40, 30, false));

@@ -1,6 +1,9 @@
 // Draws the Murello artwork: the brand mark and logos, the badge, the six desktop and eight
 // notebook backgrounds, and the program icon. Output goes to the folder named on the command line.
+#include "imaging/PngEncoder.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -571,6 +574,19 @@ QImage notebookBackground(const Theme& theme, int index)
     return image;
 }
 
+// The pictures read at every start or Preview are written with the filters that decode fastest.
+bool saveFastPng(const QImage& image, const QString& path)
+{
+    const QByteArray png = imaging::encodePng(image, 9, imaging::PngFilters::FastToDecode);
+    QFile file(path);
+    if (png.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
 bool save(const QImage& image, const QString& path, const char* format, int quality = -1)
 {
     QImageWriter writer(path, format);
@@ -598,14 +614,14 @@ int main(int argc, char* argv[])
     if (!QDir().mkpath(out.path())) {
         return 1;
     }
-    bool ok = save(companyLogo(), out.filePath(QStringLiteral("company-logo.png")), "png");
+    bool ok = saveFastPng(companyLogo(), out.filePath(QStringLiteral("company-logo.png")));
     ok = save(badge(), out.filePath(QStringLiteral("top-badge.png")), "png") && ok;
-    ok = save(desktopLogoStrip(), out.filePath(QStringLiteral("desktop-logo.png")), "png") && ok;
+    ok = saveFastPng(desktopLogoStrip(), out.filePath(QStringLiteral("desktop-logo.png"))) && ok;
     ok = save(icon(), out.filePath(QStringLiteral("icon128.png")), "png") && ok;
     for (std::size_t i = 0; i < kDesktopThemes.size(); ++i) {
-        const QImage picture =
-            desktopBackground(kDesktopThemes[i], int(i)).convertToFormat(QImage::Format_RGB888);
-        ok = save(picture, out.filePath(QStringLiteral("desktop-theme%1.png").arg(i + 1)), "png") && ok;
+        ok = saveFastPng(desktopBackground(kDesktopThemes[i], int(i)),
+                         out.filePath(QStringLiteral("desktop-theme%1.png").arg(i + 1))) &&
+             ok;
     }
     for (std::size_t i = 0; i < kNotebookThemes.size(); ++i) {
         ok = save(notebookBackground(kNotebookThemes[i], int(i)),
