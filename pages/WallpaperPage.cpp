@@ -73,10 +73,17 @@ void WallpaperPage::paintHeader(QRgb sloganColor, QPoint sloganOrigin, LogoLoade
                         QRectF(sloganOrigin, QSizeF(0, 0)));
     for (const HeaderLogo& logo : logos) {
         const QImage picture = loader(logo.key);
-        if (!picture.isNull() && !logo.rect.isEmpty()) {
-            // Averaged down to the rectangle first: sharper than sampling it while drawing, and faster.
+        if (picture.isNull() || logo.rect.isEmpty()) {
+            continue;
+        }
+        // Shrunk by more than half, a logo is averaged down first: sampling it while drawing would
+        // drop detail. Up to half, sampling is as good and much faster.
+        if (picture.width() > 2 * logo.rect.width() || picture.height() > 2 * logo.rect.height()) {
             painter.drawImage(logo.rect.topLeft(), picture.scaled(logo.rect.size(), Qt::IgnoreAspectRatio,
                                                                   Qt::SmoothTransformation));
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(logo.rect, picture);
         }
     }
 }
