@@ -2,13 +2,13 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+BUILD_DIR="$ROOT/build"
 
 # What the program needs to build and run: compiler, Qt 6, Qt's Chinese texts, a Chinese font, and
 # xdg-open for showing previews.
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libfontconfig-dev libdeflate-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libfontconfig-dev libdeflate-dev libxcb1-dev
     fonts-noto-cjk xdg-utils
 )
 # What the tests need besides: an X server, a tool that types and clicks, and the real wallpaper
@@ -36,5 +36,5 @@ install_missing() {
 }
 
 configure() {
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWALLPAPER_WERROR=ON "$@"
+    cmake --preset dev -S "$ROOT" "$@"
 }

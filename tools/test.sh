@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test. With "asan", builds and runs them all
+# under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer instead.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+preset=${1:-dev}
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-configure -DWALLPAPER_BUILD_TESTS=ON
-cmake --build "$BUILD_DIR"
-cd "$BUILD_DIR"
+cmake --preset "$preset" -S "$ROOT" >/dev/null
+build_dir="$ROOT/build"
+if [[ $preset == asan ]]; then
+    build_dir="$ROOT/build-asan"
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export LSAN_OPTIONS="suppressions=$ROOT/tools/sanitizers/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+cmake --build "$build_dir"
+cd "$build_dir"
 ctest --output-on-failure --parallel 2

@@ -1,0 +1,182 @@
+// Faults a shop machine meets: no display, desktop tools that hang, fail or are missing, and a long
+// day of Previews and Generates in one process.
+#include "TestSupport.h"
+#include "imaging/Wallpaper.h"
+#include "pages/DesktopWallpaper.h"
+#include "pages/NotebookWallpaper.h"
+#include "platform/SystemCommands.h"
+#include "platform/WallpaperBackends.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+qint64 residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+        }
+    }
+    return -1;
+}
+
+qsizetype openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+}
+
+// A directory of fake desktop tools, put first in PATH for the duration of a test.
+class FakeTools {
+public:
+    FakeTools()
+        : m_path(qEnvironmentVariable("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(m_dir.path() + QLatin1Char(':') + m_path));
+    }
+    ~FakeTools() { qputenv("PATH", QFile::encodeName(m_path)); }
+
+    void add(const QString& name, const QByteArray& script)
+    {
+        QFile tool(m_dir.filePath(name));
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\n" + script + "\n");
+        tool.close();
+        QVERIFY(tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void noDisplayIsSaidClearly_data();
+    void noDisplayIsSaidClearly();
+    void toolsAreBoundedInTime_data();
+    void toolsAreBoundedInTime();
+    void hangingWallpaperToolFailsPromptly();
+    void longDayLeaksNothing();
+};
+
+void TestFaults::noDisplayIsSaidClearly_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no DISPLAY") << QString() << QStringLiteral("DISPLAY is not set");
+    QTest::newRow("no X server there")
+        << QStringLiteral(":987") << QStringLiteral("Cannot connect to the display :987");
+}
+
+void TestFaults::noDisplayIsSaidClearly()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, said);
+    const QString binary = qEnvironmentVariable("WALLPAPER_BINARY");
+    QVERIFY2(QFileInfo(binary).isExecutable(), "WALLPAPER_BINARY names no program");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    if (!display.isEmpty()) {
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(binary, {});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QString error = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(error.contains(said), qPrintable(error));
+    QVERIFY(error.contains(QStringLiteral("图形界面")));
+}
+
+void TestFaults::toolsAreBoundedInTime_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("timedOut");
+    QTest::newRow("hangs") << QByteArray("exec sleep 30") << true << true;
+    QTest::newRow("fails") << QByteArray("exit 3") << true << false;
+    QTest::newRow("missing") << QByteArray() << false << false;
+}
+
+void TestFaults::toolsAreBoundedInTime()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, started);
+    QFETCH(bool, timedOut);
+    FakeTools tools;
+    if (!script.isEmpty()) {
+        tools.add(QStringLiteral("murello-fake-tool"), script);
+    }
+    platform::ProcessCommands commands(500);
+    QElapsedTimer timer;
+    timer.start();
+    const platform::CommandResult result = commands.run(QStringLiteral("murello-fake-tool"), {});
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(result.started, started);
+    QCOMPARE(result.timedOut, timedOut);
+    QVERIFY(!result.succeeded());
+}
+
+void TestFaults::hangingWallpaperToolFailsPromptly()
+{
+    FakeTools tools;
+    tools.add(QStringLiteral("gsettings"), "exec sleep 30");
+    platform::ProcessCommands commands(500);
+    const auto backend = platform::makeWallpaperBackend(platform::Desktop::Gnome, commands);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!imaging::ApplyWallpaper(QStringLiteral("/tmp/wall.png"), backend.get()));
+    QVERIFY(timer.elapsed() < 5000);
+}
+
+void TestFaults::longDayLeaksNothing()
+{
+    QTemporaryDir dir;
+    testing::FakeOutputServices services;
+    services.replaceAnswer = true;
+    DesktopWallpaperInfo desktop;
+    desktop.productName = QStringLiteral("Murello 家悦 S7");
+    desktop.cpu = QStringLiteral("八核处理器");
+    NotebookWallpaperInfo notebook;
+    notebook.productName = QStringLiteral("Murello 轻风 14");
+    const QString preview = dir.filePath(QStringLiteral("wallpapertmp.png"));
+    const auto commands = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            desktop.themeIndex = i % 6;
+            notebook.themeIndex = i % 8;
+            notebook.modelIndex = i % 55;
+            services.saveAnswer = imaging::SaveDialogAnswer{dir.filePath(QStringLiteral("wall")), 1 + i % 3};
+            RenderDesktopWallpaper(services, &desktop, preview);
+            RenderNotebookWallpaper(services, &notebook, QString());
+        }
+    };
+    commands(20); // fonts, plugins and the allocator settle
+    const qint64 memoryBefore = residentKilobytes();
+    const qsizetype descriptorsBefore = openDescriptors();
+    commands(150);
+    const qint64 growth = residentKilobytes() - memoryBefore;
+    QVERIFY2(growth < 16 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(growth)));
+    QCOMPARE(openDescriptors(), descriptorsBefore);
+    QVERIFY(services.warnings.isEmpty());
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
