@@ -2,6 +2,7 @@
 
 #include "app/WallpaperDlg.h"
 #include "imaging/DesktopOutputServices.h"
+#include "imaging/EmbeddedImages.h"
 #include "pages/WallpaperPage.h"
 #include "resources/Templates.h"
 
@@ -13,6 +14,7 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#include <cstdio>
 #include <memory>
 
 CWallpaperApp::CWallpaperApp() = default;
@@ -42,6 +44,17 @@ void CWallpaperApp::setUpToolkit()
 bool CWallpaperApp::InitInstance()
 {
     setUpToolkit();
+    if (!imaging::textFontHasChinese()) {
+        // The program still works; what it cannot do is said where the shop's technician looks.
+        std::fprintf(
+            stderr, "murello-wallpaper: %s\n",
+            QStringLiteral(
+                "没有安装中文字体，壁纸上的中文会显示成方框。请安装中文字体（例如 fonts-noto-cjk）。\n"
+                "No Chinese font is installed: Chinese text on the wallpapers would show as "
+                "boxes. Install one, for example fonts-noto-cjk.")
+                .toLocal8Bit()
+                .constData());
+    }
 
     {
         imaging::DesktopOutputServices services;

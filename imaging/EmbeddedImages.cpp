@@ -54,6 +54,12 @@ QString textFontFamily()
     return family;
 }
 
+bool textFontHasChinese()
+{
+    // Whichever face draws, Qt falls back to any installed font that has the glyph.
+    return platform::anyFontCovers(QStringLiteral("桌面壁纸价格元推荐处理器"));
+}
+
 QFont CreateTextFont(float emSize, int style)
 {
     QFont font(textFontFamily());

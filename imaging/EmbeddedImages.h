@@ -35,4 +35,8 @@ QFont CreateTextFont(float emSize, int style);
 // The family CreateTextFont uses; the fallback is looked up once per process.
 QString textFontFamily();
 
+// Whether Chinese can be drawn at all; without a Chinese font installed the wallpapers' Chinese
+// texts would come out as empty boxes.
+bool textFontHasChinese();
+
 } // namespace imaging

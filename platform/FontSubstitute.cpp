@@ -1,5 +1,7 @@
 #include "platform/FontSubstitute.h"
 
+#include <QList>
+
 #include <fontconfig/fontconfig.h>
 
 #include <memory>
@@ -46,6 +48,25 @@ bool isFamilyInstalled(const QString& family)
     }
     const QByteArray familyUtf8 = family.toUtf8();
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(familyUtf8.constData()));
+    const std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> properties(
+        FcObjectSetBuild(FC_FAMILY, nullptr), &FcObjectSetDestroy);
+    const std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(
+        FcFontList(nullptr, pattern.get(), properties.get()), &FcFontSetDestroy);
+    return fonts && fonts->nfont > 0;
+}
+
+bool anyFontCovers(const QString& text)
+{
+    const std::unique_ptr<FcCharSet, decltype(&FcCharSetDestroy)> characters(FcCharSetCreate(),
+                                                                             &FcCharSetDestroy);
+    const PatternPtr pattern(FcPatternCreate());
+    if (!characters || !pattern) {
+        return false;
+    }
+    for (const char32_t character : text.toUcs4()) {
+        FcCharSetAddChar(characters.get(), character);
+    }
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, characters.get());
     const std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> properties(
         FcObjectSetBuild(FC_FAMILY, nullptr), &FcObjectSetDestroy);
     const std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(

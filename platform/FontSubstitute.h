@@ -12,4 +12,7 @@ QString substituteFamily(const QString& family);
 // True when a font of this family (under any of its names) is installed.
 bool isFamilyInstalled(const QString& family);
 
+// True when some installed font has a glyph for every character of text.
+bool anyFontCovers(const QString& text);
+
 } // namespace platform

@@ -95,6 +95,7 @@ void TestEmbeddedImages::textFontIsAChineseFaceInPixels()
     }
     QCOMPARE(resolved.pixelSize(), int(size));
     QCOMPARE(resolved.bold(), (style & FontStyleBold) != 0);
+    QVERIFY(textFontHasChinese());
 }
 
 QTEST_MAIN(TestEmbeddedImages)

@@ -28,6 +28,9 @@ private Q_SLOTS:
     void exitButtonEndsTheProgram();
     void escapeOnTheTabStripEndsTheProgram();
     void previewOpensTheFileInTheViewer();
+    void hangingOrMissingViewerLeavesTheWindowResponsive_data();
+    void hangingOrMissingViewerLeavesTheWindowResponsive();
+    void missingChineseFontIsSaid();
 
 private:
     bool start(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
@@ -215,6 +218,84 @@ void TestRealBinary::previewOpensTheFileInTheViewer()
     const QString local = asked.startsWith(QLatin1String("file:")) ? QUrl(asked).toLocalFile() : asked;
     QCOMPARE(local, preview);
     QCOMPARE(QImage(preview).size(), QSize(1920, 1200)); // the first notebook theme, as PNG
+}
+
+void TestRealBinary::hangingOrMissingViewerLeavesTheWindowResponsive_data()
+{
+    QTest::addColumn<bool>("hangs");
+    QTest::newRow("viewer hangs") << true;
+    QTest::newRow("no viewer at all") << false;
+}
+
+void TestRealBinary::hangingOrMissingViewerLeavesTheWindowResponsive()
+{
+    QFETCH(bool, hangs);
+    QTemporaryDir bin;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (hangs) {
+        QFile viewer(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(viewer.open(QIODevice::WriteOnly));
+        viewer.write("#!/bin/sh\nexec sleep 60 >/dev/null 2>&1\n");
+        viewer.close();
+        QVERIFY(viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        environment.insert(QStringLiteral("PATH"),
+                           bin.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    } else {
+        environment.insert(QStringLiteral("PATH"), bin.path()); // finds no viewer, nor anything else
+    }
+    const QString preview = imaging::previewFilePath(platform::DirectoryAccess::Create);
+    QFile::remove(preview);
+    QVERIFY(start(environment));
+    const QImage before = grabPageArea();
+    QWidget* const previewButton = m_twin->notebookPage().controlById(rid::kNotebookPreview);
+    QVERIFY(click(previewButton->mapTo(m_twin.get(), previewButton->rect().center())));
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(preview); }, 10000));
+
+    // The window still answers: the second tab shows, and Exit ends the program at once.
+    QTabBar* const bar = m_twin->tabControl()->tabBar();
+    QVERIFY(click(bar->mapTo(m_twin.get(), bar->tabRect(1).center())));
+    QImage after;
+    QVERIFY2(waitUntilChanged(before, &after), "the window did not answer after Preview");
+    QVERIFY(click(bar->mapTo(m_twin.get(), bar->tabRect(0).center())));
+    QWidget* const exitButton = m_twin->notebookPage().controlById(rid::kCancel);
+    QTest::qWait(200);
+    QVERIFY(click(exitButton->mapTo(m_twin.get(), exitButton->rect().center())));
+    QVERIFY(m_program->waitForFinished(5000));
+    QCOMPARE(m_program->exitCode(), 0);
+}
+
+void TestRealBinary::missingChineseFontIsSaid()
+{
+    // A font configuration that knows only a Latin face.
+    QTemporaryDir config;
+    QFile fonts(config.filePath(QStringLiteral("fonts.conf")));
+    QVERIFY(fonts.open(QIODevice::WriteOnly));
+    fonts.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>" +
+                QFile::encodeName(config.filePath(QStringLiteral("cache"))) + "</cachedir>\n</fontconfig>\n");
+    fonts.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"), fonts.fileName());
+
+    m_program = std::make_unique<QProcess>();
+    m_program->setProcessEnvironment(environment);
+    m_program->start(m_binary, {});
+    QVERIFY(m_program->waitForStarted(10000));
+    QString found;
+    QVERIFY(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--pid"), QString::number(m_program->processId()),
+                     QStringLiteral("--name"), QStringLiteral("^Murello")},
+                    &found)); // the program still comes up
+    QByteArray said;
+    [[maybe_unused]] const bool complete = QTest::qWaitFor(
+        [&] {
+            said += m_program->readAllStandardError();
+            return said.contains("fonts-noto-cjk");
+        },
+        5000);
+    const QString error = QString::fromUtf8(said);
+    QVERIFY2(error.contains(QStringLiteral("没有安装中文字体")), qPrintable(error));
+    QVERIFY(error.contains(QStringLiteral("fonts-noto-cjk")));
 }
 
 QTEST_MAIN(TestRealBinary)
