@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QtEndian>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -80,6 +81,48 @@ mode_t modeForNewFile(const QByteArray& target)
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// An uncompressed 24-bit BMP of an opaque picture, bottom row first, rows padded to four bytes:
+// the layout every viewer reads. Written directly, it takes a fraction of the general writer's time.
+QByteArray encodeOpaqueBmp(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const int width = image.width();
+    const int height = image.height();
+    const qsizetype stride = (qsizetype(width) * 3 + 3) & ~qsizetype(3);
+    const qsizetype pixelBytes = stride * height;
+    constexpr qsizetype kHeaders = 14 + 40;
+    QByteArray bmp(kHeaders + pixelBytes, '\0');
+    auto* out = reinterpret_cast<uchar*>(bmp.data());
+    const auto put16 = [](uchar* at, quint16 value) {
+        qToLittleEndian(value, at);
+    };
+    const auto put32 = [](uchar* at, quint32 value) {
+        qToLittleEndian(value, at);
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(out + 2, quint32(bmp.size()));
+    put32(out + 10, quint32(kHeaders));
+    put32(out + 14, 40); // BITMAPINFOHEADER
+    put32(out + 18, quint32(width));
+    put32(out + 22, quint32(height)); // positive: rows from the bottom up
+    put16(out + 26, 1);               // planes
+    put16(out + 28, 24);              // bits per pixel
+    put32(out + 34, quint32(pixelBytes));
+    put32(out + 38, 2835); // 72 dots per inch
+    put32(out + 42, 2835);
+    for (int y = 0; y < height; ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(height - 1 - y));
+        uchar* row = out + kHeaders + stride * y;
+        for (int x = 0; x < width; ++x, row += 3) {
+            row[0] = uchar(qBlue(pixels[x]));
+            row[1] = uchar(qGreen(pixels[x]));
+            row[2] = uchar(qRed(pixels[x]));
+        }
+    }
+    return bmp;
 }
 
 } // namespace
@@ -176,6 +219,8 @@ int SaveBitmapAs(const QImage& bitmap, const QString& path, QStringView mimeType
         if (encoded.isEmpty()) {
             return SaveOutOfMemory;
         }
+    } else if (format == "bmp" && !bitmap.hasAlphaChannel() && bitmap.depth() <= 32) {
+        encoded = encodeOpaqueBmp(bitmap);
     } else {
         QBuffer buffer(&encoded);
         if (!buffer.open(QIODevice::WriteOnly)) {
