@@ -7,6 +7,7 @@
 #include "imaging/PngEncoder.h"
 #include "pages/DesktopWallpaper.h"
 #include "pages/NotebookWallpaper.h"
+#include "tools/SampleRecords.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -122,34 +123,6 @@ void row(const char* name, const Result& result, const QString& note = QString()
     std::fflush(stdout);
 }
 
-DesktopWallpaperInfo desktopInfo()
-{
-    DesktopWallpaperInfo info;
-    info.productName = QStringLiteral("Murello 家悦 S7 Pro ");
-    info.price = 5999;
-    info.cpu = QStringLiteral("英特尔 酷睿 i7-14700 二十核");
-    info.display = QStringLiteral("27英寸 2K 高清护眼屏");
-    info.graphics = QStringLiteral("RTX 4060 8GB 独立显卡");
-    info.disk = QStringLiteral("1TB PCIe 固态硬盘");
-    info.memory = QStringLiteral("32GB DDR5 5600MHz");
-    info.os = QStringLiteral("Windows 11 家庭中文版");
-    return info;
-}
-
-NotebookWallpaperInfo notebookInfo()
-{
-    NotebookWallpaperInfo info;
-    info.productName = QStringLiteral("Murello 轻风 14 Pro 2025款");
-    info.price = 5299;
-    info.cpu = QStringLiteral("十二核高性能处理器");
-    info.display = QStringLiteral("14英寸 2.8K 120Hz 护眼屏");
-    info.graphics = QStringLiteral("高性能集成显卡");
-    info.disk = QStringLiteral("1TB 固态硬盘");
-    info.memory = QStringLiteral("32GB 高频内存");
-    info.os = QStringLiteral("Windows 11 家庭中文版");
-    return info;
-}
-
 long peakKilobytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -171,10 +144,10 @@ int runChild(const QString& mode, const QString& directory)
     services.path = directory + QStringLiteral("/wall");
     services.type = mode.endsWith(QLatin1String("jpeg")) ? 2 : mode.endsWith(QLatin1String("bmp")) ? 3 : 1;
     if (mode.startsWith(QLatin1String("desktop"))) {
-        DesktopWallpaperInfo info = desktopInfo();
+        DesktopWallpaperInfo info = samples::desktopRecord();
         RenderDesktopWallpaper(services, &info, QString());
     } else {
-        NotebookWallpaperInfo info = notebookInfo();
+        NotebookWallpaperInfo info = samples::notebookRecord();
         RenderNotebookWallpaper(services, &info, QString());
     }
     std::printf("%ld\n", peakKilobytes());
@@ -194,7 +167,7 @@ int composeOnce(const QString& background, const QString& out)
             return 1;
         }
         QImage dc = compositionSurface(decode(file.readAll()));
-        DrawDesktopText(desktopInfo(), dc, false);
+        DrawDesktopText(samples::desktopRecord(), dc, false);
         return imaging::SaveBitmapAs(dc, out, mime);
     };
     // Once to load fonts and plugins, as the running program has, then timed.
@@ -276,12 +249,12 @@ int main(int argc, char* argv[])
     }
 
     const QImage photoSurface = compositionSurface(decode(photo));
-    const DesktopWallpaperInfo desktop = desktopInfo();
+    const DesktopWallpaperInfo desktop = samples::desktopRecord();
     row("draw desktop texts", measure(runs, [&] {
             QImage dc = photoSurface.copy();
             DrawDesktopText(desktop, dc, false);
         }));
-    NotebookWallpaperInfo notebook = notebookInfo();
+    NotebookWallpaperInfo notebook = samples::notebookRecord();
     notebook.featureLine1 = u"机身轻薄好携带，续航持久，出门办公一整天不用找插座";
     notebook.featureLine2 = u"高分辨率高刷新率屏幕，文字细腻，画面滑动更顺滑";
     notebook.featureLine3 = u"支持快速充电，充电半小时就能应付大半天日常使用";
@@ -342,7 +315,7 @@ int main(int argc, char* argv[])
     row("Preview, desktop theme 1",
         measure(runs, [&] { RenderDesktopWallpaper(services, &desktop, preview); }));
     row("Preview, notebook theme 1", measure(runs, [&] {
-            NotebookWallpaperInfo info = notebookInfo();
+            NotebookWallpaperInfo info = samples::notebookRecord();
             RenderNotebookWallpaper(services, &info, preview);
         }));
     services.path = out + QStringLiteral("/wall");
@@ -355,7 +328,7 @@ int main(int argc, char* argv[])
             measure(runs, [&] { RenderDesktopWallpaper(services, &desktop, QString(), photoLoader); }));
         row(qPrintable(QStringLiteral("Generate %1, notebook theme 1").arg(QLatin1String(kind))),
             measure(runs, [&] {
-                NotebookWallpaperInfo info = notebookInfo();
+                NotebookWallpaperInfo info = samples::notebookRecord();
                 RenderNotebookWallpaper(services, &info, QString());
             }));
     }

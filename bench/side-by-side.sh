@@ -21,7 +21,7 @@ regular=$(fc-match -f '%{file}' 'Noto Sans CJK SC:style=Regular')
 baseline() { awk -v top="$1" -v size="$2" 'BEGIN { printf "%d", top + size * 2167 / 2048 + 0.5 }'; }
 magick_compose() {
     convert "$work/photo.png" -fill white \
-        -font "$bold" -pointsize 30 -annotate "+1140+$(baseline 145 30)" 'Murello 家悦 S7 Pro ' \
+        -font "$bold" -pointsize 30 -annotate "+1140+$(baseline 145 30)" 'Murello 家悦 S7 Pro' \
         -pointsize 40 -annotate "+1150+$(baseline 725 40)" '价格' \
         -annotate "+1270+$(baseline 725 40)" '5999元' \
         -font "$regular" -pointsize 30 \

@@ -3,6 +3,7 @@
 #include "pages/DesktopWallpaper.h"
 #include "pages/NotebookCatalog.h"
 #include "pages/NotebookWallpaper.h"
+#include "tools/SampleRecords.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -13,24 +14,9 @@
 
 namespace {
 
-DesktopWallpaperInfo desktopSample(int theme)
-{
-    DesktopWallpaperInfo info;
-    info.themeIndex = theme;
-    info.productName = BuildProductName(QStringLiteral("Murello 家悦"), QStringLiteral("S7 Pro-2025"));
-    info.price = 5999;
-    info.cpu = QStringLiteral("英特尔 酷睿 i7-14700 二十核");
-    info.display = QStringLiteral("27英寸 2K 高清护眼屏");
-    info.graphics = QStringLiteral("RTX 4060 8GB 独立显卡");
-    info.disk = QStringLiteral("1TB PCIe 固态硬盘");
-    info.memory = QStringLiteral("32GB DDR5 5600MHz");
-    info.os = QStringLiteral("Windows 11 家庭中文版");
-    return info;
-}
-
 QImage desktopWallpaper(int theme)
 {
-    const DesktopWallpaperInfo info = desktopSample(theme);
+    const DesktopWallpaperInfo info = samples::desktopRecord(theme);
     const auto row = DesktopThemeTable(theme);
     QImage dc = compositionSurface(imaging::LoadDesktopImage(row->backgroundKey));
     DrawDesktopText(info, dc, row->darkText);
@@ -39,17 +25,7 @@ QImage desktopWallpaper(int theme)
 
 QImage notebookWallpaper(int theme, int model)
 {
-    NotebookWallpaperInfo info;
-    info.themeIndex = theme;
-    info.modelIndex = model;
-    info.productName = QStringLiteral("Murello 轻风 14 Pro 2025款");
-    info.price = parseNotebookPrice(u"5299");
-    info.cpu = QStringLiteral("十二核高性能处理器");
-    info.display = QStringLiteral("14英寸 2.8K 120Hz 护眼屏");
-    info.graphics = QStringLiteral("高性能集成显卡");
-    info.disk = QStringLiteral("1TB 固态硬盘");
-    info.memory = QStringLiteral("32GB 高频内存");
-    info.os = QStringLiteral("Windows 11 家庭中文版");
+    NotebookWallpaperInfo info = samples::notebookRecord(theme, model);
     const NotebookModel* row = NotebookModelCatalog(model);
     info.featureLine1 = row->featureLine1;
     info.featureLine2 = row->featureLine2;
