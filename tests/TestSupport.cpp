@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QtTest>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -78,6 +79,22 @@ QRect expectedInk(const QString& text, int x, int y, float size, bool bold)
         .tightBoundingRect(text)
         .translated(x, y + imaging::lineAscent(font))
         .toAlignedRect();
+}
+
+void addSharedTextPlaces()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<float>("size");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("product name") << QStringLiteral("productName") << 1140 << 145 << 30.0f << true;
+    QTest::newRow("cpu") << QStringLiteral("cpu") << 1330 << 205 << 30.0f << false;
+    QTest::newRow("display") << QStringLiteral("display") << 1330 << 288 << 30.0f << false;
+    QTest::newRow("graphics") << QStringLiteral("graphics") << 1330 << 371 << 30.0f << false;
+    QTest::newRow("disk") << QStringLiteral("disk") << 1330 << 454 << 30.0f << false;
+    QTest::newRow("memory") << QStringLiteral("memory") << 1330 << 537 << 30.0f << false;
+    QTest::newRow("os") << QStringLiteral("os") << 1330 << 620 << 30.0f << false;
 }
 
 QByteArray fileSignature(const QString& path, int bytes)

@@ -39,6 +39,34 @@ int countColour(const QImage& image, const QRect& area, QRgb colour);
 // Where the ink of text drawn from its top-left corner (x, y) falls, as the text font says.
 QRect expectedInk(const QString& text, int x, int y, float size, bool bold);
 
+// The columns field, x, y, size and bold, and a row for each text both layouts place alike: the
+// product name and the configuration column. A layout's own texts are added after them.
+void addSharedTextPlaces();
+
+// The text field of a record that a row of addSharedTextPlaces() names.
+template <class Info> QString* sharedTextField(Info& info, const QString& field)
+{
+    if (field == QLatin1String("productName")) {
+        return &info.productName;
+    }
+    if (field == QLatin1String("cpu")) {
+        return &info.cpu;
+    }
+    if (field == QLatin1String("display")) {
+        return &info.display;
+    }
+    if (field == QLatin1String("graphics")) {
+        return &info.graphics;
+    }
+    if (field == QLatin1String("disk")) {
+        return &info.disk;
+    }
+    if (field == QLatin1String("memory")) {
+        return &info.memory;
+    }
+    return field == QLatin1String("os") ? &info.os : nullptr;
+}
+
 // The first bytes of a file.
 QByteArray fileSignature(const QString& path, int bytes = 8);
 

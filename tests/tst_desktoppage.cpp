@@ -155,18 +155,7 @@ void TestDesktopPage::themeTable()
 
 void TestDesktopPage::textsStandAtTheirPlaces_data()
 {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<int>("x");
-    QTest::addColumn<int>("y");
-    QTest::addColumn<float>("size");
-    QTest::addColumn<bool>("bold");
-    QTest::newRow("product name") << QStringLiteral("productName") << 1140 << 145 << 30.0f << true;
-    QTest::newRow("cpu") << QStringLiteral("cpu") << 1330 << 205 << 30.0f << false;
-    QTest::newRow("display") << QStringLiteral("display") << 1330 << 288 << 30.0f << false;
-    QTest::newRow("graphics") << QStringLiteral("graphics") << 1330 << 371 << 30.0f << false;
-    QTest::newRow("disk") << QStringLiteral("disk") << 1330 << 454 << 30.0f << false;
-    QTest::newRow("memory") << QStringLiteral("memory") << 1330 << 537 << 30.0f << false;
-    QTest::newRow("os") << QStringLiteral("os") << 1330 << 620 << 30.0f << false;
+    testing::addSharedTextPlaces();
     QTest::newRow("price") << QStringLiteral("price") << 1270 << 725 << 40.0f << true;
 }
 
@@ -187,13 +176,8 @@ void TestDesktopPage::textsStandAtTheirPlaces()
         empty.price = 1;
         drawn = desktopPriceText(info.price);
     } else {
-        QString* const slot = field == QLatin1String("productName") ? &info.productName
-                              : field == QLatin1String("cpu")       ? &info.cpu
-                              : field == QLatin1String("display")   ? &info.display
-                              : field == QLatin1String("graphics")  ? &info.graphics
-                              : field == QLatin1String("disk")      ? &info.disk
-                              : field == QLatin1String("memory")    ? &info.memory
-                                                                    : &info.os;
+        QString* const slot = testing::sharedTextField(info, field);
+        QVERIFY(slot != nullptr);
         *slot = text;
     }
     const QImage with = compose(info, false);

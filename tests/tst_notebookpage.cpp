@@ -201,18 +201,7 @@ void TestNotebookPage::catalogHasItsShape()
 
 void TestNotebookPage::textsStandAtTheirPlaces_data()
 {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<int>("x");
-    QTest::addColumn<int>("y");
-    QTest::addColumn<float>("size");
-    QTest::addColumn<bool>("bold");
-    QTest::newRow("product name") << QStringLiteral("productName") << 1140 << 145 << 30.0f << true;
-    QTest::newRow("cpu") << QStringLiteral("cpu") << 1330 << 205 << 30.0f << false;
-    QTest::newRow("display") << QStringLiteral("display") << 1330 << 288 << 30.0f << false;
-    QTest::newRow("graphics") << QStringLiteral("graphics") << 1330 << 371 << 30.0f << false;
-    QTest::newRow("disk") << QStringLiteral("disk") << 1330 << 454 << 30.0f << false;
-    QTest::newRow("memory") << QStringLiteral("memory") << 1330 << 537 << 30.0f << false;
-    QTest::newRow("os") << QStringLiteral("os") << 1330 << 620 << 30.0f << false;
+    testing::addSharedTextPlaces();
     QTest::newRow("feature 1") << QStringLiteral("feature1") << 30 << 880 << 30.0f << false;
     QTest::newRow("feature 2") << QStringLiteral("feature2") << 470 << 880 << 30.0f << false;
     QTest::newRow("feature 3") << QStringLiteral("feature3") << 910 << 880 << 30.0f << false;
@@ -236,13 +225,8 @@ void TestNotebookPage::textsStandAtTheirPlaces()
     } else if (field == QLatin1String("feature3")) {
         info.featureLine3 = kFeature;
     } else {
-        QString* const slot = field == QLatin1String("productName") ? &info.productName
-                              : field == QLatin1String("cpu")       ? &info.cpu
-                              : field == QLatin1String("display")   ? &info.display
-                              : field == QLatin1String("graphics")  ? &info.graphics
-                              : field == QLatin1String("disk")      ? &info.disk
-                              : field == QLatin1String("memory")    ? &info.memory
-                                                                    : &info.os;
+        QString* const slot = testing::sharedTextField(info, field);
+        QVERIFY(slot != nullptr);
         *slot = text;
     }
     const QRect ink = testing::differingArea(compose(info, true), compose(NotebookWallpaperInfo(), true));
