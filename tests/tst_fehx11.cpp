@@ -55,7 +55,7 @@ void TestFehX11::rootWindowShowsThePictureScaledToFit()
                 shown = rootWindow();
                 return shown.pixel(screen.width() / 2, screen.height() / 2) == colour;
             },
-            5000));
+            15000)); // ends as soon as the root window shows it
         QCOMPARE(QColor(shown.pixel(screen.width() / 2, 2)), QColor(Qt::black));
         QCOMPARE(QColor(shown.pixel(screen.width() / 2, screen.height() - 3)), QColor(Qt::black));
         QCOMPARE(shown.pixel(2, screen.height() / 2), colour);

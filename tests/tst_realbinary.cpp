@@ -17,6 +17,10 @@
 
 #include <memory>
 
+// An upper bound on waits for the program: generous, since CI may run it under the sanitizers on a
+// busy machine. Waits end as soon as the awaited thing happens.
+constexpr int kPatienceMs = 15000;
+
 class TestRealBinary : public QObject {
     Q_OBJECT
 
@@ -69,7 +73,7 @@ void TestRealBinary::cleanup()
 {
     if (m_program && m_program->state() != QProcess::NotRunning) {
         m_program->kill();
-        m_program->waitForFinished(5000);
+        m_program->waitForFinished(kPatienceMs);
     }
     m_program.reset();
 }
@@ -133,7 +137,7 @@ bool TestRealBinary::waitUntilChanged(const QImage& from, QImage* to)
             *to = grabPageArea();
             return *to != from;
         },
-        5000);
+        kPatienceMs);
 }
 
 QString TestRealBinary::writePreview()
@@ -147,7 +151,7 @@ void TestRealBinary::showsTheWindowAndSwitchesTabs()
 {
     QVERIFY(start());
     QImage notebook;
-    QVERIFY(QTest::qWaitFor([&] { return !(notebook = grabPageArea()).isNull(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !(notebook = grabPageArea()).isNull(); }, kPatienceMs));
     QCOMPARE(notebook.size(), m_twin->notebookPage().size());
 
     // A click on the second tab's header shows the desktop page.
@@ -170,7 +174,7 @@ void TestRealBinary::exitButtonEndsTheProgram()
     QVERIFY(start());
     QWidget* const exitButton = m_twin->notebookPage().controlById(rid::kCancel);
     QVERIFY(click(exitButton->mapTo(m_twin.get(), exitButton->rect().center())));
-    QVERIFY2(m_program->waitForFinished(5000), "the program did not end after Exit");
+    QVERIFY2(m_program->waitForFinished(kPatienceMs), "the program did not end after Exit");
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
     QVERIFY(!QFile::exists(preview));
@@ -183,7 +187,7 @@ void TestRealBinary::escapeOnTheTabStripEndsTheProgram()
     QVERIFY(start());
     // The tab strip has the focus when the window opens.
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QVERIFY2(m_program->waitForFinished(5000), "the program did not end after Esc");
+    QVERIFY2(m_program->waitForFinished(kPatienceMs), "the program did not end after Esc");
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
     QVERIFY(QFile::exists(preview)); // only Exit deletes the preview
@@ -209,7 +213,7 @@ void TestRealBinary::previewOpensTheFileInTheViewer()
     QVERIFY(start(environment));
     QWidget* const previewButton = m_twin->notebookPage().controlById(rid::kNotebookPreview);
     QVERIFY(click(previewButton->mapTo(m_twin.get(), previewButton->rect().center())));
-    QVERIFY2(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 15000),
+    QVERIFY2(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, kPatienceMs),
              "the viewer was not started");
 
     QFile opened(record);
@@ -260,7 +264,7 @@ void TestRealBinary::hangingOrMissingViewerLeavesTheWindowResponsive()
     QWidget* const exitButton = m_twin->notebookPage().controlById(rid::kCancel);
     QTest::qWait(200);
     QVERIFY(click(exitButton->mapTo(m_twin.get(), exitButton->rect().center())));
-    QVERIFY(m_program->waitForFinished(5000));
+    QVERIFY(m_program->waitForFinished(kPatienceMs));
     QCOMPARE(m_program->exitCode(), 0);
 }
 
@@ -292,7 +296,7 @@ void TestRealBinary::missingChineseFontIsSaid()
             said += m_program->readAllStandardError();
             return said.contains("fonts-noto-cjk");
         },
-        5000);
+        kPatienceMs);
     const QString error = QString::fromUtf8(said);
     QVERIFY2(error.contains(QStringLiteral("没有安装中文字体")), qPrintable(error));
     QVERIFY(error.contains(QStringLiteral("fonts-noto-cjk")));

@@ -238,26 +238,48 @@ void TestWallpaper::gnomeStoreGetsTheFileScaledToFit()
 
 void TestWallpaper::gnomeSeesTheSamePathAgainAsAChange()
 {
+    // The real store, read back after every write of the picture key: a watcher such as the
+    // desktop only hears of a write that changes the value, so the same path must pass through
+    // another value first. (Watching with `gsettings monitor` instead depends on how quickly the
+    // key file backend notices the file, and merges writes that come close together.)
+    class StoreHistory final : public SystemCommands {
+    public:
+        ProcessCommands real;
+        QStringList pictureUris;
+        CommandResult run(const QString& program, const QStringList& arguments) override
+        {
+            const CommandResult result = real.run(program, arguments);
+            if (arguments.value(0) == QLatin1String("set") &&
+                arguments.value(2) == QLatin1String("picture-uri")) {
+                const CommandResult stored = real.run(
+                    program, {QStringLiteral("get"), arguments.at(1), QStringLiteral("picture-uri")});
+                pictureUris
+                    << parseGVariantString(QString::fromUtf8(stored.output)).value_or(QStringLiteral("?"));
+            }
+            return result;
+        }
+        bool callDBus(const QString& service, const QString& path, const QString& interface,
+                      const QString& method, const QVariantList& arguments) override
+        {
+            return real.callDBus(service, path, interface, method, arguments);
+        }
+    };
+
     QTemporaryDir config;
     qputenv("GSETTINGS_BACKEND", "keyfile");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    ProcessCommands commands;
+    StoreHistory commands;
     const auto backend = makeWallpaperBackend(Desktop::Gnome, commands);
     const QString path = makeImage(QStringLiteral("wall.png"));
     QVERIFY(imaging::ApplyWallpaper(path, backend.get()));
+    QCOMPARE(commands.pictureUris.size(), 1);
+    const QString uri = commands.pictureUris.front();
+    QCOMPARE(QUrl(uri).toLocalFile(), path);
 
-    QProcess monitor;
-    monitor.start(QStringLiteral("gsettings"),
-                  {QStringLiteral("monitor"), QStringLiteral("org.gnome.desktop.background"),
-                   QStringLiteral("picture-uri")});
-    QVERIFY(monitor.waitForStarted());
-    QTest::qWait(500);
-    // Generate wrote a new picture under the same name; applying it again must be noticed.
+    // Generate wrote a new picture under the same name; applying it again must be a change.
+    commands.pictureUris.clear();
     QVERIFY(imaging::ApplyWallpaper(path, backend.get()));
-    const QByteArray expected = "picture-uri: '" + QUrl::fromLocalFile(path).toEncoded() + "'";
-    QVERIFY(QTest::qWaitFor([&] { return monitor.peek(1 << 16).contains(expected); }, 5000));
-    monitor.kill();
-    monitor.waitForFinished();
+    QCOMPARE(commands.pictureUris, (QStringList{QString(), uri}));
 }
 
 void TestWallpaper::mateTakesAPlainPath()
