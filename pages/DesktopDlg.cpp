@@ -70,7 +70,9 @@ void DesktopDlg::PaintPageHeader()
         {u"COMPANYLOGO", QRect(w - 303, 14, 273, 87)},
         {u"DESKTOPLOGO", QRect(w - 950, h - 250, 1000, 250)},
     };
-    paintHeader(0xFFDA4E00, QPoint(12, 12), &imaging::LoadDesktopImage, logos);
+    // This page is the second tab, so its header is not seen before the user switches to it, and
+    // its three logos take the longest to decode and scale: the window need not wait for them.
+    paintHeader(0xFFDA4E00, QPoint(12, 12), &imaging::LoadDesktopImage, logos, HeaderPainting::InBackground);
 }
 
 void DesktopDlg::ReadForm(DesktopWallpaperInfo& info) const

@@ -3,18 +3,37 @@
 #include "imaging/EmbeddedImages.h"
 #include "imaging/PreviewFile.h"
 #include "imaging/TextDrawing.h"
+#include "platform/BackgroundWork.h"
 #include "resources/Templates.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRegion>
 
+#include <vector>
+
 WallpaperPage::WallpaperPage(const platform::DialogTemplate& dialogTemplate)
     : TemplateDialog(dialogTemplate)
     , m_hIcon(resources::appIconPath())
 {}
 
-WallpaperPage::~WallpaperPage() = default;
+WallpaperPage::~WallpaperPage()
+{
+    waitForHeader();
+}
+
+const QImage& WallpaperPage::backBuffer() const
+{
+    waitForHeader();
+    return m_memDC;
+}
+
+void WallpaperPage::waitForHeader() const
+{
+    if (m_headerPainted.valid()) {
+        m_headerPainted.wait();
+    }
+}
 
 bool WallpaperPage::OnInitDialog()
 {
@@ -50,6 +69,7 @@ void WallpaperPage::OnCancel()
 
 void WallpaperPage::OnPaint(QPainter& painter, const QRect& updateRect)
 {
+    waitForHeader();
     const QRect buffered = m_memDC.isNull() ? QRect() : updateRect & m_memDC.rect();
     if (!buffered.isEmpty()) {
         painter.drawImage(buffered.topLeft(), m_memDC, buffered);
@@ -60,18 +80,17 @@ void WallpaperPage::OnPaint(QPainter& painter, const QRect& updateRect)
     }
 }
 
-void WallpaperPage::paintHeader(QRgb sloganColor, QPoint sloganOrigin, LogoLoader loader,
-                                std::span<const HeaderLogo> logos)
+namespace {
+
+void drawHeader(QImage& buffer, QRgb sloganColor, QPoint sloganOrigin, WallpaperPage::LogoLoader loader,
+                std::span<const WallpaperPage::HeaderLogo> logos)
 {
-    if (m_memDC.isNull()) {
-        return;
-    }
-    QPainter painter(&m_memDC);
-    painter.fillRect(QRect(0, 0, m_bufWidth, m_bufHeight), QColor::fromRgba(kFaceColor));
+    QPainter painter(&buffer);
+    painter.fillRect(buffer.rect(), QColor::fromRgba(WallpaperPage::kFaceColor));
     painter.setPen(QColor::fromRgba(sloganColor));
-    imaging::drawString(painter, imaging::CreateTextFont(50, imaging::FontStyleBold), kSlogan.toString(),
-                        QRectF(sloganOrigin, QSizeF(0, 0)));
-    for (const HeaderLogo& logo : logos) {
+    imaging::drawString(painter, imaging::CreateTextFont(50, imaging::FontStyleBold),
+                        WallpaperPage::kSlogan.toString(), QRectF(sloganOrigin, QSizeF(0, 0)));
+    for (const WallpaperPage::HeaderLogo& logo : logos) {
         const QImage picture = loader(logo.key);
         if (picture.isNull() || logo.rect.isEmpty()) {
             continue;
@@ -86,4 +105,24 @@ void WallpaperPage::paintHeader(QRgb sloganColor, QPoint sloganOrigin, LogoLoade
             painter.drawImage(logo.rect, picture);
         }
     }
+}
+
+} // namespace
+
+void WallpaperPage::paintHeader(QRgb sloganColor, QPoint sloganOrigin, LogoLoader loader,
+                                std::span<const HeaderLogo> logos, HeaderPainting when)
+{
+    waitForHeader();
+    if (m_memDC.isNull()) {
+        return;
+    }
+    if (when == HeaderPainting::Now) {
+        drawHeader(m_memDC, sloganColor, sloganOrigin, loader, logos);
+        return;
+    }
+    m_headerPainted =
+        platform::runInBackground([&buffer = m_memDC, sloganColor, sloganOrigin, loader,
+                                   ownLogos = std::vector<HeaderLogo>(logos.begin(), logos.end())] {
+            drawHeader(buffer, sloganColor, sloganOrigin, loader, ownLogos);
+        });
 }

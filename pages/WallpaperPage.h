@@ -8,6 +8,7 @@
 #include <QRgb>
 #include <QStringView>
 
+#include <future>
 #include <span>
 
 // The frame both wallpaper pages share: the page icon, a back buffer made once at the page's
@@ -21,12 +22,12 @@ public:
     explicit WallpaperPage(const platform::DialogTemplate& dialogTemplate);
     ~WallpaperPage() override;
 
-    const QImage& backBuffer() const { return m_memDC; }
+    // The back buffer, once its header is painted.
+    const QImage& backBuffer() const;
 
     // The slogan of both page headers.
     static constexpr QStringView kSlogan = u"桌面壁纸随意定制";
 
-protected:
     // A picture of the header, drawn stretched into rect.
     struct HeaderLogo {
         QStringView key;
@@ -34,10 +35,17 @@ protected:
     };
     using LogoLoader = QImage (*)(QStringView key);
 
+protected:
+    enum class HeaderPainting {
+        Now,
+        // On a thread of lower priority while the window is built and shown; the buffer is read
+        // again only once it has finished.
+        InBackground,
+    };
     // Paints the header into the back buffer: the light surface, the slogan in colour from origin,
     // then each logo that loads; a logo that does not load is left out.
     void paintHeader(QRgb sloganColor, QPoint sloganOrigin, LogoLoader loader,
-                     std::span<const HeaderLogo> logos);
+                     std::span<const HeaderLogo> logos, HeaderPainting when = HeaderPainting::Now);
 
     // The frame's steps: icon, then the back buffer at the page's size as created.
     bool OnInitDialog() override;
@@ -50,4 +58,10 @@ protected:
     QImage m_memDC;
     int m_bufWidth = 0;
     int m_bufHeight = 0;
+
+private:
+    void waitForHeader() const;
+
+    // Destroyed before the buffer it paints into.
+    std::future<void> m_headerPainted;
 };
