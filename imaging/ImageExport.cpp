@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,46 +85,86 @@ mode_t modeForNewFile(const QByteArray& target)
 }
 
 // An uncompressed 24-bit BMP of an opaque picture, bottom row first, rows padded to four bytes:
-// the layout every viewer reads. Written directly, it takes a fraction of the general writer's time.
-QByteArray encodeOpaqueBmp(const QImage& source)
-{
-    const QImage image = source.convertToFormat(QImage::Format_RGB32);
-    const int width = image.width();
-    const int height = image.height();
-    const qsizetype stride = (qsizetype(width) * 3 + 3) & ~qsizetype(3);
-    const qsizetype pixelBytes = stride * height;
-    constexpr qsizetype kHeaders = 14 + 40;
-    QByteArray bmp(kHeaders + pixelBytes, '\0');
-    auto* out = reinterpret_cast<uchar*>(bmp.data());
-    const auto put16 = [](uchar* at, quint16 value) {
-        qToLittleEndian(value, at);
-    };
-    const auto put32 = [](uchar* at, quint32 value) {
-        qToLittleEndian(value, at);
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(out + 2, quint32(bmp.size()));
-    put32(out + 10, quint32(kHeaders));
-    put32(out + 14, 40); // BITMAPINFOHEADER
-    put32(out + 18, quint32(width));
-    put32(out + 22, quint32(height)); // positive: rows from the bottom up
-    put16(out + 26, 1);               // planes
-    put16(out + 28, 24);              // bits per pixel
-    put32(out + 34, quint32(pixelBytes));
-    put32(out + 38, 2835); // 72 dots per inch
-    put32(out + 42, 2835);
-    for (int y = 0; y < height; ++y) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(height - 1 - y));
-        uchar* row = out + kHeaders + stride * y;
-        for (int x = 0; x < width; ++x, row += 3) {
+// the layout every viewer reads. Made directly, a band of rows at a time, it takes a fraction of
+// the general writer's time and never holds the whole file in memory.
+class OpaqueBmpPieces {
+public:
+    explicit OpaqueBmpPieces(const QImage& source)
+        : m_image(source.convertToFormat(QImage::Format_RGB32))
+        , m_stride((qsizetype(m_image.width()) * 3 + 3) & ~qsizetype(3))
+        , m_rowsPerPiece(std::max(1, int(kPieceBytes / m_stride)))
+    {}
+
+    bool operator()(QByteArray& piece)
+    {
+        const int width = m_image.width();
+        const int height = m_image.height();
+        const int rows = std::min(m_rowsPerPiece, height - m_nextRow);
+        const qsizetype headers = m_nextRow == 0 ? kHeaders : 0;
+        piece.resize(headers + m_stride * rows);
+        auto* out = reinterpret_cast<uchar*>(piece.data());
+        if (headers > 0) {
+            writeHeaders(out, width, height);
+            out += headers;
+        }
+        for (int i = 0; i < rows; ++i, out += m_stride) {
+            const int y = height - 1 - (m_nextRow + i);
+            writeRow(reinterpret_cast<const QRgb*>(m_image.constScanLine(y)), width, out);
+        }
+        m_nextRow += rows;
+        return m_nextRow < height;
+    }
+
+private:
+    static constexpr qsizetype kHeaders = 14 + 40;
+    static constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
+
+    void writeHeaders(uchar* out, int width, int height) const
+    {
+        std::memset(out, 0, kHeaders);
+        const qsizetype pixelBytes = m_stride * height;
+        out[0] = 'B';
+        out[1] = 'M';
+        qToLittleEndian(quint32(kHeaders + pixelBytes), out + 2);
+        qToLittleEndian(quint32(kHeaders), out + 10);
+        qToLittleEndian(quint32(40), out + 14); // BITMAPINFOHEADER
+        qToLittleEndian(quint32(width), out + 18);
+        qToLittleEndian(quint32(height), out + 22); // positive: rows from the bottom up
+        qToLittleEndian(quint16(1), out + 26);      // planes
+        qToLittleEndian(quint16(24), out + 28);     // bits per pixel
+        qToLittleEndian(quint32(pixelBytes), out + 34);
+        qToLittleEndian(quint32(2835), out + 38); // 72 dots per inch
+        qToLittleEndian(quint32(2835), out + 42);
+    }
+
+    void writeRow(const QRgb* pixels, int width, uchar* row) const
+    {
+        uchar* const rowEnd = row + m_stride;
+        // A pixel in memory is blue, green, red, alpha on this little-endian layout, and BMP wants
+        // the first three: four pixels at a time become three 32-bit words.
+        int x = 0;
+        for (; x + 4 <= width; x += 4, row += 12) {
+            const quint32 p0 = pixels[x];
+            const quint32 p1 = pixels[x + 1];
+            const quint32 p2 = pixels[x + 2];
+            const quint32 p3 = pixels[x + 3];
+            qToLittleEndian((p0 & 0xFFFFFFu) | (p1 << 24), row);
+            qToLittleEndian(((p1 >> 8) & 0xFFFFu) | (p2 << 16), row + 4);
+            qToLittleEndian(((p2 >> 16) & 0xFFu) | (p3 << 8), row + 8);
+        }
+        for (; x < width; ++x, row += 3) {
             row[0] = uchar(qBlue(pixels[x]));
             row[1] = uchar(qGreen(pixels[x]));
             row[2] = uchar(qRed(pixels[x]));
         }
+        std::memset(row, 0, std::size_t(rowEnd - row)); // the row's padding
     }
-    return bmp;
-}
+
+    const QImage m_image;
+    const qsizetype m_stride;
+    const int m_rowsPerPiece;
+    int m_nextRow = 0;
+};
 
 } // namespace
 
@@ -163,6 +204,20 @@ int FindEncoderClsid(QStringView mimeType, QByteArray* format)
 
 int writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
+    // Handed over in pieces of a few megabytes, so that the disk starts on the first while the
+    // rest is still being copied.
+    constexpr qsizetype kPiece = qsizetype(4) << 20;
+    qsizetype offset = 0;
+    return writeFileAtomically(path, [&](QByteArray& piece) {
+        const qsizetype length = std::min(kPiece, bytes.size() - offset);
+        piece = QByteArray::fromRawData(bytes.constData() + offset, length);
+        offset += length;
+        return offset < bytes.size();
+    });
+}
+
+int writeFileAtomically(const QString& path, const NextPiece& nextPiece)
+{
     const QFileInfo target(path);
     const QByteArray targetPath = QFile::encodeName(target.absoluteFilePath());
     QByteArray temporaryPath = QFile::encodeName(target.absolutePath()) + "/.murello-XXXXXX";
@@ -172,18 +227,29 @@ int writeFileAtomically(const QString& path, const QByteArray& bytes)
     }
     TemporaryFile temporary(descriptor, temporaryPath);
 
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(temporary.descriptor(), data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
+    QByteArray piece;
+    off_t offset = 0;
+    for (bool more = true; more;) {
+        piece.resize(0);
+        more = nextPiece(piece);
+        const char* data = piece.constData();
+        qsizetype left = piece.size();
+        while (left > 0) {
+            const ssize_t written = ::write(temporary.descriptor(), data, static_cast<size_t>(left));
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return resultFromErrno(errno);
             }
-            return resultFromErrno(errno);
+            data += written;
+            left -= written;
         }
-        data += written;
-        left -= written;
+        // Start writing this piece to the disk now rather than all of it at the flush below. Only
+        // a hint: where it is not supported, the flush does it all.
+        static_cast<void>(
+            ::sync_file_range(temporary.descriptor(), offset, piece.size(), SYNC_FILE_RANGE_WRITE));
+        offset += piece.size();
     }
     if (::fchmod(temporary.descriptor(), modeForNewFile(targetPath)) != 0 ||
         ::fsync(temporary.descriptor()) != 0 || !temporary.close()) {
@@ -212,6 +278,9 @@ int SaveBitmapAs(const QImage& bitmap, const QString& path, QStringView mimeType
     if (FindEncoderClsid(mimeType, &format) < 0) {
         return SaveInvalidDataType;
     }
+    if (format == "bmp" && !bitmap.hasAlphaChannel() && bitmap.depth() <= 32) {
+        return writeFileAtomically(path, OpaqueBmpPieces(bitmap));
+    }
     QByteArray encoded;
     if (format == "png") {
         // Our own encoder: many times faster than the general one, at nearly the same size.
@@ -219,8 +288,6 @@ int SaveBitmapAs(const QImage& bitmap, const QString& path, QStringView mimeType
         if (encoded.isEmpty()) {
             return SaveOutOfMemory;
         }
-    } else if (format == "bmp" && !bitmap.hasAlphaChannel() && bitmap.depth() <= 32) {
-        encoded = encodeOpaqueBmp(bitmap);
     } else {
         QBuffer buffer(&encoded);
         if (!buffer.open(QIODevice::WriteOnly)) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 namespace imaging {
 
 // MIME types of the three file types a wallpaper is saved as.
@@ -40,5 +42,11 @@ int FindEncoderClsid(QStringView mimeType, QByteArray* format);
 
 // Writes bytes to path by way of a temporary file beside it; a SaveResult.
 int writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// The same for content made piece by piece: each call fills piece (handed over empty, its
+// capacity kept from the last call) and returns whether more pieces follow. Each piece goes to
+// the disk while the next one is made.
+using NextPiece = std::function<bool(QByteArray& piece)>;
+int writeFileAtomically(const QString& path, const NextPiece& nextPiece);
 
 } // namespace imaging

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <span>
 #include <vector>
 
 namespace imaging {
@@ -79,7 +81,7 @@ bool unfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* abo
 }
 
 // bpp is the bytes of one pixel: 3 or 4 for 8-bit RGB or RGBA, 6 or 8 for 16-bit.
-template <int bpp> QImage unfilterImage(std::vector<std::uint8_t>& data, int width, int height)
+template <int bpp> QImage unfilterImage(std::uint8_t* data, int width, int height)
 {
     constexpr bool wide = bpp >= 6;
     constexpr bool alpha = bpp == 4 || bpp == 8;
@@ -93,7 +95,7 @@ template <int bpp> QImage unfilterImage(std::vector<std::uint8_t>& data, int wid
     const std::vector<std::uint8_t> zeros(std::size_t(length), 0);
     const std::uint8_t* above = zeros.data();
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* const line = data.data() + std::size_t(y) * std::size_t(length + 1);
+        std::uint8_t* const line = data + std::size_t(y) * std::size_t(length + 1);
         std::uint8_t* const row = line + 1;
         if (!unfilterRow<bpp>(line[0], row, above, length)) {
             return {};
@@ -131,7 +133,9 @@ QImage decodePng(const QByteArray& bytes)
     int width = 0;
     int height = 0;
     int bpp = 0;
-    std::vector<std::uint8_t> compressed;
+    // The compressed stream, as one span when it comes in one IDAT chunk (read in place), else
+    // gathered from all of them.
+    std::vector<std::span<const std::uint8_t>> idat;
     bool ended = false;
     for (std::size_t at = 8; at + 12 <= size && !ended;) {
         const std::size_t length = qFromBigEndian<quint32>(data + at);
@@ -159,7 +163,7 @@ QImage decodePng(const QByteArray& bytes)
                 return {};
             }
         } else if (is("IDAT")) {
-            compressed.insert(compressed.end(), body, body + length);
+            idat.emplace_back(body, length);
         } else if (is("IEND")) {
             ended = true;
         } else if (is("PLTE") || is("tRNS")) {
@@ -169,31 +173,45 @@ QImage decodePng(const QByteArray& bytes)
         }
         at += length + 12;
     }
-    if (!ended || bpp == 0 || compressed.empty()) {
+    if (!ended || bpp == 0 || idat.empty()) {
         return {};
+    }
+    std::vector<std::uint8_t> gathered;
+    std::span<const std::uint8_t> compressed = idat.front();
+    if (idat.size() > 1) {
+        for (const std::span<const std::uint8_t> chunk : idat) {
+            gathered.insert(gathered.end(), chunk.begin(), chunk.end());
+        }
+        compressed = gathered;
     }
     const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
         libdeflate_alloc_decompressor());
     if (!decompressor) {
         return {};
     }
-    std::vector<std::uint8_t> filtered(std::size_t(height) * (std::size_t(width) * std::size_t(bpp) + 1));
-    std::size_t produced = 0;
-    if (libdeflate_zlib_decompress(decompressor.get(), compressed.data(), compressed.size(), filtered.data(),
-                                   filtered.size(), &produced) != LIBDEFLATE_SUCCESS ||
-        produced != filtered.size()) {
+    // Left uninitialised: the decompressor writes every byte, and clearing megabytes first costs
+    // as much as a third of the decompression.
+    const std::size_t filteredSize = std::size_t(height) * (std::size_t(width) * std::size_t(bpp) + 1);
+    const std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[filteredSize]);
+    if (!filtered) {
         return {};
     }
-    std::vector<std::uint8_t>().swap(compressed);
+    std::size_t produced = 0;
+    if (libdeflate_zlib_decompress(decompressor.get(), compressed.data(), compressed.size(), filtered.get(),
+                                   filteredSize, &produced) != LIBDEFLATE_SUCCESS ||
+        produced != filteredSize) {
+        return {};
+    }
+    std::vector<std::uint8_t>().swap(gathered);
     switch (bpp) {
     case 3:
-        return unfilterImage<3>(filtered, width, height);
+        return unfilterImage<3>(filtered.get(), width, height);
     case 4:
-        return unfilterImage<4>(filtered, width, height);
+        return unfilterImage<4>(filtered.get(), width, height);
     case 6:
-        return unfilterImage<6>(filtered, width, height);
+        return unfilterImage<6>(filtered.get(), width, height);
     default:
-        return unfilterImage<8>(filtered, width, height);
+        return unfilterImage<8>(filtered.get(), width, height);
     }
 }
 

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void findsEncodersIgnoringCase();
     void savesEachFileType_data();
     void savesEachFileType();
+    void bmpHasEveryPixelAndCleanPadding_data();
+    void bmpHasEveryPixelAndCleanPadding();
     void refusesWhatItCannotSave_data();
     void refusesWhatItCannotSave();
     void failedSaveKeepsTheOldFile_data();
@@ -150,6 +152,41 @@ void TestImageExport::savesEachFileType()
     // Nothing is left beside it.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("wall.out")});
+}
+
+void TestImageExport::bmpHasEveryPixelAndCleanPadding_data()
+{
+    // Widths around the four pixels written at a time, and rows that need padding to four bytes.
+    QTest::addColumn<int>("width");
+    for (const int width : {1, 2, 3, 4, 5, 7, 8, 13, 1921}) {
+        QTest::addRow("%d wide", width) << width;
+    }
+}
+
+void TestImageExport::bmpHasEveryPixelAndCleanPadding()
+{
+    QFETCH(int, width);
+    constexpr int height = 5;
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            picture.setPixel(x, y,
+                             qRgb((x * 37 + y) % 256, (x * 11 + y * 101) % 256, (x * 5 + y * 29 + 7) % 256));
+        }
+    }
+    const QString path = m_dir->filePath(QStringLiteral("wall.bmp"));
+    QCOMPARE(SaveBitmapAs(picture, path, u"image/bmp"), int(SaveOk));
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), picture);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const int stride = (width * 3 + 3) & ~3;
+    QCOMPARE(bytes.size(), 54 + stride * height);
+    for (int y = 0; y < height; ++y) {
+        const QByteArray padding = bytes.mid(54 + y * stride + width * 3, stride - width * 3);
+        QCOMPARE(padding, QByteArray(stride - width * 3, '\0'));
+    }
 }
 
 void TestImageExport::refusesWhatItCannotSave_data()
