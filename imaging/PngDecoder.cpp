@@ -190,7 +190,7 @@ QImage decodePng(const QByteArray& bytes)
         return {};
     }
     // Left uninitialised: the decompressor writes every byte, and clearing megabytes first costs
-    // as much as a third of the decompression.
+    // about a fifth of the decompression.
     const std::size_t filteredSize = std::size_t(height) * (std::size_t(width) * std::size_t(bpp) + 1);
     const std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[filteredSize]);
     if (!filtered) {
