@@ -4,10 +4,15 @@
 #include "platform/SystemCommands.h"
 #include "platform/WallpaperBackends.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
+
+#include <future>
+#include <system_error>
 
 namespace imaging {
 
@@ -56,10 +61,29 @@ void DesktopOutputServices::openInViewer(const QString& path)
 
 bool DesktopOutputServices::applyWallpaper(const QString& path)
 {
-    platform::ProcessCommands commands;
-    const auto backend = platform::makeWallpaperBackend(
-        platform::detectDesktop(QProcessEnvironment::systemEnvironment()), commands);
-    return ApplyWallpaper(path, backend.get());
+    const QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
+    const WallpaperLimits limits = m_limits;
+    const auto apply = [path, session, limits] {
+        platform::ProcessCommands commands(limits.perCall, limits.whole);
+        const auto backend = platform::makeWallpaperBackend(platform::detectDesktop(session), commands);
+        return ApplyWallpaper(path, backend.get());
+    };
+    QEventLoop loop;
+    std::future<bool> applied;
+    try {
+        applied = std::async(std::launch::async, [&loop, &apply] {
+            const bool result = apply();
+            // Queued, so that it reaches the loop even when the work ends before the loop starts.
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            return result;
+        });
+    } catch (const std::system_error&) {
+        return apply(); // no thread to be had: the deadline still bounds the wait
+    }
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QApplication::restoreOverrideCursor();
+    return applied.get();
 }
 
 } // namespace imaging

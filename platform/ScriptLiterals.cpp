@@ -114,35 +114,4 @@ QString javaScriptStringLiteral(QStringView text)
     return literal;
 }
 
-QString shellQuoted(QStringView text)
-{
-    QString quoted = QStringLiteral("'");
-    for (const QChar character : text) {
-        if (character == QLatin1Char('\'')) {
-            quoted += QStringLiteral("'\\''");
-        } else {
-            quoted += character;
-        }
-    }
-    quoted += QLatin1Char('\'');
-    return quoted;
-}
-
-QString swayQuoted(QStringView text)
-{
-    // sway splits its command at unquoted blanks, semicolons and commas, replaces $variables ($$
-    // stands for $), drops the outer quotes and unescapes \" and \\.
-    QString quoted = QStringLiteral("\"");
-    for (const QChar character : text) {
-        if (character == QLatin1Char('\\') || character == QLatin1Char('"')) {
-            quoted += QLatin1Char('\\');
-        } else if (character == QLatin1Char('$')) {
-            quoted += QLatin1Char('$');
-        }
-        quoted += character;
-    }
-    quoted += QLatin1Char('"');
-    return quoted;
-}
-
 } // namespace platform

@@ -16,10 +16,4 @@ std::optional<QString> parseGVariantString(QStringView text);
 // A string as a JavaScript literal ("..."), safe inside a script whatever the text holds.
 QString javaScriptStringLiteral(QStringView text);
 
-// A word that a POSIX shell, and wordexp(3), reads back as text itself: nothing in it expands.
-QString shellQuoted(QStringView text);
-
-// An argument of a sway command that sway's own parser hands on unchanged, quotes and all.
-QString swayQuoted(QStringView text);
-
 } // namespace platform

@@ -1,24 +1,20 @@
 #pragma once
 
-#include <QByteArray>
-#include <QProcessEnvironment>
+#include "platform/ChildProcess.h"
+
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
+#include <chrono>
+
 namespace platform {
 
-struct CommandResult {
-    bool started = false;  // the program was found and ran
-    bool timedOut = false; // it was stopped for taking too long
-    int exitCode = -1;
-    QByteArray output;
-
-    bool succeeded() const { return started && !timedOut && exitCode == 0; }
-};
+using CommandResult = ChildOutcome;
 
 // The programs and D-Bus services of the desktop session. Every call has a time limit, so that a
-// hanging tool cannot freeze the window.
+// hanging tool cannot hold up the program.
 class SystemCommands {
 public:
     virtual ~SystemCommands() = default;
@@ -30,16 +26,23 @@ public:
                           const QString& method, const QVariantList& arguments) = 0;
 };
 
+// Real programs and the real session bus. Each call may take perCall at most, and all calls
+// together end by one deadline that starts with the object: an operation of many calls to a slow
+// tool still ends in time, and once the deadline has passed every call fails at once.
 class ProcessCommands final : public SystemCommands {
 public:
-    explicit ProcessCommands(int timeoutMs = 10000);
+    explicit ProcessCommands(std::chrono::milliseconds perCall = std::chrono::seconds(10),
+                             std::chrono::milliseconds whole = std::chrono::seconds(20));
 
     CommandResult run(const QString& program, const QStringList& arguments) override;
     bool callDBus(const QString& service, const QString& path, const QString& interface,
                   const QString& method, const QVariantList& arguments) override;
 
 private:
-    int m_timeoutMs;
+    QDeadlineTimer callDeadline() const;
+
+    std::chrono::milliseconds m_perCall;
+    QDeadlineTimer m_deadline;
 };
 
 } // namespace platform

@@ -1,7 +1,9 @@
 #include "platform/WallpaperBackends.h"
 
+#include "platform/PlainAlias.h"
 #include "platform/ScriptLiterals.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -188,17 +190,46 @@ private:
     SystemCommands& m_commands;
 };
 
+// sway reads its command through a language of its own and then expands the file name as a shell
+// word (wordexp, with command substitution allowed), with rules no quoting survives intact. So it
+// never sees the user's path: it gets a link with a plain name that points at the picture.
+class SwayBackend : public WallpaperBackend {
+public:
+    explicit SwayBackend(SystemCommands& commands)
+        : m_commands(commands)
+    {}
+    Desktop desktop() const override { return Desktop::Sway; }
+
+    bool setWallpaper(const QString& path) override
+    {
+        const QFileInfo picture(path);
+        if (!picture.isFile() || !picture.isReadable()) {
+            return false; // sway would answer success for a file it cannot read
+        }
+        const std::optional<QString> alias = plainAlias(path);
+        if (!alias || !isPlainPath(*alias)) {
+            return false;
+        }
+        // sway starts its background program anew on every bg command, so the picture is read
+        // again even under the same name.
+        if (!m_commands
+                 .run(QStringLiteral("swaymsg"), {QStringLiteral("output"), QStringLiteral("*"),
+                                                  QStringLiteral("bg"), *alias, QStringLiteral("fit")})
+                 .succeeded()) {
+            return false;
+        }
+        // sway's answers do not name the background it shows; what can be checked is that the
+        // name it was given still leads to this picture.
+        return QFileInfo(*alias).canonicalFilePath() == picture.canonicalFilePath();
+    }
+
+private:
+    SystemCommands& m_commands;
+};
+
 QStringList lxqtArguments(const QString& path)
 {
     return {QStringLiteral("--set-wallpaper=") + path, QStringLiteral("--wallpaper-mode=fit")};
-}
-
-QStringList swayArguments(const QString& path)
-{
-    // swaymsg joins its arguments into one command; sway parses it, then expands the file name
-    // as a shell word would be. Quoted for both, nothing in the name expands or runs.
-    return {QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg"),
-            swayQuoted(shellQuoted(path)), QStringLiteral("fit")};
 }
 
 QStringList fehArguments(const QString& path)
@@ -295,7 +326,7 @@ std::unique_ptr<WallpaperBackend> makeWallpaperBackend(Desktop desktop, SystemCo
         return std::make_unique<CommandBackend>(desktop, QStringLiteral("pcmanfm-qt"), &lxqtArguments,
                                                 commands);
     case Desktop::Sway:
-        return std::make_unique<CommandBackend>(desktop, QStringLiteral("swaymsg"), &swayArguments, commands);
+        return std::make_unique<SwayBackend>(commands);
     case Desktop::X11:
         return std::make_unique<CommandBackend>(desktop, QStringLiteral("feh"), &fehArguments, commands);
     case Desktop::None:

@@ -14,6 +14,26 @@
 
 namespace testing {
 
+FakeTools::FakeTools()
+    : m_path(qEnvironmentVariable("PATH"))
+{
+    qputenv("PATH", QFile::encodeName(m_dir.path() + QLatin1Char(':') + m_path));
+}
+
+FakeTools::~FakeTools()
+{
+    qputenv("PATH", QFile::encodeName(m_path));
+}
+
+void FakeTools::add(const QString& name, const QByteArray& script)
+{
+    QFile tool(m_dir.filePath(name));
+    QVERIFY(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\n" + script + "\n");
+    tool.close();
+    QVERIFY(tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
 SmallFilesystem::SmallFilesystem(const QString& where, qint64 bytes, bool readOnly)
     : m_path(where)
 {

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -25,6 +26,22 @@ public:
 private:
     QString m_path;
     bool m_mounted = false;
+};
+
+// A directory of fake desktop tools, put first in PATH for as long as the object lives.
+class FakeTools {
+public:
+    FakeTools();
+    ~FakeTools();
+    FakeTools(const FakeTools&) = delete;
+    FakeTools& operator=(const FakeTools&) = delete;
+
+    // A shell script under that name.
+    void add(const QString& name, const QByteArray& script);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
 };
 
 // A picture with distinct content: a colour field with a few rectangles in other colours.

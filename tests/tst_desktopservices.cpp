@@ -8,6 +8,7 @@
 #include "resources/Templates.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void desktopHeaderHasSloganAndThreeLogos();
     void notebookHeaderHasSloganAndCompanyLogo();
     void missingLogoIsLeftOut();
+    void applyingKeepsTheWindowAnswering();
 };
 
 void TestDesktopServices::initTestCase()
@@ -247,6 +249,40 @@ void TestDesktopServices::missingLogoIsLeftOut()
     QVERIFY(inkIn(header, QRect(10, 120, 100, 100)) > 100 * 100 / 2);
     QCOMPARE(inkIn(header, QRect(450, 120, 100, 100)), 0);
     QVERIFY(testing::countColour(header, QRect(12, 12, 420, 70), 0x00AA00) > 100); // the slogan still there
+}
+
+void TestDesktopServices::applyingKeepsTheWindowAnswering()
+{
+    // A desktop tool that is slow on every call, each within its own limit: the window goes on
+    // painting throughout, under a busy cursor, and the whole ends by its one deadline.
+    testing::FakeTools tools;
+    tools.add(QStringLiteral("gsettings"), "sleep 0.3\n[ \"$1\" = list-keys ] && echo picture-uri\nexit 0");
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    imaging::DesktopOutputServices services(
+        {std::chrono::milliseconds(1000), std::chrono::milliseconds(1000)});
+    QWidget window;
+    window.show();
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    int busyTicks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+        const QCursor* const cursor = QGuiApplication::overrideCursor();
+        busyTicks += cursor != nullptr && cursor->shape() == Qt::BusyCursor;
+        window.repaint();
+    });
+    ticker.start(10);
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    QVERIFY(!services.applyWallpaper(QStringLiteral("/tmp/wall.png")));
+    ticker.stop();
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    QVERIFY2(timer.elapsed() < 1600, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(longestGap < 250, qPrintable(QString::number(longestGap)));
+    QVERIFY(busyTicks > 20);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 QTEST_MAIN(TestDesktopServices)

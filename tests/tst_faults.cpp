@@ -35,30 +35,6 @@ qsizetype openDescriptors()
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
 }
 
-// A directory of fake desktop tools, put first in PATH for the duration of a test.
-class FakeTools {
-public:
-    FakeTools()
-        : m_path(qEnvironmentVariable("PATH"))
-    {
-        qputenv("PATH", QFile::encodeName(m_dir.path() + QLatin1Char(':') + m_path));
-    }
-    ~FakeTools() { qputenv("PATH", QFile::encodeName(m_path)); }
-
-    void add(const QString& name, const QByteArray& script)
-    {
-        QFile tool(m_dir.filePath(name));
-        QVERIFY(tool.open(QIODevice::WriteOnly));
-        tool.write("#!/bin/sh\n" + script + "\n");
-        tool.close();
-        QVERIFY(tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-};
-
 } // namespace
 
 class TestFaults : public QObject {
@@ -70,6 +46,9 @@ private Q_SLOTS:
     void toolsAreBoundedInTime_data();
     void toolsAreBoundedInTime();
     void hangingWallpaperToolFailsPromptly();
+    void floodingToolIsReadWithinABound();
+    void timedOutToolTakesWhatItStartedWithIt();
+    void wholeApplyEndsByOneDeadline();
     void longDayLeaksNothing();
 };
 
@@ -121,11 +100,11 @@ void TestFaults::toolsAreBoundedInTime()
     QFETCH(QByteArray, script);
     QFETCH(bool, started);
     QFETCH(bool, timedOut);
-    FakeTools tools;
+    testing::FakeTools tools;
     if (!script.isEmpty()) {
         tools.add(QStringLiteral("murello-fake-tool"), script);
     }
-    platform::ProcessCommands commands(500);
+    platform::ProcessCommands commands(std::chrono::milliseconds(500));
     QElapsedTimer timer;
     timer.start();
     const platform::CommandResult result = commands.run(QStringLiteral("murello-fake-tool"), {});
@@ -137,14 +116,72 @@ void TestFaults::toolsAreBoundedInTime()
 
 void TestFaults::hangingWallpaperToolFailsPromptly()
 {
-    FakeTools tools;
+    testing::FakeTools tools;
     tools.add(QStringLiteral("gsettings"), "exec sleep 30");
-    platform::ProcessCommands commands(500);
+    platform::ProcessCommands commands(std::chrono::milliseconds(500));
     const auto backend = platform::makeWallpaperBackend(platform::Desktop::Gnome, commands);
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!imaging::ApplyWallpaper(QStringLiteral("/tmp/wall.png"), backend.get()));
     QVERIFY(timer.elapsed() < 5000);
+}
+
+void TestFaults::floodingToolIsReadWithinABound()
+{
+    testing::FakeTools tools;
+    tools.add(QStringLiteral("murello-flood"), "yes 'an endless line of output' & yes 'and of errors' >&2");
+    const qint64 memoryBefore = residentKilobytes();
+    platform::ProcessCommands commands(std::chrono::milliseconds(1500));
+    const platform::CommandResult result = commands.run(QStringLiteral("murello-flood"), {});
+    QVERIFY(result.timedOut);
+    QVERIFY(result.output.startsWith("an endless line of output\n"));
+    QVERIFY(result.errors.startsWith("and of errors\n"));
+    QCOMPARE(result.output.size(), 64 * 1024);
+    QCOMPARE(result.errors.size(), 64 * 1024);
+    // Read all the while, not kept: the process did not grow with what the tool wrote.
+    QVERIFY(residentKilobytes() - memoryBefore < 8 * 1024);
+}
+
+void TestFaults::timedOutToolTakesWhatItStartedWithIt()
+{
+    testing::FakeTools tools;
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("child"));
+    tools.add(QStringLiteral("murello-parent"),
+              "sleep 60 & echo $! > '" + QFile::encodeName(pidFile) + "'\nsleep 60 >/dev/null 2>&1 &\nwait");
+    platform::ProcessCommands commands(std::chrono::milliseconds(700));
+    QVERIFY(commands.run(QStringLiteral("murello-parent"), {}).timedOut);
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray child = file.readAll().trimmed();
+    QVERIFY(!child.isEmpty());
+    // Gone, or a zombie waiting for init to reap it: not running either way.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(child)));
+            return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+        },
+        5000));
+}
+
+void TestFaults::wholeApplyEndsByOneDeadline()
+{
+    // Each call ends well inside its own limit; together they would take seconds.
+    testing::FakeTools tools;
+    QTemporaryDir dir;
+    const QString calls = dir.filePath(QStringLiteral("calls"));
+    tools.add(QStringLiteral("gsettings"),
+              "echo called >> '" + QFile::encodeName(calls) +
+                  "'\nsleep 0.4\n[ \"$1\" = list-keys ] && echo picture-uri\nexit 0");
+    platform::ProcessCommands commands(std::chrono::milliseconds(1000), std::chrono::milliseconds(1000));
+    const auto backend = platform::makeWallpaperBackend(platform::Desktop::Gnome, commands);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!imaging::ApplyWallpaper(QStringLiteral("/tmp/wall.png"), backend.get()));
+    QVERIFY2(timer.elapsed() < 1600, qPrintable(QString::number(timer.elapsed())));
+    QFile file(calls);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count("called"), 3); // the third was stopped at the deadline
 }
 
 void TestFaults::longDayLeaksNothing()

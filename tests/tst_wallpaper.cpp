@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "imaging/ImageExport.h"
 #include "imaging/Wallpaper.h"
+#include "platform/PlainAlias.h"
 #include "platform/PrivateTempDir.h"
 #include "platform/ScriptLiterals.h"
 #include "platform/WallpaperBackends.h"
@@ -13,7 +14,6 @@
 #include <QtTest>
 
 #include <functional>
-#include <wordexp.h>
 
 using namespace platform;
 
@@ -28,7 +28,7 @@ public:
     QList<QVariantList> calls;
     QStringList callTargets;
     std::function<CommandResult(const QStringList&)> answer = [](const QStringList&) {
-        return CommandResult{true, false, 0, {}};
+        return CommandResult{true, false, 0, {}, {}};
     };
     bool dbusAnswer = true;
 
@@ -64,26 +64,6 @@ public:
     }
 };
 
-// Undoes what sway's command parser does to one quoted argument: $$ to $, the outer quotes
-// dropped, \" and \\ unescaped.
-QString swayUnquote(const QString& argument)
-{
-    QString text = argument;
-    text.replace(QStringLiteral("$$"), QStringLiteral("$"));
-    if (!text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"'))) {
-        return {};
-    }
-    text = text.mid(1, text.size() - 2);
-    QString plain;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) {
-            ++i;
-        }
-        plain += text[i];
-    }
-    return plain;
-}
-
 const QStringList kAwkwardNames{
     QStringLiteral("it's \"ours\".png"),
     QStringLiteral("two  spaces and\nnewline.png"),
@@ -109,7 +89,9 @@ private Q_SLOTS:
     void plasmaRunsOneScriptWithTheUriAsALiteral();
     void xfceSetsEveryMonitorAndWorkspace();
     void lxqtAndFehGetThePathAsOneArgument();
-    void swayCommandNeverRunsWhatIsInTheName();
+    void swayGetsOnlyAPlainNameForThePicture();
+    void plainPaths_data();
+    void plainPaths();
     void failuresComeBackAsFalse();
     void olderSystemsGetATemporaryBmpCopy_data();
     void olderSystemsGetATemporaryBmpCopy();
@@ -156,14 +138,6 @@ void TestWallpaper::literalsRoundTrip()
 {
     QFETCH(QString, text);
     QCOMPARE(parseGVariantString(gvariantStringLiteral(text)), std::optional<QString>(text));
-
-    // What a POSIX shell word expansion reads back is the text itself, and nothing runs.
-    const QString word = shellQuoted(text);
-    wordexp_t expanded{};
-    QCOMPARE(::wordexp(word.toUtf8().constData(), &expanded, WRDE_NOCMD | WRDE_UNDEF), 0);
-    QCOMPARE(expanded.we_wordc, size_t(1));
-    QCOMPARE(QString::fromUtf8(expanded.we_wordv[0]), text);
-    ::wordfree(&expanded);
 }
 
 void TestWallpaper::desktopComesFromTheSession_data()
@@ -287,9 +261,9 @@ void TestWallpaper::mateTakesAPlainPath()
     FakeCommands commands;
     commands.answer = [](const QStringList& run) {
         if (run.value(1) == QLatin1String("list-keys")) {
-            return CommandResult{true, false, 0, "picture-filename\npicture-options\n"};
+            return CommandResult{true, false, 0, "picture-filename\npicture-options\n", {}};
         }
-        return CommandResult{true, false, 0, "''\n"};
+        return CommandResult{true, false, 0, "''\n", {}};
     };
     const auto backend = makeWallpaperBackend(Desktop::Mate, commands);
     const QString path = QStringLiteral("/srv/壁纸/it's \"ours\"\n.png");
@@ -330,18 +304,21 @@ void TestWallpaper::xfceSetsEveryMonitorAndWorkspace()
     FakeCommands commands;
     commands.answer = [&](const QStringList& run) {
         if (run.contains(QStringLiteral("-l"))) {
-            return CommandResult{true, false, 0,
+            return CommandResult{true,
+                                 false,
+                                 0,
                                  "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n"
                                  "/backdrop/screen0/monitorHDMI-1/workspace0/image-style\n"
                                  "/backdrop/screen0/monitorHDMI-1/workspace1/last-image\n"
                                  "/backdrop/screen0/monitoreDP-1/workspace0/last-image\n"
-                                 "/backdrop/single-workspace-mode\n"};
+                                 "/backdrop/single-workspace-mode\n",
+                                 {}};
         }
         if (run.size() == 5 &&
             run.at(4) == QLatin1String("/backdrop/screen0/monitoreDP-1/workspace0/last-image")) {
-            return CommandResult{true, false, 0, path.toUtf8() + '\n'}; // already this picture
+            return CommandResult{true, false, 0, path.toUtf8() + '\n', {}}; // already this picture
         }
-        return CommandResult{true, false, 0, {}};
+        return CommandResult{true, false, 0, {}, {}};
     };
     const auto backend = makeWallpaperBackend(Desktop::Xfce, commands);
     QVERIFY(backend->setWallpaper(path));
@@ -381,8 +358,9 @@ void TestWallpaper::lxqtAndFehGetThePathAsOneArgument()
                                                QStringLiteral("--no-xinerama"), path}));
 }
 
-void TestWallpaper::swayCommandNeverRunsWhatIsInTheName()
+void TestWallpaper::swayGetsOnlyAPlainNameForThePicture()
 {
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("data"))));
     for (const QString& name : kAwkwardNames) {
         const QString path = makeImage(QStringLiteral("sway/") + name);
         QVERIFY(!path.isEmpty());
@@ -393,34 +371,56 @@ void TestWallpaper::swayCommandNeverRunsWhatIsInTheName()
         QCOMPARE(run.mid(0, 4), (QStringList{QStringLiteral("swaymsg"), QStringLiteral("output"),
                                              QStringLiteral("*"), QStringLiteral("bg")}));
         QCOMPARE(run.at(5), QStringLiteral("fit"));
-
-        // sway hands the unquoted argument to wordexp(3) as it is, without WRDE_NOCMD.
-        const QString word = swayUnquote(run.at(4));
-        wordexp_t expanded{};
-        QCOMPARE(::wordexp(word.toUtf8().constData(), &expanded, 0), 0);
-        QCOMPARE(expanded.we_wordc, size_t(1));
-        QCOMPARE(QString::fromUtf8(expanded.we_wordv[0]), path);
-        ::wordfree(&expanded);
+        QVERIFY2(isPlainPath(run.at(4)), qPrintable(run.at(4)));
+        QCOMPARE(QFileInfo(run.at(4)).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
     }
-    QVERIFY(!QFileInfo::exists(QStringLiteral("pwned")));
-    QVERIFY(!QFileInfo::exists(QStringLiteral("pwned2")));
+    // A picture that is not there is never handed on: sway would say it took it.
+    FakeCommands commands;
+    QVERIFY(!makeWallpaperBackend(Desktop::Sway, commands)
+                 ->setWallpaper(m_dir->filePath(QStringLiteral("gone.png"))));
+    QVERIFY(commands.runs.isEmpty());
+}
+
+void TestWallpaper::plainPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("data folder") << QStringLiteral("/home/shop-1/.local/share/murello_wallpaper/wallpaper")
+                                 << true;
+    QTest::newRow("Chinese user name") << QStringLiteral("/home/店员/.local/share/a") << true;
+    QTest::newRow("space") << QStringLiteral("/home/a b") << false;
+    QTest::newRow("ideographic space") << QStringLiteral("/home/a\u3000b") << false;
+    QTest::newRow("dollar") << QStringLiteral("/home/$USER") << false;
+    QTest::newRow("quote") << QStringLiteral("/home/it's") << false;
+    QTest::newRow("glob") << QStringLiteral("/home/*") << false;
+    QTest::newRow("tilde") << QStringLiteral("~/x") << false;
+    QTest::newRow("comma and semicolon") << QStringLiteral("/a,b;c") << false;
+    QTest::newRow("byte order mark") << QStringLiteral("/a\uFEFFb") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestWallpaper::plainPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, plain);
+    QCOMPARE(isPlainPath(path), plain);
 }
 
 void TestWallpaper::failuresComeBackAsFalse()
 {
     FakeCommands commands;
     commands.answer = [](const QStringList&) {
-        return CommandResult{false, false, -1, {}};
+        return CommandResult{false, false, -1, {}, {}};
     }; // tool missing
     QVERIFY(!imaging::ApplyWallpaper(QStringLiteral("/tmp/a.png"),
                                      makeWallpaperBackend(Desktop::Sway, commands).get()));
     commands.answer = [](const QStringList&) {
-        return CommandResult{true, true, -1, {}};
+        return CommandResult{true, true, -1, {}, {}};
     }; // hung and stopped
     QVERIFY(!imaging::ApplyWallpaper(QStringLiteral("/tmp/a.png"),
                                      makeWallpaperBackend(Desktop::Gnome, commands).get()));
     commands.answer = [](const QStringList&) {
-        return CommandResult{true, false, 1, {}};
+        return CommandResult{true, false, 1, {}, {}};
     };
     QVERIFY(!imaging::ApplyWallpaper(QStringLiteral("/tmp/a.png"),
                                      makeWallpaperBackend(Desktop::Xfce, commands).get()));

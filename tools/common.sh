@@ -12,8 +12,9 @@ RUN_PACKAGES=(
     fonts-noto-cjk xdg-utils
 )
 # What the tests need besides: an X server, a tool that types and clicks, and the real wallpaper
-# tools they check against (feh on plain X, a GSettings store).
-TEST_PACKAGES=(xvfb xauth xdotool feh libglib2.0-bin gsettings-desktop-schemas)
+# tools they check against (feh on plain X, a GSettings store, a headless sway with grim to read its
+# screen).
+TEST_PACKAGES=(xvfb xauth xdotool feh libglib2.0-bin gsettings-desktop-schemas sway swaybg grim)
 
 install_missing() {
     local missing=() package
