@@ -4,6 +4,7 @@
 #include "imaging/DesktopOutputServices.h"
 #include "imaging/EmbeddedImages.h"
 #include "pages/WallpaperPage.h"
+#include "platform/UnfinishedFiles.h"
 #include "resources/Templates.h"
 
 #include <QApplication>
@@ -44,6 +45,8 @@ void CWallpaperApp::setUpToolkit()
 bool CWallpaperApp::InitInstance()
 {
     setUpToolkit();
+    // What an earlier run that was killed while saving left beside the files it saved.
+    platform::removeAbandonedFiles();
     if (!imaging::textFontHasChinese()) {
         // The program still works; what it cannot do is said where the shop's technician looks.
         std::fprintf(

@@ -1,16 +1,20 @@
 #include "imaging/ImageExport.h"
 
 #include "imaging/PngEncoder.h"
+#include "platform/NativePath.h"
+#include "platform/UnfinishedFiles.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,12 +41,12 @@ int resultFromErrno(int error)
     }
 }
 
-// Closes a descriptor and removes the temporary file unless it was renamed into place.
+// Closes a descriptor and removes the temporary file's name, if it got one, unless it was renamed
+// into place.
 class TemporaryFile {
 public:
-    TemporaryFile(int descriptor, QByteArray path)
+    explicit TemporaryFile(int descriptor)
         : m_descriptor(descriptor)
-        , m_path(std::move(path))
     {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -58,6 +62,7 @@ public:
 
     int descriptor() const { return m_descriptor; }
     const QByteArray& path() const { return m_path; }
+    void setPath(const QByteArray& path) { m_path = path; }
 
     // Closes the descriptor; false with errno set when the data could not be flushed.
     bool close()
@@ -72,6 +77,17 @@ private:
     int m_descriptor;
     QByteArray m_path;
 };
+
+// A fresh hidden name in folder for a temporary file.
+QByteArray temporaryName(const QByteArray& folder)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = folder + '/' + platform::kUnfinishedPrefix;
+    for (int i = 0; i < 10; ++i) {
+        name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    }
+    return name;
+}
 
 mode_t modeForNewFile(const QByteArray& target)
 {
@@ -218,14 +234,40 @@ int writeFileAtomically(const QString& path, const QByteArray& bytes)
 
 int writeFileAtomically(const QString& path, const NextPiece& nextPiece)
 {
-    const QFileInfo target(path);
-    const QByteArray targetPath = QFile::encodeName(target.absoluteFilePath());
-    QByteArray temporaryPath = QFile::encodeName(target.absolutePath()) + "/.murello-XXXXXX";
-    const int descriptor = ::mkstemp(temporaryPath.data());
-    if (descriptor < 0) {
+    const std::optional<QByteArray> native = platform::nativePath(QFileInfo(path).absoluteFilePath());
+    if (!native) {
+        return SaveUnrepresentableName;
+    }
+    const QByteArray& targetPath = *native;
+    const QByteArray folder = targetPath.left(targetPath.lastIndexOf('/'));
+    const QByteArray folderOrRoot = folder.isEmpty() ? QByteArray("/") : folder;
+
+    // Written without a name where the file system allows it, so that a process killed half way
+    // leaves nothing behind; named only once complete, for the moment until the rename.
+    int descriptor = ::open(folderOrRoot.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = descriptor >= 0;
+    if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         return resultFromErrno(errno);
     }
-    TemporaryFile temporary(descriptor, temporaryPath);
+    // Where it does not, the name is noted first, and a later start removes what a killed
+    // process left.
+    std::optional<platform::UnfinishedFileNote> note;
+    QByteArray temporaryPath;
+    if (!unnamed) {
+        for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+            temporaryPath = temporaryName(folder);
+            note.emplace(temporaryPath);
+            descriptor = ::open(temporaryPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (descriptor < 0 && errno != EEXIST) {
+                return resultFromErrno(errno);
+            }
+        }
+        if (descriptor < 0) {
+            return SaveSystemError;
+        }
+    }
+    TemporaryFile temporary(descriptor);
+    temporary.setPath(temporaryPath);
 
     QByteArray piece;
     off_t offset = 0;
@@ -252,7 +294,25 @@ int writeFileAtomically(const QString& path, const NextPiece& nextPiece)
         offset += piece.size();
     }
     if (::fchmod(temporary.descriptor(), modeForNewFile(targetPath)) != 0 ||
-        ::fsync(temporary.descriptor()) != 0 || !temporary.close()) {
+        ::fsync(temporary.descriptor()) != 0) {
+        return resultFromErrno(errno);
+    }
+    if (unnamed) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(temporary.descriptor());
+        for (int attempt = 0; attempt < 100 && temporary.path().isEmpty(); ++attempt) {
+            const QByteArray name = temporaryName(folder);
+            note.emplace(name);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                temporary.setPath(name);
+            } else if (errno != EEXIST) {
+                return resultFromErrno(errno);
+            }
+        }
+        if (temporary.path().isEmpty()) {
+            return SaveSystemError;
+        }
+    }
+    if (!temporary.close()) {
         return resultFromErrno(errno);
     }
     if (::rename(temporary.path().constData(), targetPath.constData()) != 0) {
@@ -260,8 +320,7 @@ int writeFileAtomically(const QString& path, const NextPiece& nextPiece)
     }
     temporary.keep();
     // The new name reaches the disk with the directory.
-    const int directory =
-        ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const int directory = ::open(folderOrRoot.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
         ::fsync(directory);
         ::close(directory);

@@ -17,14 +17,15 @@ inline constexpr QStringView kBmpMime = u"image/bmp";
 // Results of SaveBitmapAs. 0 is success; the user sees any other value in the save error message.
 enum SaveResult : int {
     SaveOk = 0,
-    SaveEncoderFailed = 1,      // the encoder could not encode the picture
-    SaveOutOfMemory = 3,        // memory ran out
-    SaveSystemError = 7,        // the system refused the file for a reason not listed here
-    SaveFolderMissing = 10,     // the folder to save into does not exist
-    SaveAccessDenied = 12,      // no permission to write there, or a read-only file system
-    SaveInvalidParameter = 87,  // no picture, or no path
-    SaveDiskFull = 112,         // no space left on the device, or the user's quota is used up
-    SaveInvalidDataType = 1804, // no encoder for the MIME type
+    SaveEncoderFailed = 1,         // the encoder could not encode the picture
+    SaveOutOfMemory = 3,           // memory ran out
+    SaveSystemError = 7,           // the system refused the file for a reason not listed here
+    SaveFolderMissing = 10,        // the folder to save into does not exist
+    SaveAccessDenied = 12,         // no permission to write there, or a read-only file system
+    SaveInvalidParameter = 87,     // no picture, or no path
+    SaveUnrepresentableName = 123, // a folder's name is not UTF-8, and more than one folder reads as it
+    SaveDiskFull = 112,            // no space left on the device, or the user's quota is used up
+    SaveInvalidDataType = 1804,    // no encoder for the MIME type
 };
 
 // A detached copy of the width x height picture at the top left of source; null when there is
@@ -40,7 +41,8 @@ int SaveBitmapAs(const QImage& bitmap, const QString& path, QStringView mimeType
 // installed encoders, with its format name in *format; -1 with *format untouched when there is none.
 int FindEncoderClsid(QStringView mimeType, QByteArray* format);
 
-// Writes bytes to path by way of a temporary file beside it; a SaveResult.
+// Writes bytes to path by way of a temporary file beside it; a SaveResult. A process killed at any
+// point leaves the old file as it was and, once removeAbandonedFiles has run, nothing else.
 int writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // The same for content made piece by piece: each call fills piece (handed over empty, its

@@ -41,7 +41,14 @@ QStringList saveDialogFilters()
 
 QString saveErrorMessage(int result)
 {
-    return kSaveErrorText.toString() + QString::number(result);
+    QString message = kSaveErrorText.toString() + QString::number(result);
+    if (result == SaveUnrepresentableName) {
+        // The code alone would leave the user looking for a fault in a folder that is there.
+        message += QStringLiteral(
+            "\n文件夹的名称不是 UTF-8 "
+            "编码，有几个文件夹看起来同名，无法确定保存到哪一个。请换一个文件夹，或把它改名。");
+    }
+    return message;
 }
 
 QString replaceQuestion(const QString& path)

@@ -1,10 +1,12 @@
 #include "platform/PlainAlias.h"
 
+#include "platform/NativePath.h"
 #include "platform/PrivateTempDir.h"
+#include "platform/UnfinishedFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
+#include <QFileInfo>
 
 #include <atomic>
 #include <cerrno>
@@ -17,7 +19,7 @@ constexpr auto kAliasName = u"wallpaper";
 
 std::optional<QString> aliasFolder()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString data = dataFolder();
     if (!data.isEmpty() && isPlainPath(data) && QDir().mkpath(data)) {
         return data;
     }
@@ -61,7 +63,8 @@ std::optional<QString> plainAlias(const QString& target)
     const QByteArray staging = QFile::encodeName(alias) + ".new-" + QByteArray::number(::getpid()) + '-' +
                                QByteArray::number(counter++);
     ::unlink(staging.constData());
-    if (::symlink(QFile::encodeName(target).constData(), staging.constData()) != 0) {
+    const std::optional<QByteArray> native = nativePath(QFileInfo(target).absoluteFilePath());
+    if (!native || ::symlink(native->constData(), staging.constData()) != 0) {
         return std::nullopt;
     }
     if (::rename(staging.constData(), QFile::encodeName(alias).constData()) != 0) {

@@ -82,8 +82,12 @@ std::optional<QString> parseGVariantString(QStringView text)
             if (!ok || i + digits >= body.size()) {
                 return std::nullopt;
             }
-            const char32_t point = codePoint;
-            value += QString::fromUcs4(&point, 1);
+            if (codePoint > 0x10FFFF) {
+                return std::nullopt;
+            }
+            // One code point as it is: QString::fromUcs4 would take a leading U+FEFF for a byte
+            // order mark and drop it.
+            value += QChar::fromUcs4(codePoint);
             i += digits;
             break;
         }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <sys/mount.h>
@@ -59,6 +60,19 @@ QImage makePicture(int width, int height, QRgb base)
     QPainter painter(&picture);
     painter.fillRect(QRect(0, 0, width / 3, height / 3), QColor(Qt::white));
     painter.fillRect(QRect(width / 2, height / 2, width / 4, height / 4), QColor(20, 200, 90));
+    return picture;
+}
+
+QImage makeNoisyPicture(int width, int height, quint32 seed)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < height; ++y) {
+        auto* const row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            row[x] = 0xFF000000u | (random.generate() & 0x00FFFFFFu);
+        }
+    }
     return picture;
 }
 

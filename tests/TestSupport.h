@@ -47,6 +47,9 @@ private:
 // A picture with distinct content: a colour field with a few rectangles in other colours.
 QImage makePicture(int width, int height, QRgb base);
 
+// A picture of noise, like a photograph to the encoders: the same for the same seed.
+QImage makeNoisyPicture(int width, int height, quint32 seed);
+
 // Bounding box of the pixels where two pictures of one size differ; empty when they are equal.
 QRect differingArea(const QImage& a, const QImage& b);
 

@@ -1,13 +1,19 @@
 #include "TestSupport.h"
 #include "imaging/ImageExport.h"
+#include "imaging/PreviewFile.h"
+#include "platform/UnfinishedFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace imaging;
 
@@ -65,6 +71,10 @@ private Q_SLOTS:
     void overwriteKeepsModeAndReplacesLinks();
     void handlesAwkwardAndLongPaths_data();
     void handlesAwkwardAndLongPaths();
+    void savesIntoAFolderWhoseNameIsNotUtf8();
+    void killedSaveLeavesOnlyTheOldFile_data();
+    void killedSaveLeavesOnlyTheOldFile();
+    void abandonedFilesAreRemovedOnlyWhenTheirOwnerIsGone();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -297,6 +307,113 @@ void TestImageExport::handlesAwkwardAndLongPaths()
     QCOMPARE(SaveBitmapAs(m_picture, path, u"image/png"), int(SaveOk));
     QCOMPARE(QImage(path).size(), m_picture.size());
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("pwned"))));
+}
+
+void TestImageExport::savesIntoAFolderWhoseNameIsNotUtf8()
+{
+    // Latin-1 "café": the name Qt hands over has U+FFFD where the byte is.
+    const QByteArray root = QFile::encodeName(m_dir->path());
+    const QByteArray folder = root + "/caf\xe9";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    const QString path = QFile::decodeName(folder) + QStringLiteral("/wall.png");
+    QVERIFY(path.contains(QChar::ReplacementCharacter));
+    QCOMPARE(SaveBitmapAs(m_picture, path, u"image/png"), int(SaveOk));
+    QVERIFY(::access((folder + "/wall.png").constData(), R_OK) == 0);
+
+    // Two folders that read the same: which one was meant cannot be told, and that is said.
+    QVERIFY(::mkdir((root + "/caf\xe8").constData(), 0755) == 0);
+    QCOMPARE(SaveBitmapAs(m_picture, QFile::decodeName(root + "/caf\xe8") + QStringLiteral("/other.png"),
+                          u"image/png"),
+             int(SaveUnrepresentableName));
+    QVERIFY(::access((folder + "/other.png").constData(), F_OK) != 0);
+    // Qt cannot name these to remove them.
+    ::unlink((folder + "/wall.png").constData());
+    ::rmdir(folder.constData());
+    ::rmdir((root + "/caf\xe8").constData());
+}
+
+void TestImageExport::killedSaveLeavesOnlyTheOldFile_data()
+{
+    QTest::addColumn<QString>("mime");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("PNG") << QStringLiteral("image/png") << QStringLiteral("wall.png");
+    QTest::newRow("JPEG") << QStringLiteral("image/jpeg") << QStringLiteral("wall.jpg");
+    QTest::newRow("BMP") << QStringLiteral("image/bmp") << QStringLiteral("wall.bmp");
+    QTest::newRow("preview") << QStringLiteral("image/png") << QString();
+}
+
+void TestImageExport::killedSaveLeavesOnlyTheOldFile()
+{
+    QFETCH(QString, mime);
+    QFETCH(QString, name);
+    const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/helpers/save_forever");
+    QVERIFY(QFileInfo(helper).isExecutable());
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString path =
+        name.isEmpty() ? previewFilePath(platform::DirectoryAccess::Create) : m_dir->filePath(name);
+    const QDir folder = QFileInfo(path).absoluteDir();
+    const QImage pictures[] = {testing::makeNoisyPicture(1920, 1080, 1),
+                               testing::makeNoisyPicture(1920, 1080, 2)};
+    QCOMPARE(SaveBitmapAs(pictures[0], path, mime), int(SaveOk));
+
+    QRandomGenerator random(7); // the same points on every run
+    for (int round = 0; round < 12; ++round) {
+        QProcess saver;
+        saver.start(helper, {path, mime});
+        QVERIFY(saver.waitForReadyRead(10000));
+        QTest::qSleep(random.bounded(150));
+        ::kill(static_cast<pid_t>(saver.processId()), SIGKILL);
+        QVERIFY(saver.waitForFinished(10000));
+        QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
+        platform::removeAbandonedFiles(); // as the next start does
+
+        QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QFileInfo(path).fileName()});
+        const QImage saved(path);
+        QCOMPARE(saved.size(), pictures[0].size());
+        if (mime != QLatin1String("image/jpeg")) {
+            const QImage opaque = saved.convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(opaque == pictures[0] || opaque == pictures[1], "the file holds neither picture whole");
+        }
+    }
+    QVERIFY(QDir(platform::dataFolder() + QStringLiteral("/unfinished")).isEmpty());
+    qunsetenv("XDG_DATA_HOME");
+}
+
+void TestImageExport::abandonedFilesAreRemovedOnlyWhenTheirOwnerIsGone()
+{
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const QString notes = platform::dataFolder() + QStringLiteral("/unfinished");
+    QVERIFY(QDir().mkpath(notes));
+    const auto write = [](const QString& file, const QByteArray& text) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
+    };
+    const QByteArray leftover = QFile::encodeName(m_dir->filePath(QStringLiteral(".murello-left")));
+    const QByteArray ours = QFile::encodeName(m_dir->filePath(QStringLiteral(".murello-ours")));
+    const QByteArray userFile = QFile::encodeName(m_dir->filePath(QStringLiteral("wall.png")));
+    for (const QByteArray& file : {leftover, ours, userFile}) {
+        QVERIFY(write(QFile::decodeName(file), "x"));
+    }
+    // Noted by a process of an earlier boot; by one that runs now (this one); and a note that
+    // names a file that is no temporary file of ours.
+    QVERIFY(write(notes + QStringLiteral("/earlier-boot_1_1_0"), leftover));
+    {
+        const platform::UnfinishedFileNote running(ours);
+        QVERIFY(write(notes + QStringLiteral("/earlier-boot_2_1_0"), userFile));
+        platform::removeAbandonedFiles();
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(leftover)));
+        QVERIFY(QFileInfo::exists(QFile::decodeName(ours)));
+        QVERIFY(QFileInfo::exists(QFile::decodeName(userFile)));
+        QCOMPARE(QDir(notes).entryList(QDir::Files).size(), 1); // the running process's note
+    }
+    QVERIFY(QDir(notes).isEmpty());
+    qunsetenv("XDG_DATA_HOME");
 }
 
 QTEST_MAIN(TestImageExport)

@@ -81,6 +81,8 @@ private Q_SLOTS:
 
     void literalsRoundTrip_data();
     void literalsRoundTrip();
+    void gvariantTextAsGsettingsPrintsIt_data();
+    void gvariantTextAsGsettingsPrintsIt();
     void desktopComesFromTheSession_data();
     void desktopComesFromTheSession();
     void gnomeStoreGetsTheFileScaledToFit();
@@ -132,12 +134,32 @@ void TestWallpaper::literalsRoundTrip_data()
     }
     QTest::newRow("empty") << QString();
     QTest::newRow("control characters") << QStringLiteral("a\tb\x01\x7f");
+    QTest::newRow("byte order marks") << QStringLiteral("\uFEFFa\uFEFF.png");
 }
 
 void TestWallpaper::literalsRoundTrip()
 {
     QFETCH(QString, text);
     QCOMPARE(parseGVariantString(gvariantStringLiteral(text)), std::optional<QString>(text));
+}
+
+void TestWallpaper::gvariantTextAsGsettingsPrintsIt_data()
+{
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("byte order mark first")
+        << QStringLiteral("'\\ufeffwall.png'\n") << QStringLiteral("\uFEFFwall.png");
+    QTest::newRow("beyond the basic plane")
+        << QStringLiteral("'\\U0001f600'") << QStringLiteral("\U0001F600");
+    QTest::newRow("double quotes") << QStringLiteral("\"it's\"") << QStringLiteral("it's");
+    QTest::newRow("escaped quote") << QStringLiteral("'it\\'s'") << QStringLiteral("it's");
+}
+
+void TestWallpaper::gvariantTextAsGsettingsPrintsIt()
+{
+    QFETCH(QString, printed);
+    QFETCH(QString, value);
+    QCOMPARE(parseGVariantString(printed), std::optional<QString>(value));
 }
 
 void TestWallpaper::desktopComesFromTheSession_data()
