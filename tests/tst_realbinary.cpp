@@ -16,6 +16,81 @@
 #include <QtTest>
 
 #include <memory>
+#include <xcb/xcb.h>
+
+namespace {
+
+// Asks the window whether it answers, as a window manager does before it calls a window frozen:
+// a _NET_WM_PING message, whose answer comes back to the root window.
+class PingProbe {
+public:
+    PingProbe()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection) != 0) {
+            return;
+        }
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_protocols = atom("WM_PROTOCOLS");
+        m_ping = atom("_NET_WM_PING");
+        const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY; // what Qt sends its answer with
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+    ~PingProbe() { xcb_disconnect(m_connection); }
+    PingProbe(const PingProbe&) = delete;
+    PingProbe& operator=(const PingProbe&) = delete;
+
+    // True when the window answered within the time given.
+    bool answers(xcb_window_t window, int withinMs)
+    {
+        const quint32 stamp = ++m_stamp;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = m_protocols;
+        message.data.data32[0] = m_ping;
+        message.data.data32[1] = stamp;
+        message.data.data32[2] = window;
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < withinMs) {
+            while (xcb_generic_event_t* const event = xcb_poll_for_event(m_connection)) {
+                const auto* const reply = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                const bool answered = (event->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
+                                      reply->data.data32[0] == m_ping && reply->data.data32[1] == stamp;
+                std::free(event);
+                if (answered) {
+                    return true;
+                }
+            }
+            QTest::qSleep(5);
+        }
+        return false;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* const reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, quint16(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = 0;
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_ping = XCB_ATOM_NONE;
+    quint32 m_stamp = 0;
+};
+
+} // namespace
 
 // An upper bound on waits for the program: generous, since CI may run it under the sanitizers on a
 // busy machine. Waits end as soon as the awaited thing happens.
@@ -35,6 +110,7 @@ private Q_SLOTS:
     void hangingOrMissingViewerLeavesTheWindowResponsive_data();
     void hangingOrMissingViewerLeavesTheWindowResponsive();
     void missingChineseFontIsSaid();
+    void slowDesktopToolNeitherFreezesNorOutlastsTheDeadline();
 
 private:
     bool start(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
@@ -300,6 +376,107 @@ void TestRealBinary::missingChineseFontIsSaid()
     const QString error = QString::fromUtf8(said);
     QVERIFY2(error.contains(QStringLiteral("没有安装中文字体")), qPrintable(error));
     QVERIFY(error.contains(QStringLiteral("fonts-noto-cjk")));
+}
+
+void TestRealBinary::slowDesktopToolNeitherFreezesNorOutlastsTheDeadline()
+{
+    // GNOME's tool answers every call well inside the limit of one call, but slowly: the calls
+    // together would take half a minute. A call runs a helper, which it ends itself when it is
+    // not stopped first.
+    QTemporaryDir bin;
+    const QString log = bin.filePath(QStringLiteral("helpers"));
+    QFile tool(bin.filePath(QStringLiteral("gsettings")));
+    QVERIFY(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\nsleep 120 & helper=$!\necho \"$helper\" >> '" + QFile::encodeName(log) +
+               "'\nsleep 6\nkill \"$helper\"\n[ \"$1\" = list-keys ] && echo picture-uri\nexit 0\n");
+    tool.close();
+    QVERIFY(tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       bin.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    QTemporaryDir saved;
+    const QString target = saved.filePath(QStringLiteral("wall"));
+
+    QVERIFY(start(environment));
+    PingProbe probe;
+    const xcb_window_t window = m_window.toUInt();
+    QVERIFY(probe.answers(window, kPatienceMs));
+    // Types into the next window of the program that opens (no window manager gives it the focus).
+    const auto typeIntoNewWindow = [&](const QStringList& keys) {
+        QString found;
+        const bool opened = QTest::qWaitFor(
+            [&] {
+                return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--pid"), QString::number(m_program->processId()),
+                                QStringLiteral("--name"), QStringLiteral("^Murello")},
+                               &found) &&
+                       found.split(QLatin1Char('\n')).size() > 1;
+            },
+            kPatienceMs);
+        QStringList windows = found.split(QLatin1Char('\n'));
+        windows.removeAll(m_window);
+        QTest::qWait(300); // until it has drawn and placed its focus
+        return opened && !windows.isEmpty() && xdotool({QStringLiteral("windowfocus"), windows.back()}) &&
+               xdotool(keys);
+    };
+    QWidget* const generate = m_twin->notebookPage().controlById(rid::kNotebookGenerate);
+    QVERIFY(click(generate->mapTo(m_twin.get(), generate->rect().center())));
+    QVERIFY2(
+        typeIntoNewWindow({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), target}),
+        "no save dialog to type into");
+    // The name field's completion may take the first Return.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return QFileInfo::exists(target + QStringLiteral(".png")) ||
+                            (xdotool({QStringLiteral("key"), QStringLiteral("Return")}) &&
+                             QTest::qWaitFor(
+                                 [&] { return QFileInfo::exists(target + QStringLiteral(".png")); }, 1000));
+                 },
+                 kPatienceMs),
+             "the picture was not saved");
+    QVERIFY2(typeIntoNewWindow({QStringLiteral("key"), QStringLiteral("Return")}), "no question to answer");
+    QVERIFY2(QTest::qWaitFor([&] { return QFileInfo(log).size() > 0; }, kPatienceMs),
+             "the tool was not called");
+
+    // While the program waits for the tool, the window answers every ping promptly; the whole ends
+    // by the program's one deadline of 20 s however many calls remain, and the call stopped then
+    // takes its helper with it.
+    QElapsedTimer applying;
+    applying.start();
+    const auto helperRuns = [&] {
+        QFile pids(log);
+        if (!pids.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        for (const QByteArray& pid : pids.readAll().split('\n')) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.trimmed())));
+            if (!pid.trimmed().isEmpty() && stat.open(QIODevice::ReadOnly) &&
+                !stat.readAll().contains(") Z ")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QElapsedTimer quiet; // how long no call has been under way
+    quiet.start();
+    int pings = 0;
+    while (quiet.elapsed() < 2000 && applying.elapsed() < 60000) {
+        if (helperRuns()) {
+            quiet.restart();
+        }
+        QVERIFY2(
+            probe.answers(window, 1000),
+            qPrintable(QStringLiteral("no answer %1 ms into setting the wallpaper").arg(applying.elapsed())));
+        ++pings;
+        QTest::qWait(100);
+    }
+    const qint64 took = applying.elapsed() - quiet.elapsed();
+    QVERIFY2(took > 15000 && took < 23000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+    QVERIFY(pings > 20);
+    QFile pids(log);
+    QVERIFY(pids.open(QIODevice::ReadOnly));
+    QCOMPARE(pids.readAll().count('\n'), 4); // list-keys, get, set, and the one stopped at the deadline
 }
 
 QTEST_MAIN(TestRealBinary)

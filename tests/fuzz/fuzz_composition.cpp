@@ -1,8 +1,7 @@
-// The whole composition of either page from arbitrary record contents to an encoded picture in
-// memory: every text field up to the record's length, any theme, any model, any price.
+// The text layout and drawing of either page from arbitrary record contents: every text field up to
+// the record's length, any theme, any model, any price. Encoding is fuzzed on its own
+// (fuzz_pngencoder); here each input costs what drawing costs, so a minute tries many thousands.
 #include "FuzzSupport.h"
-#include "imaging/PngDecoder.h"
-#include "imaging/PngEncoder.h"
 #include "pages/Composition.h"
 #include "pages/DesktopWallpaper.h"
 #include "pages/NotebookCatalog.h"
@@ -20,11 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const bool desktop = data.ConsumeBool();
     const int themeIndex = data.ConsumeIntegralInRange<int>(-2, 9);
     const bool dark = data.ConsumeBool();
-    // The left half of the notebook layout holds only the feature boxes: a narrower surface keeps
-    // the whole text column, the price and the boxes, and runs faster.
-    QImage background(1440, 1200, QImage::Format_RGB32);
-    background.fill(dark ? Qt::lightGray : Qt::darkBlue);
-    QImage dc = compositionSurface(background);
+    // Full size, so that every text lands where it does on a wallpaper. One surface drawn over
+    // again: what the texts draw does not depend on what lies below them, and copying a fresh
+    // frame for every input would cost more than the drawing.
+    static QImage dc = [] {
+        QImage surface(1920, 1200, QImage::Format_RGB32);
+        surface.fill(Qt::darkBlue);
+        return compositionSurface(surface);
+    }();
     if (desktop) {
         DesktopWallpaperInfo info;
         info.themeIndex = themeIndex;
@@ -51,10 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
         DrawNotebookText(info, dc, NotebookThemeTable(info.themeIndex).darkText);
     }
-    // Encoded and read back whole: nothing drawn can make the picture unreadable.
-    const QByteArray png = imaging::encodePng(dc);
-    const QImage back = imaging::decodePng(png);
-    if (back.size() != dc.size() || back != dc) {
+    // What is looked for is memory errors and undefined behaviour in measuring and drawing: any
+    // pixel may be ink (stacked marks reach far above a line), so only the surface is checked.
+    if (dc.size() != QSize(1920, 1200) || dc.format() != QImage::Format_RGB32) {
         __builtin_trap();
     }
     return 0;
