@@ -30,7 +30,7 @@ void CWallpaperApp::setUpToolkit()
     QPalette palette = QApplication::style()->standardPalette();
     palette.setColor(QPalette::Window, QColor::fromRgb(WallpaperPage::kFaceColor));
     QApplication::setPalette(palette);
-    QApplication::setWindowIcon(QIcon(resources::appIconPath()));
+    QApplication::setWindowIcon(resources::appIcon());
 
     // The interface is Chinese whatever the machine's locale, Qt's own texts included.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

@@ -8,7 +8,7 @@ CWallpaperDlg::CWallpaperDlg(imaging::OutputServices& services)
     : TemplateDialog(resources::mainDialogTemplate())
     , m_desktopPage(services)
     , m_notebookPage(services)
-    , m_hIcon(resources::appIconPath())
+    , m_hIcon(resources::appIcon())
 {}
 
 // The pages are children of the tab control but members of this object: they are destroyed
@@ -33,6 +33,14 @@ bool CWallpaperDlg::OnInitDialog()
     // Each page builds its buffer at its template size while it is created, before it is moved.
     m_desktopPage.Create(m_tab);
     m_notebookPage.Create(m_tab);
+
+    // The tab control holds a page below its strip. Its template size rounds the strip and the
+    // page together, which with some fonts leaves the page area a few pixels larger than the
+    // page: size it from the page as this font made it, and the window with it.
+    const QSize pageArea(m_notebookPage.width(), m_notebookPage.height() + kPageTopOffset);
+    const QSize growth = pageArea - m_tab->size();
+    m_tab->resize(pageArea);
+    setFixedSize(size() + growth);
 
     QRect area = m_tab->rect();
     area.setTop(area.top() + kPageTopOffset);

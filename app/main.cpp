@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("murello-wallpaper"));
-    QApplication::setDesktopFileName(QStringLiteral("murello-wallpaper"));
+    QApplication::setDesktopFileName(QStringLiteral("com.murello.Wallpaper"));
 
     CWallpaperApp wallpaperApp;
     return wallpaperApp.InitInstance() ? QApplication::exec() : 0;

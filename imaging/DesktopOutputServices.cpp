@@ -6,9 +6,13 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <future>
@@ -16,10 +20,33 @@
 
 namespace imaging {
 
+namespace {
+
+constexpr auto kSaveFolderKey = "saveFolder";
+
+QSettings programSettings()
+{
+    return QSettings(QStringLiteral("Murello"), QStringLiteral("murello-wallpaper"));
+}
+
+// Where the last file was saved, as the desktop's own save dialogs remember it; the first time, the
+// user's Pictures folder.
+QString saveFolder()
+{
+    const QString remembered = programSettings().value(QLatin1String(kSaveFolderKey)).toString();
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) {
+        return remembered;
+    }
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
+} // namespace
+
 std::optional<SaveDialogAnswer> DesktopOutputServices::runSaveDialog()
 {
     // No owner window and no default suffix: the chosen type's extension is appended afterwards.
-    QFileDialog dialog(nullptr, kSaveDialogTitle.toString());
+    QFileDialog dialog(nullptr, kSaveDialogTitle.toString(), saveFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = saveDialogFilters();
@@ -28,6 +55,8 @@ std::optional<SaveDialogAnswer> DesktopOutputServices::runSaveDialog()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
+    programSettings().setValue(QLatin1String(kSaveFolderKey),
+                               QFileInfo(dialog.selectedFiles().front()).absolutePath());
     return SaveDialogAnswer{dialog.selectedFiles().front(),
                             static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
 }

@@ -2,6 +2,7 @@
 
 #include "imaging/ImageExport.h"
 #include "imaging/PreviewFile.h"
+#include "platform/PrivateTempDir.h"
 
 #include <QFileInfo>
 
@@ -102,8 +103,8 @@ void PreviewWallpaper(OutputServices& services, const RenderAction& renderAction
 {
     const QString path = previewFilePath(platform::DirectoryAccess::Create);
     if (path.isEmpty()) {
-        // No directory of our own to put the preview in: say so as a failed save would.
-        services.showWarning(saveErrorMessage(SaveAccessDenied));
+        // No directory of our own to put the preview in: say which and what is wrong with it.
+        services.showWarning(platform::privateTempDirectoryProblem());
         return;
     }
     if (renderAction && renderAction(path) == OutputResult::Written) {

@@ -6,12 +6,27 @@
 
 namespace imaging {
 
+namespace {
+
+// The design face's ascent and descent: 2167 and 536 of 2048 units per em, with no line gap.
+constexpr qreal kDesignAscent = 2167.0 / 2048.0;
+constexpr qreal kDesignDescent = 536.0 / 2048.0;
+
+qreal pixelSize(const QFont& font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontMetricsF(font).height();
+}
+
+} // namespace
+
 qreal lineAscent(const QFont& font)
 {
-    // 2167 of 2048 units per em.
-    constexpr qreal kDesignAscent = 2167.0 / 2048.0;
-    const qreal pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontMetricsF(font).height();
-    return pixels * kDesignAscent;
+    return pixelSize(font) * kDesignAscent;
+}
+
+qreal lineSpacing(const QFont& font)
+{
+    return pixelSize(font) * (kDesignAscent + kDesignDescent);
 }
 
 void drawString(QPainter& painter, const QFont& font, const QString& text, const QRectF& layout)
@@ -30,11 +45,14 @@ void drawString(QPainter& painter, const QFont& font, const QString& text, const
     lines.setTextOption(option);
     lines.setCacheEnabled(true);
     lines.beginLayout();
+    // Lines follow each other at the design face's spacing, whichever face draws them, so that as
+    // many fit in a box as were designed to.
+    const qreal spacing = lineSpacing(font);
     qreal y = 0;
     for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
         line.setLineWidth(layout.width());
         line.setPosition(QPointF(0, y));
-        y += line.height();
+        y += spacing;
         if (y >= layout.height()) {
             break; // the rest would be clipped away
         }
@@ -42,7 +60,7 @@ void drawString(QPainter& painter, const QFont& font, const QString& text, const
     lines.endLayout();
     painter.save();
     painter.setClipRect(layout, Qt::IntersectClip);
-    // The first baseline where a single line's would be; the others follow at the face's spacing.
+    // The first baseline where a single line's would be.
     lines.draw(&painter, layout.topLeft() + QPointF(0, lineAscent(font) - QFontMetricsF(font).ascent()));
     painter.restore();
 }

@@ -12,9 +12,12 @@ namespace imaging {
 // designed for, whichever face draws. Texts then sit in the backgrounds' boxes as designed.
 qreal lineAscent(const QFont& font);
 
+// Distance from one line's baseline to the next in a box: the design face's, whichever face draws.
+qreal lineSpacing(const QFont& font);
+
 // Draws text with its line's top-left corner at the top-left of layout. An empty layout (width
 // and height 0) is one line, neither wrapped nor clipped; a real box wraps the text within its
-// width, at word boundaries where it can, and clips what falls below it.
+// width, at word boundaries where it can, at lineSpacing, and clips what falls below it.
 void drawString(QPainter& painter, const QFont& font, const QString& text, const QRectF& layout);
 
 } // namespace imaging

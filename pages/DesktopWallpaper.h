@@ -11,24 +11,13 @@
 #include <optional>
 
 // Everything one desktop wallpaper shows. Each text holds at most kRecordTextLimit UTF-16 units.
-struct DesktopWallpaperInfo {
+struct DesktopWallpaperInfo : WallpaperTexts {
     int themeIndex = 0;
     int price = 0;
-    QString productName;
-    QString cpu;
-    QString memory;
-    QString disk;
-    QString graphics;
-    QString os;
     QString networkCard; // read from the form, drawn nowhere
-    QString display;
 };
 
-struct DesktopTheme {
-    QStringView name;
-    QStringView backgroundKey;
-    bool darkText; // black texts, else white
-};
+using DesktopTheme = WallpaperTheme;
 
 inline constexpr std::array<DesktopTheme, 6> kDesktopThemeTable{{
     {u"桌面主题一", u"DESKTOP_THEME1", false},

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "pages/Composition.h"
+
 #include <QStringView>
 
 #include <array>
 
-struct NotebookTheme {
-    QStringView name;
-    QStringView backgroundKey;
-    bool darkText; // black texts, else white
-};
+using NotebookTheme = WallpaperTheme;
 
 inline constexpr std::array<NotebookTheme, 8> kNotebookThemeTable{{
     {u"笔记本主题一", u"GENERAL_THEME1", false},

@@ -9,17 +9,10 @@
 
 // Everything one notebook wallpaper shows. Each text holds at most kRecordTextLimit UTF-16 units;
 // the feature lines point at the catalog's texts once a composition has looked the model up.
-struct NotebookWallpaperInfo {
+struct NotebookWallpaperInfo : WallpaperTexts {
     float price = 0;
     int modelIndex = 0;
     int themeIndex = 0;
-    QString productName;
-    QString cpu;
-    QString memory;
-    QString disk;
-    QString graphics;
-    QString os;
-    QString display;
     const char16_t* featureLine1 = nullptr;
     const char16_t* featureLine2 = nullptr;
     const char16_t* featureLine3 = nullptr;

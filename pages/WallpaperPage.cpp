@@ -14,7 +14,7 @@
 
 WallpaperPage::WallpaperPage(const platform::DialogTemplate& dialogTemplate)
     : TemplateDialog(dialogTemplate)
-    , m_hIcon(resources::appIconPath())
+    , m_hIcon(resources::appIcon())
 {}
 
 WallpaperPage::~WallpaperPage()
@@ -42,7 +42,11 @@ bool WallpaperPage::OnInitDialog()
     // The page still has its template size here: the main window places it only afterwards.
     m_bufWidth = width();
     m_bufHeight = height();
-    m_memDC = QImage(m_bufWidth, m_bufHeight, QImage::Format_RGB32);
+    // In device pixels, so that on a scaled screen the header is as sharp as the controls' text;
+    // painters on it still work in the page's own pixels.
+    const qreal ratio = devicePixelRatioF();
+    m_memDC = QImage(qRound(m_bufWidth * ratio), qRound(m_bufHeight * ratio), QImage::Format_RGB32);
+    m_memDC.setDevicePixelRatio(ratio);
     if (!m_memDC.isNull()) {
         // A new buffer's memory is undefined; show the page surface until the header is painted.
         m_memDC.fill(kFaceColor);
@@ -70,9 +74,12 @@ void WallpaperPage::OnCancel()
 void WallpaperPage::OnPaint(QPainter& painter, const QRect& updateRect)
 {
     waitForHeader();
-    const QRect buffered = m_memDC.isNull() ? QRect() : updateRect & m_memDC.rect();
+    const QRect buffered = m_memDC.isNull() ? QRect() : updateRect & QRect(0, 0, m_bufWidth, m_bufHeight);
     if (!buffered.isEmpty()) {
-        painter.drawImage(buffered.topLeft(), m_memDC, buffered);
+        const qreal ratio = m_memDC.devicePixelRatio();
+        painter.drawImage(QRectF(buffered), m_memDC,
+                          QRectF(buffered.x() * ratio, buffered.y() * ratio, buffered.width() * ratio,
+                                 buffered.height() * ratio));
     }
     // A page placed larger than it was created shows plain surface beyond its buffer.
     for (const QRect& rest : QRegion(updateRect).subtracted(buffered)) {
@@ -85,8 +92,8 @@ namespace {
 void drawHeader(QImage& buffer, QRgb sloganColor, QPoint sloganOrigin, WallpaperPage::LogoLoader loader,
                 std::span<const WallpaperPage::HeaderLogo> logos)
 {
-    QPainter painter(&buffer);
-    painter.fillRect(buffer.rect(), QColor::fromRgba(WallpaperPage::kFaceColor));
+    buffer.fill(WallpaperPage::kFaceColor);
+    QPainter painter(&buffer); // in the page's pixels, whatever the buffer's pixel ratio
     painter.setPen(QColor::fromRgba(sloganColor));
     imaging::drawString(painter, imaging::CreateTextFont(50, imaging::FontStyleBold),
                         WallpaperPage::kSlogan.toString(), QRectF(sloganOrigin, QSizeF(0, 0)));
@@ -97,9 +104,12 @@ void drawHeader(QImage& buffer, QRgb sloganColor, QPoint sloganOrigin, Wallpaper
         }
         // Shrunk by more than half, a logo is averaged down first: sampling it while drawing would
         // drop detail. Up to half, sampling is as good and much faster.
-        if (picture.width() > 2 * logo.rect.width() || picture.height() > 2 * logo.rect.height()) {
-            painter.drawImage(logo.rect.topLeft(), picture.scaled(logo.rect.size(), Qt::IgnoreAspectRatio,
-                                                                  Qt::SmoothTransformation));
+        const qreal ratio = buffer.devicePixelRatio();
+        const QSize target = (QSizeF(logo.rect.size()) * ratio).toSize();
+        if (picture.width() > 2 * target.width() || picture.height() > 2 * target.height()) {
+            QImage averaged = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            averaged.setDevicePixelRatio(ratio);
+            painter.drawImage(logo.rect.topLeft(), averaged);
         } else {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(logo.rect, picture);

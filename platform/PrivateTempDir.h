@@ -16,6 +16,10 @@ enum class DirectoryAccess {
 // that is not ours, not private or not a real directory is refused, never used.
 std::optional<QString> privateTempDirectory(DirectoryAccess access);
 
+// Why privateTempDirectory(Create) gives nothing, in a few Chinese words that name the directory
+// and what is wrong with it; empty when it gives a directory.
+QString privateTempDirectoryProblem();
+
 // True when path is a directory itself (not a link to one), owned by the effective user and closed
 // to everybody else.
 bool isPrivateDirectory(const QString& path);

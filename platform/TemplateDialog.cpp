@@ -280,7 +280,7 @@ void TemplateDialog::keyPressEvent(QKeyEvent* event)
         return;
     }
     default:
-        QWidget::keyPressEvent(event);
+        QDialog::keyPressEvent(event);
     }
 }
 

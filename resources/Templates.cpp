@@ -120,9 +120,13 @@ const platform::DialogTemplate& notebookPageTemplate()
     return kNotebookPage;
 }
 
-QString appIconPath()
+QIcon appIcon()
 {
-    return QStringLiteral(":/icons/icon128.png");
+    QIcon icon;
+    for (const int size : kAppIconSizes) {
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
 }
 
 } // namespace resources

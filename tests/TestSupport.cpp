@@ -131,6 +131,42 @@ void addSharedTextPlaces()
     QTest::newRow("os") << QStringLiteral("os") << 1330 << 620 << 30.0f << false;
 }
 
+QString* sharedTextField(WallpaperTexts& texts, const QString& field)
+{
+    const std::pair<const char*, QString*> fields[] = {{"productName", &texts.productName},
+                                                       {"cpu", &texts.cpu},
+                                                       {"display", &texts.display},
+                                                       {"graphics", &texts.graphics},
+                                                       {"disk", &texts.disk},
+                                                       {"memory", &texts.memory},
+                                                       {"os", &texts.os}};
+    for (const auto& [name, slot] : fields) {
+        if (field == QLatin1String(name)) {
+            return slot;
+        }
+    }
+    return nullptr;
+}
+
+QImage greySurface(int width, int height)
+{
+    QImage background(width, height, QImage::Format_RGB32);
+    background.fill(kGrey);
+    return compositionSurface(background);
+}
+
+QString inkPlacementProblem(const QRect& ink, const QRect& expected)
+{
+    if (std::abs(ink.left() - expected.left()) <= 2 && std::abs(ink.top() - expected.top()) <= 2) {
+        return {};
+    }
+    return QStringLiteral("ink at %1,%2, expected %3,%4")
+        .arg(ink.left())
+        .arg(ink.top())
+        .arg(expected.left())
+        .arg(expected.top());
+}
+
 QByteArray fileSignature(const QString& path, int bytes)
 {
     QFile file(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/OutputFlow.h"
+#include "pages/Composition.h"
 
 #include <QImage>
 #include <QRect>
@@ -64,28 +65,14 @@ QRect expectedInk(const QString& text, int x, int y, float size, bool bold);
 void addSharedTextPlaces();
 
 // The text field of a record that a row of addSharedTextPlaces() names.
-template <class Info> QString* sharedTextField(Info& info, const QString& field)
-{
-    if (field == QLatin1String("productName")) {
-        return &info.productName;
-    }
-    if (field == QLatin1String("cpu")) {
-        return &info.cpu;
-    }
-    if (field == QLatin1String("display")) {
-        return &info.display;
-    }
-    if (field == QLatin1String("graphics")) {
-        return &info.graphics;
-    }
-    if (field == QLatin1String("disk")) {
-        return &info.disk;
-    }
-    if (field == QLatin1String("memory")) {
-        return &info.memory;
-    }
-    return field == QLatin1String("os") ? &info.os : nullptr;
-}
+QString* sharedTextField(WallpaperTexts& texts, const QString& field);
+
+// The grey that the texts' tests draw on, and a wallpaper surface of it.
+inline constexpr QRgb kGrey = 0xFF808080;
+QImage greySurface(int width, int height);
+
+// Empty when ink starts within two pixels of where expected does; else what was found.
+QString inkPlacementProblem(const QRect& ink, const QRect& expected);
 
 // The first bytes of a file.
 QByteArray fileSignature(const QString& path, int bytes = 8);

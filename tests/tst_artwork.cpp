@@ -114,10 +114,13 @@ void TestArtwork::logosHaveTheirShapes()
     QCOMPARE(strip.size, QSize(2000, 500));
     QCOMPARE(strip.colourType, 6);
 
-    const QImage icon(QStringLiteral(":/icons/icon128.png"));
-    QCOMPARE(icon.size(), QSize(48, 48));
-    QVERIFY(icon.hasAlphaChannel());
-    QCOMPARE(qAlpha(icon.pixel(0, 0)), 0); // a mark on a clear ground
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QImage icon(QStringLiteral(":/icons/%1.png").arg(size));
+        QCOMPARE(icon.size(), QSize(size, size));
+        QVERIFY(icon.hasAlphaChannel());
+        QCOMPARE(qAlpha(icon.pixel(0, 0)), 0); // a mark on a clear ground
+        QCOMPARE(qAlpha(icon.pixel(size / 2, size / 2)), 255);
+    }
 }
 
 void TestArtwork::desktopBackgroundsHaveTheirShapes()

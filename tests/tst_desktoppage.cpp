@@ -15,20 +15,12 @@ using imaging::OutputResult;
 
 namespace {
 
-const QRgb kGrey = qRgb(128, 128, 128);
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kWhite = qRgb(255, 255, 255);
 
-QImage greyBackground()
-{
-    QImage background(1920, 1080, QImage::Format_RGB32);
-    background.fill(kGrey);
-    return background;
-}
-
 QImage compose(const DesktopWallpaperInfo& info, bool darkText)
 {
-    QImage dc = compositionSurface(greyBackground());
+    QImage dc = testing::greySurface(1920, 1080);
     DrawDesktopText(info, dc, darkText);
     return dc;
 }
@@ -183,12 +175,8 @@ void TestDesktopPage::textsStandAtTheirPlaces()
     const QImage with = compose(info, false);
     const QRect ink = testing::differingArea(with, compose(empty, false));
     const QRect expected = testing::expectedInk(drawn, x, y, size, bold);
-    QVERIFY2(std::abs(ink.left() - expected.left()) <= 2 && std::abs(ink.top() - expected.top()) <= 2,
-             qPrintable(QStringLiteral("ink at %1,%2, expected %3,%4")
-                            .arg(ink.left())
-                            .arg(ink.top())
-                            .arg(expected.left())
-                            .arg(expected.top())));
+    const QString problem = testing::inkPlacementProblem(ink, expected);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     // The layout position is the top-left of the text: ink starts at or just after it.
     QVERIFY(ink.left() >= x - 1 && ink.left() <= x + 6);
     QVERIFY(ink.top() >= y && ink.top() <= y + size / 4);
@@ -221,13 +209,13 @@ void TestDesktopPage::textColourFollowsTheTheme()
     QStringList keys;
     const auto loader = [&keys](QStringView key) {
         keys << key.toString();
-        return greyBackground();
+        return testing::greySurface(1920, 1080);
     };
     QCOMPARE(RenderDesktopWallpaper(services, &info, file, loader), OutputResult::Written);
     QCOMPARE(keys, QStringList{QStringLiteral("DESKTOP_THEME%1").arg(theme + 1)});
     const QImage written(file);
     QCOMPARE(written.size(), QSize(1920, 1080));
-    const QRect ink = testing::differingArea(written, greyBackground());
+    const QRect ink = testing::differingArea(written, testing::greySurface(1920, 1080));
     const QRgb colour = dark ? kBlack : kWhite;
     // Solid in the strokes' core, and never the other colour.
     QVERIFY(testing::countColour(written, ink, colour) > 200);
@@ -294,7 +282,7 @@ void TestDesktopPage::missingThemeOrBackgroundWritesNothing()
     int loads = 0;
     const auto loader = [&](QStringView) {
         ++loads;
-        return background ? greyBackground() : QImage();
+        return background ? testing::greySurface(1920, 1080) : QImage();
     };
     const QString file = dir.filePath(QStringLiteral("out.png"));
     QCOMPARE(RenderDesktopWallpaper(services, &info, file, loader), OutputResult::NotWritten);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void questionIsOkOrCancel();
     void replaceQuestionDefaultsToNo();
     void saveDialogOffersTheThreeTypes();
+    void saveDialogOpensWhereTheLastFileWent();
     void saveDialogCancelled();
     void desktopHeaderHasSloganAndThreeLogos();
     void notebookHeaderHasSloganAndCompanyLogo();
@@ -195,6 +197,43 @@ void TestDesktopServices::saveDialogOffersTheThreeTypes()
     QVERIFY(answer);
     QCOMPARE(answer->path, dir.filePath(QStringLiteral("展示机")));
     QCOMPARE(answer->filterIndex, 2);
+}
+
+void TestDesktopServices::saveDialogOpensWhereTheLastFileWent()
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Pictures")));
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("店里/展示机")));
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QCOMPARE(pictures, home.filePath(QStringLiteral("Pictures")));
+    const QString chosen = home.filePath(QStringLiteral("店里/展示机"));
+    const auto openIn = [](const QString& folder, const QString& pick) {
+        // Each run of the program has services of its own; what they remember is in the settings.
+        imaging::DesktopOutputServices services;
+        QString openedIn;
+        whenModalOpens([&](QWidget* modal) {
+            auto* const dialog = qobject_cast<QFileDialog*>(modal);
+            openedIn = dialog->directory().absolutePath();
+            if (pick.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(QDir(pick).filePath(QStringLiteral("wall")));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        static_cast<void>(services.runSaveDialog());
+        return openedIn == folder;
+    };
+    QVERIFY(openIn(pictures, chosen)); // the first time
+    QVERIFY(openIn(chosen, QString()));
+    QVERIFY(openIn(chosen, QString())); // a cancelled dialog changes nothing
+    QVERIFY(QDir(chosen).removeRecursively());
+    QVERIFY(openIn(pictures, QString())); // the remembered folder is gone
+    qputenv("HOME", oldHome);
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 void TestDesktopServices::saveDialogCancelled()

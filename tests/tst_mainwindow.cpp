@@ -100,7 +100,7 @@ void TestMainWindow::startsOnTheNotebookPage()
     QVERIFY(!m_window->desktopPage().isVisible());
     QCOMPARE(QApplication::focusWidget(), m_window->tabControl()->tabBar());
     const QImage icon = m_window->windowIcon().pixmap(48, 48).toImage();
-    QCOMPARE(icon.size(), QSize(48, 48));
+    QCOMPARE(icon.size(), QSize(48, 48) * icon.devicePixelRatio());
     QVERIFY(icon.hasAlphaChannel());
 }
 
@@ -111,10 +111,14 @@ void TestMainWindow::pagesFillTheTabControlBelowTheStrip()
         const WallpaperPage& shown = page(tab);
         QCOMPARE(shown.parentWidget(), tabs);
         QCOMPARE(shown.geometry(), QRect(0, 27, tabs->width(), tabs->height() - 27));
-        // The buffer has the page's size as created, which the page area must not cut.
-        QCOMPARE(shown.backBuffer().size(), shown.templateSize());
-        QVERIFY(shown.width() >= shown.backBuffer().width());
-        QVERIFY(shown.height() >= shown.backBuffer().height());
+        // The page area is the page as created, and its buffer covers it exactly, in device pixels.
+        QCOMPARE(shown.size(), shown.templateSize());
+        const qreal ratio = shown.devicePixelRatioF();
+        if (const QByteArray factor = qgetenv("QT_SCALE_FACTOR"); !factor.isEmpty()) {
+            QCOMPARE(ratio, factor.toDouble()); // run once more on a screen scaled by 2
+        }
+        QCOMPARE(shown.backBuffer().size(), shown.templateSize() * ratio);
+        QCOMPARE(shown.backBuffer().devicePixelRatio(), ratio);
     }
 }
 

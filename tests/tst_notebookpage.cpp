@@ -21,18 +21,9 @@ using imaging::OutputResult;
 
 namespace {
 
-const QRgb kGrey = qRgb(128, 128, 128);
-
-QImage greyBackground()
-{
-    QImage background(1920, 1200, QImage::Format_RGB32);
-    background.fill(kGrey);
-    return background;
-}
-
 QImage compose(const NotebookWallpaperInfo& info, bool darkText)
 {
-    QImage dc = compositionSurface(greyBackground());
+    QImage dc = testing::greySurface(1920, 1200);
     DrawNotebookText(info, dc, darkText);
     return dc;
 }
@@ -58,6 +49,7 @@ private Q_SLOTS:
     void textsStandAtTheirPlaces_data();
     void textsStandAtTheirPlaces();
     void featureTextWrapsInsideItsBox();
+    void wrappedFeatureLinesKeepTheDesignSpacing();
     void themeAndColour_data();
     void themeAndColour();
     void unknownModelWritesNothing_data();
@@ -231,12 +223,8 @@ void TestNotebookPage::textsStandAtTheirPlaces()
     }
     const QRect ink = testing::differingArea(compose(info, true), compose(NotebookWallpaperInfo(), true));
     const QRect expected = testing::expectedInk(text, x, y, size, bold);
-    QVERIFY2(std::abs(ink.left() - expected.left()) <= 2 && std::abs(ink.top() - expected.top()) <= 2,
-             qPrintable(QStringLiteral("ink at %1,%2, expected %3,%4")
-                            .arg(ink.left())
-                            .arg(ink.top())
-                            .arg(expected.left())
-                            .arg(expected.top())));
+    const QString problem = testing::inkPlacementProblem(ink, expected);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(ink.top() >= y && ink.top() <= y + size / 4);
 }
 
@@ -259,6 +247,33 @@ void TestNotebookPage::featureTextWrapsInsideItsBox()
     const QRect line =
         testing::differingArea(compose(shortText, false), compose(NotebookWallpaperInfo(), false));
     QVERIFY(line.height() < 40);
+}
+
+void TestNotebookPage::wrappedFeatureLinesKeepTheDesignSpacing()
+{
+    // One glyph over and over: every line's ink starts on the same row of its own line.
+    NotebookWallpaperInfo info;
+    const QString repeated = QStringLiteral("口").repeated(100);
+    info.featureLine1 = reinterpret_cast<const char16_t*>(repeated.utf16());
+    const QImage drawn = compose(info, false);
+    const QImage blank = compose(NotebookWallpaperInfo(), false);
+    QList<int> lineTops;
+    bool inLine = false;
+    for (int y = 880; y < 1180; ++y) {
+        const bool ink =
+            !testing::differingArea(drawn.copy(30, y, 400, 1), blank.copy(30, y, 400, 1)).isEmpty();
+        if (ink && !inLine) {
+            lineTops << y;
+        }
+        inLine = ink;
+    }
+    // The design face's 2703 units per 2048 of a 30 px face: 39.6 px, so eight lines start in the
+    // 300 px box where the fallback face's own spacing (about 44 px) fits seven.
+    QCOMPARE(lineTops.size(), 8);
+    for (qsizetype i = 1; i < lineTops.size(); ++i) {
+        const int step = lineTops[i] - lineTops[i - 1];
+        QVERIFY2(step == 39 || step == 40, qPrintable(QString::number(step)));
+    }
 }
 
 void TestNotebookPage::themeAndColour_data()
@@ -289,7 +304,7 @@ void TestNotebookPage::themeAndColour()
     QStringList keys;
     const auto loader = [&keys](QStringView requested) {
         keys << requested.toString();
-        return greyBackground();
+        return testing::greySurface(1920, 1200);
     };
     const QString file = dir.filePath(QStringLiteral("out.png"));
     QCOMPARE(RenderNotebookWallpaper(services, &info, file, loader), OutputResult::Written);
@@ -298,7 +313,7 @@ void TestNotebookPage::themeAndColour()
     QCOMPARE(info.featureLine3, NotebookModelCatalog(3)->featureLine3);
     const QImage written(file);
     QCOMPARE(written.size(), QSize(1920, 1200));
-    const QRect ink = testing::differingArea(written, greyBackground());
+    const QRect ink = testing::differingArea(written, testing::greySurface(1920, 1200));
     QVERIFY(ink.bottom() > 880); // the feature lines are there
     QVERIFY(testing::countColour(written, ink, dark ? qRgb(0, 0, 0) : qRgb(255, 255, 255)) > 300);
     QCOMPARE(testing::countColour(written, ink, dark ? qRgb(255, 255, 255) : qRgb(0, 0, 0)), 0);
@@ -321,7 +336,7 @@ void TestNotebookPage::unknownModelWritesNothing()
     int loads = 0;
     const auto loader = [&loads](QStringView) {
         ++loads;
-        return greyBackground();
+        return testing::greySurface(1920, 1200);
     };
     const QString file = dir.filePath(QStringLiteral("out.png"));
     QCOMPARE(RenderNotebookWallpaper(services, &info, file, loader), OutputResult::NotWritten);

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void previewWritesPngAndOpensIt();
     void previewOpensNothingItDidNotWrite();
     void previewReportsAFailedSave();
+    void previewRefusesADirectoryThatIsNotPrivate_data();
     void previewRefusesADirectoryThatIsNotPrivate();
 
 private:
@@ -260,20 +261,46 @@ void TestOutputFlow::previewReportsAFailedSave()
     QVERIFY(m_services.opened.isEmpty());
 }
 
+void TestOutputFlow::previewRefusesADirectoryThatIsNotPrivate_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("open to all") << QStringLiteral("open")
+                                 << QStringLiteral("其他用户也能打开（权限 777，应为 700）");
+    QTest::newRow("a link") << QStringLiteral("link") << QStringLiteral("是一个符号链接");
+    QTest::newRow("a file") << QStringLiteral("file") << QStringLiteral("不是文件夹");
+}
+
 void TestOutputFlow::previewRefusesADirectoryThatIsNotPrivate()
 {
-    const QString planted = m_runtime->filePath(QStringLiteral("murello-wallpaper"));
-    QVERIFY(QDir().mkpath(planted));
-    QVERIFY(QFile::setPermissions(planted, QFileDevice::Permissions(0x7777)));
+    QFETCH(QString, planted);
+    QFETCH(QString, said);
+    const QString path = m_runtime->filePath(QStringLiteral("murello-wallpaper"));
+    QTemporaryDir elsewhere;
+    if (planted == QLatin1String("open")) {
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x7777)));
+    } else if (planted == QLatin1String("link")) {
+        QVERIFY(QFile::link(elsewhere.path(), path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     bool rendered = false;
     PreviewWallpaper(m_services, [&](const QString&) {
         rendered = true;
         return OutputResult::Written;
     });
     QVERIFY(!rendered);
-    QCOMPARE(m_services.warnings, QStringList{QStringLiteral("保存文件时出错，错误代码：12")});
-    QVERIFY(QDir(planted).isEmpty());
+    // The directory and what is wrong with it, not a save error: nothing was saved.
+    QCOMPARE(m_services.warnings.size(), 1);
+    const QString warning = m_services.warnings.front();
+    QVERIFY2(warning.contains(path) && warning.contains(said), qPrintable(warning));
+    QVERIFY(!warning.contains(QStringLiteral("错误代码")));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
     QVERIFY(m_services.opened.isEmpty());
+    // Refused again on the next try: nothing was changed to let it through.
+    QVERIFY(!platform::privateTempDirectory(platform::DirectoryAccess::Create));
 }
 
 QTEST_MAIN(TestOutputFlow)

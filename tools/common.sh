@@ -13,8 +13,9 @@ RUN_PACKAGES=(
 )
 # What the tests need besides: an X server, a tool that types and clicks, and the real wallpaper
 # tools they check against (feh on plain X, a GSettings store, a headless sway with grim to read its
-# screen).
-TEST_PACKAGES=(xvfb xauth xdotool feh libglib2.0-bin gsettings-desktop-schemas sway swaybg grim)
+# screen), and the validators of the installed files and the package.
+TEST_PACKAGES=(xvfb xauth xdotool feh libglib2.0-bin gsettings-desktop-schemas sway swaybg grim
+    desktop-file-utils appstream lintian dpkg-dev)
 
 install_missing() {
     local missing=() package

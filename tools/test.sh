@@ -5,7 +5,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 preset=${1:-dev}
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-cmake --preset "$preset" -S "$ROOT" >/dev/null
+# Tests on, whatever run.sh left in the cache.
+cmake --preset "$preset" -S "$ROOT" -DWALLPAPER_BUILD_TESTS=ON >/dev/null
 build_dir="$ROOT/build"
 if [[ $preset == asan ]]; then
     build_dir="$ROOT/build-asan"

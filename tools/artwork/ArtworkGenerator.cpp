@@ -189,15 +189,20 @@ QImage desktopLogoStrip()
     return image;
 }
 
-QImage icon()
+// The program's icon drawn at one size, with a margin of 1/48 of it as the icon themes do.
+QImage icon(int size)
 {
-    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     prepare(painter);
-    drawMark(painter, QRectF(1, 1, 46, 46));
+    const qreal margin = size / 48.0;
+    drawMark(painter, QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
     return image;
 }
+
+// The sizes a desktop's icon theme looks for, each drawn for itself.
+constexpr std::array kIconSizes{16, 24, 32, 48, 64, 128, 256};
 
 // --- Backgrounds.
 
@@ -617,7 +622,9 @@ int main(int argc, char* argv[])
     bool ok = saveFastPng(companyLogo(), out.filePath(QStringLiteral("company-logo.png")));
     ok = save(badge(), out.filePath(QStringLiteral("top-badge.png")), "png") && ok;
     ok = saveFastPng(desktopLogoStrip(), out.filePath(QStringLiteral("desktop-logo.png"))) && ok;
-    ok = save(icon(), out.filePath(QStringLiteral("icon128.png")), "png") && ok;
+    for (const int size : kIconSizes) {
+        ok = save(icon(size), out.filePath(QStringLiteral("icon-%1.png").arg(size)), "png") && ok;
+    }
     for (std::size_t i = 0; i < kDesktopThemes.size(); ++i) {
         ok = saveFastPng(desktopBackground(kDesktopThemes[i], int(i)),
                          out.filePath(QStringLiteral("desktop-theme%1.png").arg(i + 1))) &&
