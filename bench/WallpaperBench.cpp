@@ -46,7 +46,7 @@ public:
     }
     bool askOkCancel(const QString&) override { return false; }
     void openInViewer(const QString&) override {}
-    bool applyWallpaper(const QString&) override { return false; }
+    imaging::WallpaperOutcome applyWallpaper(const QString&) override { return {}; }
 };
 
 // A photograph-like picture: soft light, texture at several scales and sensor noise.

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cstdio>
 #include <future>
 #include <system_error>
 
@@ -88,20 +89,26 @@ void DesktopOutputServices::openInViewer(const QString& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-bool DesktopOutputServices::applyWallpaper(const QString& path)
+WallpaperOutcome DesktopOutputServices::applyWallpaper(const QString& path)
 {
     const QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
     const WallpaperLimits limits = m_limits;
     const auto apply = [path, session, limits] {
         platform::ProcessCommands commands(limits.perCall, limits.whole);
-        const auto backend = platform::makeWallpaperBackend(platform::detectDesktop(session), commands);
-        return ApplyWallpaper(path, backend.get());
+        QString error;
+        const auto backend = platform::sessionWallpaperBackend(session, commands, &error);
+        if (!backend) {
+            std::fprintf(stderr, "murello-wallpaper: %s\n", error.toLocal8Bit().constData());
+            return WallpaperOutcome{false, error};
+        }
+        const bool set = ApplyWallpaper(path, backend.get());
+        return WallpaperOutcome{set, set ? QString() : backend->failureReason()};
     };
     QEventLoop loop;
-    std::future<bool> applied;
+    std::future<WallpaperOutcome> applied;
     try {
         applied = std::async(std::launch::async, [&loop, &apply] {
-            const bool result = apply();
+            WallpaperOutcome result = apply();
             // Queued, so that it reaches the loop even when the work ends before the loop starts.
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
             return result;

@@ -27,7 +27,7 @@ public:
     void openInViewer(const QString& path) override;
     // Runs on a thread of its own while the window goes on painting and answering the desktop,
     // with a busy cursor; keys and clicks wait until it is done.
-    bool applyWallpaper(const QString& path) override;
+    WallpaperOutcome applyWallpaper(const QString& path) override;
 
 private:
     WallpaperLimits m_limits;

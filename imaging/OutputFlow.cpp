@@ -4,6 +4,7 @@
 #include "imaging/PreviewFile.h"
 #include "platform/PrivateTempDir.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <array>
@@ -52,6 +53,12 @@ QString saveErrorMessage(int result)
     return message;
 }
 
+QString wallpaperNotSetMessage(const QString& reason, const QString& path)
+{
+    return QStringLiteral("未能设置桌面背景：%1。图片已保存在 %2")
+        .arg(reason.isEmpty() ? QStringLiteral("原因不明") : reason, QDir::toNativeSeparators(path));
+}
+
 QString replaceQuestion(const QString& path)
 {
     return QStringLiteral("“%1”已存在。\n要替换它吗？").arg(QFileInfo(path).fileName());
@@ -94,7 +101,11 @@ OutputResult OutputWallpaper(OutputServices& services, QImage memoryDc, int widt
         return OutputResult::NotWritten;
     }
     if (offerWallpaper && services.askOkCancel(kSetWallpaperQuestion.toString())) {
-        services.applyWallpaper(path); // the outcome is not reported
+        // Said when it failed: a silent failure leaves the user believing the wallpaper was set.
+        const WallpaperOutcome outcome = services.applyWallpaper(path);
+        if (!outcome.set) {
+            services.showWarning(wallpaperNotSetMessage(outcome.reason, path));
+        }
     }
     return OutputResult::Written;
 }

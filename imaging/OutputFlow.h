@@ -29,6 +29,15 @@ struct SaveDialogAnswer {
     int filterIndex = 0; // one-based position of the chosen file type
 };
 
+// Whether the desktop took a wallpaper, and if not, why, in a few Chinese words.
+struct WallpaperOutcome {
+    bool set = false;
+    QString reason;
+};
+
+// The warning after a wallpaper that could not be set: the reason, and where the file is.
+QString wallpaperNotSetMessage(const QString& reason, const QString& path);
+
 // What the output flow asks of the user and of the system. Production shows real dialogs and
 // talks to the desktop; tests answer in their place.
 class OutputServices {
@@ -46,8 +55,8 @@ public:
     virtual bool askOkCancel(const QString& text) = 0;
     // Opens the file in the desktop's default viewer.
     virtual void openInViewer(const QString& path) = 0;
-    // Makes the file the desktop wallpaper; true when the desktop took it.
-    virtual bool applyWallpaper(const QString& path) = 0;
+    // Makes the file the desktop wallpaper.
+    virtual WallpaperOutcome applyWallpaper(const QString& path) = 0;
 };
 
 // Whether a command wrote the file it was meant to write.

@@ -84,6 +84,7 @@ public:
     bool replaceAnswer = false;
     bool wallpaperAnswer = false;
     bool wallpaperResult = true;
+    QString wallpaperFailure;
 
     int saveDialogs = 0;
     QStringList replaceQuestions;
@@ -114,10 +115,10 @@ public:
         return wallpaperAnswer;
     }
     void openInViewer(const QString& path) override { opened << path; }
-    bool applyWallpaper(const QString& path) override
+    imaging::WallpaperOutcome applyWallpaper(const QString& path) override
     {
         applied << path;
-        return wallpaperResult;
+        return {wallpaperResult, wallpaperFailure};
     }
 };
 

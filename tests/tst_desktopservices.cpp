@@ -315,7 +315,9 @@ void TestDesktopServices::applyingKeepsTheWindowAnswering()
     QElapsedTimer timer;
     timer.start();
     sinceTick.start();
-    QVERIFY(!services.applyWallpaper(QStringLiteral("/tmp/wall.png")));
+    const imaging::WallpaperOutcome outcome = services.applyWallpaper(QStringLiteral("/tmp/wall.png"));
+    QVERIFY(!outcome.set);
+    QCOMPARE(outcome.reason, QStringLiteral("gsettings 没有在规定时间内完成"));
     ticker.stop();
     qunsetenv("XDG_CURRENT_DESKTOP");
     QVERIFY2(timer.elapsed() < 1600, qPrintable(QString::number(timer.elapsed())));

@@ -166,10 +166,18 @@ void TestOutputFlow::wallpaperIsAppliedOnlyOnOk()
 
     m_services.wallpaperAnswer = true;
     m_services.replaceAnswer = true;
-    m_services.wallpaperResult = false; // a failure is not reported either
     QCOMPARE(output(), OutputResult::Written);
     QCOMPARE(m_services.applied, QStringList{m_dir->filePath(QStringLiteral("壁纸.jpg"))});
     QVERIFY(m_services.warnings.isEmpty());
+
+    // A wallpaper that could not be set is said, with the reason and where the file is.
+    m_services.wallpaperResult = false;
+    m_services.wallpaperFailure = QStringLiteral("没有识别出当前的桌面环境");
+    QCOMPARE(output(), OutputResult::Written);
+    QCOMPARE(m_services.warnings,
+             QStringList{QStringLiteral("未能设置桌面背景：没有识别出当前的桌面环境。图片已保存在 ") +
+                         m_dir->filePath(QStringLiteral("壁纸.jpg"))});
+    QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("壁纸.jpg"))));
 }
 
 void TestOutputFlow::failedSaveIsReportedWithItsCode_data()

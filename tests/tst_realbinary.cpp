@@ -7,6 +7,7 @@
 #include "platform/TabControl.h"
 #include "resources/ResourceIds.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void hangingOrMissingViewerLeavesTheWindowResponsive();
     void missingChineseFontIsSaid();
     void slowDesktopToolNeitherFreezesNorOutlastsTheDeadline();
+    void wallpaperThatCannotBeSetIsSaid();
 
 private:
     bool start(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
@@ -118,6 +120,8 @@ private:
     bool click(const QPoint& inWindow);
     QImage grabPageArea();
     bool waitUntilChanged(const QImage& from, QImage* to);
+    QString newWindow(const QStringList& known);
+    bool generateInto(const QString& target);
     QString writePreview();
 
     QString m_binary;
@@ -126,6 +130,7 @@ private:
     std::unique_ptr<CWallpaperDlg> m_twin; // same layout as the real window, never shown
     std::unique_ptr<QProcess> m_program;
     QString m_window;
+    QString m_lastQuestion; // the wallpaper question of the last generateInto
 };
 
 void TestRealBinary::initTestCase()
@@ -214,6 +219,64 @@ bool TestRealBinary::waitUntilChanged(const QImage& from, QImage* to)
             return *to != from;
         },
         kPatienceMs);
+}
+
+QString TestRealBinary::newWindow(const QStringList& known)
+{
+    QString found;
+    QStringList fresh;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            if (!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                          QString::number(m_program->processId()), QStringLiteral("--name"),
+                          QStringLiteral("^Murello")},
+                         &found)) {
+                return false;
+            }
+            fresh = found.split(QLatin1Char('\n'));
+            for (const QString& window : known) {
+                fresh.removeAll(window);
+            }
+            return !fresh.isEmpty();
+        },
+        kPatienceMs)); // what it found, if anything, is below
+    if (fresh.isEmpty()) {
+        return {};
+    }
+    QTest::qWait(300); // until it has drawn and placed its focus
+    // No window manager gives it the keyboard: it is given here.
+    return xdotool({QStringLiteral("windowfocus"), fresh.back()}) ? fresh.back() : QString();
+}
+
+bool TestRealBinary::generateInto(const QString& target)
+{
+    // Generate on the notebook page, a name typed into the save dialog, and OK to the question.
+    QWidget* const generate = m_twin->notebookPage().controlById(rid::kNotebookGenerate);
+    if (!click(generate->mapTo(m_twin.get(), generate->rect().center()))) {
+        return false;
+    }
+    const QString dialog = newWindow({m_window});
+    if (dialog.isEmpty() ||
+        !xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), target})) {
+        qWarning("no save dialog to type into");
+        return false;
+    }
+    // The name field's completion may take the first Return.
+    const bool saved = QTest::qWaitFor(
+        [&] {
+            return QFileInfo::exists(target + QStringLiteral(".png")) ||
+                   (xdotool({QStringLiteral("key"), QStringLiteral("Return")}) &&
+                    QTest::qWaitFor([&] { return QFileInfo::exists(target + QStringLiteral(".png")); },
+                                    1000));
+        },
+        kPatienceMs);
+    if (!saved) {
+        qWarning("the picture was not saved");
+        return false;
+    }
+    const QString question = newWindow({m_window, dialog});
+    m_lastQuestion = question;
+    return !question.isEmpty() && xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
 QString TestRealBinary::writePreview()
@@ -402,40 +465,7 @@ void TestRealBinary::slowDesktopToolNeitherFreezesNorOutlastsTheDeadline()
     PingProbe probe;
     const xcb_window_t window = m_window.toUInt();
     QVERIFY(probe.answers(window, kPatienceMs));
-    // Types into the next window of the program that opens (no window manager gives it the focus).
-    const auto typeIntoNewWindow = [&](const QStringList& keys) {
-        QString found;
-        const bool opened = QTest::qWaitFor(
-            [&] {
-                return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--pid"), QString::number(m_program->processId()),
-                                QStringLiteral("--name"), QStringLiteral("^Murello")},
-                               &found) &&
-                       found.split(QLatin1Char('\n')).size() > 1;
-            },
-            kPatienceMs);
-        QStringList windows = found.split(QLatin1Char('\n'));
-        windows.removeAll(m_window);
-        QTest::qWait(300); // until it has drawn and placed its focus
-        return opened && !windows.isEmpty() && xdotool({QStringLiteral("windowfocus"), windows.back()}) &&
-               xdotool(keys);
-    };
-    QWidget* const generate = m_twin->notebookPage().controlById(rid::kNotebookGenerate);
-    QVERIFY(click(generate->mapTo(m_twin.get(), generate->rect().center())));
-    QVERIFY2(
-        typeIntoNewWindow({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), target}),
-        "no save dialog to type into");
-    // The name field's completion may take the first Return.
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     return QFileInfo::exists(target + QStringLiteral(".png")) ||
-                            (xdotool({QStringLiteral("key"), QStringLiteral("Return")}) &&
-                             QTest::qWaitFor(
-                                 [&] { return QFileInfo::exists(target + QStringLiteral(".png")); }, 1000));
-                 },
-                 kPatienceMs),
-             "the picture was not saved");
-    QVERIFY2(typeIntoNewWindow({QStringLiteral("key"), QStringLiteral("Return")}), "no question to answer");
+    QVERIFY(generateInto(target));
     QVERIFY2(QTest::qWaitFor([&] { return QFileInfo(log).size() > 0; }, kPatienceMs),
              "the tool was not called");
 
@@ -477,6 +507,40 @@ void TestRealBinary::slowDesktopToolNeitherFreezesNorOutlastsTheDeadline()
     QFile pids(log);
     QVERIFY(pids.open(QIODevice::ReadOnly));
     QCOMPARE(pids.readAll().count('\n'), 4); // list-keys, get, set, and the one stopped at the deadline
+}
+
+void TestRealBinary::wallpaperThatCannotBeSetIsSaid()
+{
+    // No desktop the program knows, no portal, and no feh for the plain X server.
+    QTemporaryDir bin;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), bin.path());
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    QTemporaryDir saved;
+    const QString target = saved.filePath(QStringLiteral("wall"));
+    QVERIFY(start(environment));
+    QVERIFY(generateInto(target));
+    // A warning opens after the question, and the file stays saved.
+    const QString warning = newWindow({m_window, m_lastQuestion});
+    QVERIFY2(!warning.isEmpty(), "no warning that the wallpaper was not set");
+    if (const QString look = qEnvironmentVariable("WALLPAPER_SCREENSHOTS"); !look.isEmpty()) {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QDir(look).filePath(QStringLiteral("wallpaper-not-set.png")));
+    }
+    QVERIFY(QFileInfo::exists(target + QStringLiteral(".png")));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QString found;
+            xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                     QString::number(m_program->processId()), QStringLiteral("--name"),
+                     QStringLiteral("^Murello")},
+                    &found);
+            return found == m_window;
+        },
+        kPatienceMs));
+    QCOMPARE(m_program->state(), QProcess::Running);
 }
 
 QTEST_MAIN(TestRealBinary)

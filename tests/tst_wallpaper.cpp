@@ -37,12 +37,23 @@ public:
         runs << (QStringList{program} + arguments);
         return answer(runs.back());
     }
-    bool callDBus(const QString& service, const QString& path, const QString& interface,
-                  const QString& method, const QVariantList& arguments) override
+    std::optional<QVariantList> callDBus(const QString& service, const QString& path,
+                                         const QString& interface, const QString& method,
+                                         const QVariantList& arguments) override
     {
         callTargets << QStringList{service, path, interface, method}.join(QLatin1Char(' '));
         calls << arguments;
-        return dbusAnswer;
+        return dbusAnswer ? std::optional<QVariantList>(QVariantList()) : std::nullopt;
+    }
+    std::optional<QVariant> dbusProperty(const QString&, const QString&, const QString&,
+                                         const QString&) override
+    {
+        return std::nullopt;
+    }
+    bool dbusNameHasOwner(const QString&) override { return false; }
+    std::optional<uint> callPortalRequest(const QString&, const QString&, QVariantList) override
+    {
+        return std::nullopt;
     }
 };
 
@@ -85,6 +96,9 @@ private Q_SLOTS:
     void gvariantTextAsGsettingsPrintsIt();
     void desktopComesFromTheSession_data();
     void desktopComesFromTheSession();
+    void forcingVariable_data();
+    void forcingVariable();
+    void ukuiStoreGetsThePathScaledToFit();
     void gnomeStoreGetsTheFileScaledToFit();
     void gnomeSeesTheSamePathAgainAsAChange();
     void mateTakesAPlainPath();
@@ -178,6 +192,12 @@ void TestWallpaper::desktopComesFromTheSession_data()
     QTest::newRow("MATE") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=MATE")} << Desktop::Mate;
     QTest::newRow("LXQt") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=LXQt")} << Desktop::Lxqt;
     QTest::newRow("sway") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=sway")} << Desktop::Sway;
+    QTest::newRow("Deepin") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=Deepin")} << Desktop::Dde;
+    QTest::newRow("UOS's DDE, in a list")
+        << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=X-Generic:DDE")} << Desktop::Dde;
+    QTest::newRow("UKUI") << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=UKUI")} << Desktop::Ukui;
+    QTest::newRow("ukui in lower case, as session")
+        << QStringList{QStringLiteral("XDG_SESSION_DESKTOP=ukui")} << Desktop::Ukui;
     QTest::newRow("unknown name, then a known one")
         << QStringList{QStringLiteral("XDG_CURRENT_DESKTOP=Foo"), QStringLiteral("XDG_SESSION_DESKTOP=xfce")}
         << Desktop::Xfce;
@@ -200,6 +220,84 @@ void TestWallpaper::desktopComesFromTheSession()
         environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     }
     QCOMPARE(detectDesktop(environment), desktop);
+}
+
+void TestWallpaper::forcingVariable_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("desktop"); // -1: not forced
+    QTest::addColumn<bool>("error");
+    QTest::newRow("not set") << QString() << -1 << false;
+    QTest::newRow("dde") << QStringLiteral("dde") << int(Desktop::Dde) << false;
+    QTest::newRow("case and blanks") << QStringLiteral(" UKUI ") << int(Desktop::Ukui) << false;
+    QTest::newRow("plain X") << QStringLiteral("x11") << int(Desktop::X11) << false;
+    QTest::newRow("portal") << QStringLiteral("portal") << int(Desktop::Portal) << false;
+    QTest::newRow("unknown name") << QStringLiteral("windows") << int(Desktop::None) << true;
+}
+
+void TestWallpaper::forcingVariable()
+{
+    QFETCH(QString, value);
+    QFETCH(int, desktop);
+    QFETCH(bool, error);
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    if (!value.isNull()) {
+        environment.insert(QStringLiteral("MURELLO_WALLPAPER_BACKEND"), value);
+    }
+    QString said;
+    const std::optional<Desktop> forced = forcedDesktop(environment, &said);
+    QCOMPARE(forced ? int(*forced) : -1, desktop);
+    QCOMPARE(!said.isEmpty(), error);
+    FakeCommands commands;
+    const auto backend = sessionWallpaperBackend(environment, commands, &said);
+    if (error) {
+        // Never quietly another backend: nothing is set, and the message names the value.
+        QVERIFY(!backend);
+        QVERIFY(said.contains(value));
+    } else {
+        QVERIFY(backend);
+        QCOMPARE(backend->desktop(), desktop < 0 ? Desktop::Gnome : Desktop(desktop));
+    }
+}
+
+void TestWallpaper::ukuiStoreGetsThePathScaledToFit()
+{
+    // The desktop's own schema, compiled into a folder of the test's, and a real key-file store.
+    QTemporaryDir schemas;
+    QFile schema(schemas.filePath(QStringLiteral("org.ukui.background.gschema.xml")));
+    QVERIFY(schema.open(QIODevice::WriteOnly));
+    schema.write(R"(<schemalist>
+  <enum id="org.ukui.background.options">
+    <value nick="wallpaper" value="1"/><value nick="centered" value="2"/><value nick="scaled" value="3"/>
+    <value nick="stretched" value="4"/><value nick="zoom" value="5"/><value nick="spanned" value="6"/>
+  </enum>
+  <schema id="org.ukui.background" path="/org/ukui/desktop/background/">
+    <key name="picture-filename" type="s"><default>''</default><summary>Picture file</summary></key>
+    <key name="picture-options" enum="org.ukui.background.options"><default>'zoom'</default><summary>Fit</summary></key>
+  </schema>
+</schemalist>
+)");
+    schema.close();
+    QCOMPARE(QProcess::execute(QStringLiteral("glib-compile-schemas"), {schemas.path()}), 0);
+    QTemporaryDir config;
+    qputenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(schemas.path()));
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    ProcessCommands commands;
+    const auto backend = makeWallpaperBackend(Desktop::Ukui, commands);
+    const auto stored = [&](const QString& key) {
+        return commands.run(QStringLiteral("gsettings"),
+                            {QStringLiteral("get"), QStringLiteral("org.ukui.background"), key});
+    };
+    for (const QString& name : kAwkwardNames) {
+        const QString path = makeImage(QStringLiteral("ukui/") + name);
+        QVERIFY2(backend->setWallpaper(path), qPrintable(backend->failureReason()));
+        QCOMPARE(parseGVariantString(QString::fromUtf8(stored(QStringLiteral("picture-filename")).output)),
+                 std::optional<QString>(path));
+        QCOMPARE(stored(QStringLiteral("picture-options")).output.trimmed(), QByteArray("'scaled'"));
+    }
+    qunsetenv("GSETTINGS_SCHEMA_DIR");
 }
 
 void TestWallpaper::gnomeStoreGetsTheFileScaledToFit()
@@ -254,10 +352,22 @@ void TestWallpaper::gnomeSeesTheSamePathAgainAsAChange()
             }
             return result;
         }
-        bool callDBus(const QString& service, const QString& path, const QString& interface,
-                      const QString& method, const QVariantList& arguments) override
+        std::optional<QVariantList> callDBus(const QString& service, const QString& path,
+                                             const QString& interface, const QString& method,
+                                             const QVariantList& arguments) override
         {
             return real.callDBus(service, path, interface, method, arguments);
+        }
+        std::optional<QVariant> dbusProperty(const QString& service, const QString& path,
+                                             const QString& interface, const QString& name) override
+        {
+            return real.dbusProperty(service, path, interface, name);
+        }
+        bool dbusNameHasOwner(const QString& service) override { return real.dbusNameHasOwner(service); }
+        std::optional<uint> callPortalRequest(const QString& interface, const QString& method,
+                                              QVariantList arguments) override
+        {
+            return real.callPortalRequest(interface, method, std::move(arguments));
         }
     };
 

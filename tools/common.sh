@@ -13,9 +13,10 @@ RUN_PACKAGES=(
 )
 # What the tests need besides: an X server, a tool that types and clicks, and the real wallpaper
 # tools they check against (feh on plain X, a GSettings store, a headless sway with grim to read its
-# screen), and the validators of the installed files and the package.
+# screen, a private session bus for stand-ins of desktop services), and the validators of the
+# installed files and the package.
 TEST_PACKAGES=(xvfb xauth xdotool feh libglib2.0-bin gsettings-desktop-schemas sway swaybg grim
-    desktop-file-utils appstream lintian dpkg-dev)
+    dbus-daemon desktop-file-utils appstream lintian dpkg-dev)
 
 install_missing() {
     local missing=() package

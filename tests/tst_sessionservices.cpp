@@ -1,0 +1,191 @@
+// The backends that talk to a desktop's services over D-Bus, against stand-ins registered on a
+// private session bus (the suite runs under dbus-run-session): every call and its typed arguments
+// as the service received them.
+#include "imaging/ImageExport.h"
+#include "platform/WallpaperBackends.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+using namespace platform;
+
+namespace {
+
+const QStringList kAwkwardNames{
+    QStringLiteral("it's \"ours\".png"),
+    QStringLiteral("two  spaces and\nnewline.png"),
+    QStringLiteral("联想 桌面壁纸.png"),
+    QStringLiteral("$(touch pwned)`x`;,\\y.png"),
+};
+
+} // namespace
+
+class TestSessionServices : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void ddeSetsEveryMonitor_data();
+    void ddeSetsEveryMonitor();
+    void ddeWithoutItsServiceSaysSo();
+    void portalIsTheLastResortWhereItAnswers();
+    void unknownDesktopWithoutPortalSaysSo();
+
+private:
+    bool startServices(const QString& kind, const QStringList& monitors = {});
+    QList<QJsonObject> calls(const QString& member) const;
+    QString picture(const QString& name);
+
+    QTemporaryDir m_dir;
+    QString m_log;
+    std::unique_ptr<QProcess> m_services;
+};
+
+void TestSessionServices::initTestCase()
+{
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "run this under dbus-run-session");
+    QVERIFY(m_dir.isValid());
+}
+
+void TestSessionServices::init()
+{
+    static int round = 0;
+    m_log = m_dir.filePath(QStringLiteral("calls-%1.jsonl").arg(++round));
+    QFile::remove(m_log);
+}
+
+void TestSessionServices::cleanup()
+{
+    if (m_services) {
+        m_services->kill();
+        m_services->waitForFinished();
+        m_services.reset();
+    }
+}
+
+bool TestSessionServices::startServices(const QString& kind, const QStringList& monitors)
+{
+    m_services = std::make_unique<QProcess>();
+    m_services->start(QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/helpers/fake_session_services"),
+                      QStringList{m_log, kind} + monitors);
+    return m_services->waitForReadyRead(10000) && m_services->readAll().startsWith("ready");
+}
+
+QList<QJsonObject> TestSessionServices::calls(const QString& member) const
+{
+    QFile log(m_log);
+    QList<QJsonObject> found;
+    if (!log.open(QIODevice::ReadOnly)) {
+        return found;
+    }
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QJsonObject call = QJsonDocument::fromJson(line).object();
+        if (call.value(QStringLiteral("member")).toString() == member) {
+            found << call;
+        }
+    }
+    return found;
+}
+
+QString TestSessionServices::picture(const QString& name)
+{
+    const QString path = m_dir.filePath(name);
+    QImage image(16, 9, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return imaging::SaveBitmapAs(image, path, u"image/png") == imaging::SaveOk ? path : QString();
+}
+
+void TestSessionServices::ddeSetsEveryMonitor_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("service");
+    QTest::newRow("newer releases") << QStringLiteral("dde-new")
+                                    << QStringLiteral("org.deepin.dde.Appearance1");
+    QTest::newRow("older releases") << QStringLiteral("dde-old")
+                                    << QStringLiteral("com.deepin.daemon.Appearance");
+}
+
+void TestSessionServices::ddeSetsEveryMonitor()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, service);
+    const QStringList monitors{QStringLiteral("eDP-1"), QStringLiteral("HDMI-1")};
+    QVERIFY(startServices(kind, monitors));
+    ProcessCommands commands;
+    const auto backend = makeWallpaperBackend(Desktop::Dde, commands);
+    QStringList expected;
+    for (const QString& name : kAwkwardNames) {
+        const QString path = picture(name);
+        QVERIFY(!path.isEmpty());
+        QVERIFY2(backend->setWallpaper(path), qPrintable(backend->failureReason()));
+        for (const QString& monitor : monitors) {
+            expected << monitor + QLatin1Char('|') + path;
+        }
+    }
+    QStringList received;
+    for (const QJsonObject& call : calls(QStringLiteral("SetMonitorBackground"))) {
+        QCOMPARE(call.value(QStringLiteral("signature")).toString(), QStringLiteral("ss"));
+        QCOMPARE(call.value(QStringLiteral("interface")).toString(), service);
+        QCOMPARE(call.value(QStringLiteral("path")).toString(),
+                 QLatin1Char('/') + QString(service).replace(QLatin1Char('.'), QLatin1Char('/')));
+        const QJsonArray arguments = call.value(QStringLiteral("arguments")).toArray();
+        received << arguments.at(0).toString() + QLatin1Char('|') + arguments.at(1).toString();
+    }
+    QCOMPARE(received, expected);
+}
+
+void TestSessionServices::ddeWithoutItsServiceSaysSo()
+{
+    ProcessCommands commands;
+    const auto backend = makeWallpaperBackend(Desktop::Dde, commands);
+    QVERIFY(!backend->setWallpaper(picture(QStringLiteral("wall.png"))));
+    QCOMPARE(backend->failureReason(), QStringLiteral("深度桌面的外观服务没有运行"));
+}
+
+void TestSessionServices::portalIsTheLastResortWhereItAnswers()
+{
+    QVERIFY(startServices(QStringLiteral("portal")));
+    ProcessCommands commands;
+    QProcessEnvironment session; // a desktop we do not know, with no X server
+    session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("Unheard-of"));
+    QString error;
+    const auto backend = sessionWallpaperBackend(session, commands, &error);
+    QVERIFY(backend);
+    for (const QString& name : kAwkwardNames) {
+        const QString path = picture(name);
+        QVERIFY2(backend->setWallpaper(path), qPrintable(backend->failureReason()));
+        const QJsonObject call = calls(QStringLiteral("SetWallpaperURI")).back();
+        QCOMPARE(call.value(QStringLiteral("interface")).toString(),
+                 QStringLiteral("org.freedesktop.portal.Wallpaper"));
+        QCOMPARE(call.value(QStringLiteral("signature")).toString(), QStringLiteral("ssa{sv}"));
+        const QJsonArray arguments = call.value(QStringLiteral("arguments")).toArray();
+        const QUrl uri(arguments.at(1).toString(), QUrl::StrictMode);
+        QVERIFY(uri.isLocalFile());
+        QCOMPARE(uri.toLocalFile(), path);
+        const QJsonObject options = arguments.at(2).toObject();
+        QCOMPARE(options.value(QStringLiteral("set-on")).toString(), QStringLiteral("background"));
+        QCOMPARE(options.value(QStringLiteral("show-preview")).toBool(true), false);
+    }
+}
+
+void TestSessionServices::unknownDesktopWithoutPortalSaysSo()
+{
+    ProcessCommands commands;
+    QString error;
+    const auto backend = sessionWallpaperBackend(QProcessEnvironment(), commands, &error);
+    QVERIFY(backend);
+    QVERIFY(!backend->setWallpaper(picture(QStringLiteral("wall.png"))));
+    QCOMPARE(backend->failureReason(), QStringLiteral("没有识别出当前的桌面环境"));
+}
+
+QTEST_GUILESS_MAIN(TestSessionServices)
+#include "tst_sessionservices.moc"
