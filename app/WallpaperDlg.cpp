@@ -4,6 +4,16 @@
 #include "resources/ResourceIds.h"
 #include "resources/Templates.h"
 
+#include "platform/HardwareReader.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
 CWallpaperDlg::CWallpaperDlg(imaging::OutputServices& services)
     : TemplateDialog(resources::mainDialogTemplate())
     , m_desktopPage(services)
@@ -53,7 +63,111 @@ bool CWallpaperDlg::OnInitDialog()
     m_curTab = 0;
 
     connect(m_tab, &platform::TabControl::selectionChanged, this, &CWallpaperDlg::OnSelChangeTab);
+
+    // The window's own command, at the right of the tab strip where the tabs leave room.
+    m_readHardware = new QPushButton(QStringLiteral("读取本机配置(&R)"), this);
+    m_readHardware->setToolTip(QStringLiteral("从这台电脑的硬件读取处理器、内存、硬盘、显卡、显示器和操作系统"
+                                              "（台式机页面还有网卡），按门店价签的写法填入当前页面。"));
+    m_readHardware->setAutoDefault(false);
+    const QSize button = m_readHardware->sizeHint();
+    const int height = std::min(button.height(), kPageTopOffset - 2);
+    m_readHardware->setGeometry(m_tab->geometry().right() - button.width() + 1, m_tab->y(), button.width(),
+                                height);
+    connect(m_readHardware, &QPushButton::clicked, this, &CWallpaperDlg::OnReadHardware);
     return true;
+}
+
+namespace {
+
+struct HardwareSlot {
+    platform::HardwareKind kind;
+    int controlId;
+    QStringView label; // as the page labels the field
+};
+
+constexpr std::array kDesktopSlots{
+    HardwareSlot{platform::HardwareKind::Cpu, rid::kDesktopCpu, u"处理器"},
+    HardwareSlot{platform::HardwareKind::Memory, rid::kDesktopMemory, u"内存"},
+    HardwareSlot{platform::HardwareKind::Disk, rid::kDesktopDisk, u"硬盘"},
+    HardwareSlot{platform::HardwareKind::Graphics, rid::kDesktopGraphics, u"显卡"},
+    HardwareSlot{platform::HardwareKind::Display, rid::kDesktopDisplay, u"显示器"},
+    HardwareSlot{platform::HardwareKind::OperatingSystem, rid::kDesktopOs, u"操作系统"},
+    HardwareSlot{platform::HardwareKind::NetworkCard, rid::kDesktopNetworkCard, u"网卡"},
+};
+constexpr std::array kNotebookSlots{
+    HardwareSlot{platform::HardwareKind::Cpu, rid::kNotebookCpu, u"CPU"},
+    HardwareSlot{platform::HardwareKind::Memory, rid::kNotebookMemory, u"内存"},
+    HardwareSlot{platform::HardwareKind::Disk, rid::kNotebookDisk, u"硬盘"},
+    HardwareSlot{platform::HardwareKind::Graphics, rid::kNotebookGraphics, u"显卡"},
+    HardwareSlot{platform::HardwareKind::Display, rid::kNotebookDisplay, u"显示器"},
+    HardwareSlot{platform::HardwareKind::OperatingSystem, rid::kNotebookOs, u"操作系统"},
+};
+
+} // namespace
+
+void CWallpaperDlg::OnReadHardware()
+{
+    const QList<platform::HardwareReading> readings = platform::readThisMachine(m_hardwareRoot);
+    WallpaperPage* const page = m_pages[static_cast<std::size_t>(m_curTab)];
+    const std::span<const HardwareSlot> slots = page == &m_desktopPage
+                                                    ? std::span<const HardwareSlot>(kDesktopSlots)
+                                                    : std::span<const HardwareSlot>(kNotebookSlots);
+    struct Fill {
+        QLineEdit* edit;
+        QString label;
+        QString value;
+    };
+    std::vector<Fill> fills;
+    QStringList occupied;
+    QStringList problems;
+    for (const HardwareSlot& slot : slots) {
+        auto* const edit = qobject_cast<QLineEdit*>(page->controlById(slot.controlId));
+        const auto reading =
+            std::find_if(readings.begin(), readings.end(),
+                         [&](const platform::HardwareReading& r) { return r.kind == slot.kind; });
+        if (edit == nullptr || reading == readings.end()) {
+            continue;
+        }
+        if (!reading->field.isRead()) {
+            problems << reading->field.problem;
+            continue;
+        }
+        fills.push_back({edit, slot.label.toString(), reading->field.value});
+        if (!edit->text().isEmpty() && edit->text() != reading->field.value) {
+            occupied << slot.label.toString();
+        }
+    }
+    bool replace = true;
+    if (!occupied.isEmpty()) {
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Murello"),
+                             QStringLiteral("这些栏目已经填写了内容：%1。\n要用本机读到的配置替换它们吗？")
+                                 .arg(occupied.join(QStringLiteral("、"))));
+        QPushButton* const replaceButton =
+            question.addButton(QStringLiteral("替换"), QMessageBox::AcceptRole);
+        QPushButton* const keepButton =
+            question.addButton(QStringLiteral("保留原有内容"), QMessageBox::RejectRole);
+        question.setDefaultButton(keepButton);
+        question.setEscapeButton(keepButton);
+        question.exec();
+        replace = question.clickedButton() == replaceButton;
+    }
+    QStringList filled;
+    for (const Fill& fill : fills) {
+        if (fill.edit->text() == fill.value || (!replace && !fill.edit->text().isEmpty())) {
+            continue;
+        }
+        fill.edit->setText(fill.value);
+        filled << fill.label;
+    }
+    QString result = filled.isEmpty()
+                         ? QStringLiteral("没有栏目需要填写。")
+                         : QStringLiteral("已从本机读取并填入：%1。").arg(filled.join(QStringLiteral("、")));
+    if (!problems.isEmpty()) {
+        result += QStringLiteral("\n\n没有读到的（栏目保持不变）：\n") + problems.join(QLatin1Char('\n'));
+    }
+    QMessageBox(problems.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
+                QStringLiteral("Murello"), result, QMessageBox::Ok)
+        .exec();
 }
 
 void CWallpaperDlg::OnSelChangeTab()

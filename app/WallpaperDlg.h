@@ -4,9 +4,12 @@
 #include "pages/NBDlg.h"
 #include "platform/TemplateDialog.h"
 
+#include <QDir>
 #include <QIcon>
 
 #include <array>
+
+class QPushButton;
 
 namespace platform {
 class TabControl;
@@ -26,6 +29,14 @@ public:
     platform::TabControl* tabControl() const { return m_tab; }
     DesktopDlg& desktopPage() { return m_desktopPage; }
     NBDlg& notebookPage() { return m_notebookPage; }
+    QPushButton* readHardwareButton() const { return m_readHardware; }
+
+    // Where "读取本机配置" reads the machine: "/" but in tests.
+    void setHardwareRoot(const QDir& root) { m_hardwareRoot = root; }
+
+    // "读取本机配置": fills the current page's configuration fields from this machine. Fields that
+    // hold text are replaced only when the user says so; the result is said in a message.
+    void OnReadHardware();
 
 protected:
     void DoDataExchange(platform::DataExchange& exchange) override;
@@ -40,4 +51,6 @@ private:
     NBDlg m_notebookPage;
     std::array<WallpaperPage*, 2> m_pages{};
     QIcon m_hIcon;
+    QPushButton* m_readHardware = nullptr;
+    QDir m_hardwareRoot{QStringLiteral("/")};
 };

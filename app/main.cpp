@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/WallpaperApp.h"
 
 #include "platform/DisplayCheck.h"
@@ -8,6 +9,10 @@
 
 int main(int argc, char* argv[])
 {
+    // Arguments ask for work that needs no display; without them the window opens.
+    if (const std::optional<int> status = runCommandLine(argc, argv)) {
+        return *status;
+    }
     if (const QString reason = platform::missingDisplayReason(); !reason.isEmpty()) {
         std::fprintf(stderr, "murello-wallpaper: %s\n", reason.toLocal8Bit().constData());
         return 1;

@@ -1,5 +1,6 @@
 // The real dialogs of the output flow, answered as a person would, and the page headers.
 #include "TestSupport.h"
+#include "WidgetTestSupport.h"
 #include "app/WallpaperApp.h"
 #include "imaging/DesktopOutputServices.h"
 #include "imaging/EmbeddedImages.h"
@@ -22,26 +23,8 @@
 
 namespace {
 
-// Runs inspect on the next modal window that opens, then lets it close.
-void whenModalOpens(const std::function<void(QWidget*)>& inspect)
-{
-    QTimer::singleShot(0, qApp, [inspect] {
-        QWidget* const modal = QApplication::activeModalWidget();
-        if (modal != nullptr) {
-            inspect(modal);
-        }
-    });
-}
-
-QAbstractButton* buttonNamed(QWidget* box, const QString& text)
-{
-    for (QAbstractButton* const button : box->findChildren<QAbstractButton*>()) {
-        if (button->text().remove(QLatin1Char('&')).startsWith(text)) {
-            return button;
-        }
-    }
-    return nullptr;
-}
+using testing::buttonNamed;
+using testing::whenModalOpens;
 
 // A page whose logos come from a loader that knows only some keys.
 class PartialLogosPage : public WallpaperPage {

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "WidgetTestSupport.h"
 #include "app/WallpaperApp.h"
 #include "app/WallpaperDlg.h"
 #include "imaging/PreviewFile.h"
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,6 +40,8 @@ private Q_SLOTS:
     void otherWaysOfClosingKeepThePreview_data();
     void otherWaysOfClosingKeepThePreview();
     void pagesPaintTheirBuffer();
+    void readingTheMachineFillsTheCurrentPage_data();
+    void readingTheMachineFillsTheCurrentPage();
 
 private:
     WallpaperPage& page(int tab);
@@ -305,6 +309,74 @@ void TestMainWindow::pagesPaintTheirBuffer()
     const QImage shot = notebook.grab().toImage();
     QCOMPARE(shot.pixel(2, 2), WallpaperPage::kFaceColor);
     QCOMPARE(shot.pixel(notebook.width() - 1, notebook.height() - 1), WallpaperPage::kFaceColor);
+}
+
+void TestMainWindow::readingTheMachineFillsTheCurrentPage_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("typed");  // already in the CPU field; empty for none
+    QTest::addColumn<QString>("answer"); // to the question, when there is one
+    QTest::addColumn<QString>("cpu");    // what the CPU field holds afterwards
+    const QString read = QStringLiteral("英特尔 酷睿 i7-13700H 十四核");
+    QTest::newRow("notebook, empty fields: no question") << 0 << QString() << QString() << read;
+    QTest::newRow("desktop, empty fields: no question") << 1 << QString() << QString() << read;
+    QTest::newRow("a field held text, kept")
+        << 0 << QStringLiteral("展示机专用") << QStringLiteral("保留") << QStringLiteral("展示机专用");
+    QTest::newRow("a field held text, replaced")
+        << 1 << QStringLiteral("展示机专用") << QStringLiteral("替换") << read;
+}
+
+void TestMainWindow::readingTheMachineFillsTheCurrentPage()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QFETCH(QString, cpu);
+    m_window->setHardwareRoot(QDir(QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/hardware/intel-laptop")));
+    m_window->tabControl()->tabBar()->setCurrentIndex(tab);
+    const bool desktop = tab == 1;
+    auto* const cpuField =
+        qobject_cast<QLineEdit*>(page(tab).controlById(desktop ? rid::kDesktopCpu : rid::kNotebookCpu));
+    auto* const memoryField =
+        qobject_cast<QLineEdit*>(page(tab).controlById(desktop ? rid::kDesktopMemory : rid::kNotebookMemory));
+    cpuField->setText(typed);
+    QStringList asked;
+    QString result;
+    const std::function<void(QWidget*)> answerResult = [&](QWidget* box) {
+        result = qobject_cast<QMessageBox*>(box)->text();
+        qobject_cast<QMessageBox*>(box)->accept();
+    };
+    testing::whenModalOpens([&](QWidget* box) {
+        auto* const message = qobject_cast<QMessageBox*>(box);
+        QVERIFY(message != nullptr);
+        QCOMPARE(message->windowTitle(), QStringLiteral("Murello"));
+        if (message->text().contains(QStringLiteral("替换"))) {
+            asked << message->text();
+            testing::whenModalOpens(answerResult);
+            testing::buttonNamed(message, answer)->click();
+        } else {
+            answerResult(box);
+        }
+    });
+    m_window->readHardwareButton()->click();
+    QCOMPARE(asked.isEmpty(), typed.isEmpty());
+    if (!asked.isEmpty()) {
+        // It names the fields that held text, and offers to keep them by default.
+        QVERIFY2(asked.front().contains(desktop ? QStringLiteral("处理器") : QStringLiteral("CPU")),
+                 qPrintable(asked.front()));
+    }
+    QCOMPARE(cpuField->text(), cpu);
+    QCOMPARE(memoryField->text(), QStringLiteral("16GB DDR5 5200MHz"));
+    QVERIFY2(result.startsWith(QStringLiteral("已从本机读取并填入")), qPrintable(result));
+    if (desktop) {
+        QCOMPARE(qobject_cast<QLineEdit*>(page(tab).controlById(rid::kDesktopNetworkCard))->text(),
+                 QStringLiteral("Wi-Fi 6 无线网卡"));
+    }
+    // Name, price, theme and model are never touched.
+    QCOMPARE(
+        qobject_cast<QLineEdit*>(page(tab).controlById(desktop ? rid::kDesktopPrice : rid::kNotebookPrice))
+            ->text(),
+        QString());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -113,13 +114,15 @@ private Q_SLOTS:
     void missingChineseFontIsSaid();
     void slowDesktopToolNeitherFreezesNorOutlastsTheDeadline();
     void wallpaperThatCannotBeSetIsSaid();
+    void readingTheMachineAsksOnlyWhenAFieldHeldText();
 
 private:
     bool start(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     bool xdotool(const QStringList& arguments, QString* output = nullptr);
     bool click(const QPoint& inWindow);
     QImage grabPageArea();
-    bool waitUntilChanged(const QImage& from, QImage* to);
+    // Until grab (the page area when none) shows something other than from.
+    bool waitUntilChanged(const QImage& from, QImage* to, const std::function<QImage()>& grab = {});
     QString newWindow(const QStringList& known);
     bool generateInto(const QString& target);
     QString writePreview();
@@ -130,7 +133,9 @@ private:
     std::unique_ptr<CWallpaperDlg> m_twin; // same layout as the real window, never shown
     std::unique_ptr<QProcess> m_program;
     QString m_window;
-    QString m_lastQuestion; // the wallpaper question of the last generateInto
+    // The windows generateInto saw open: the main window, the save dialog and the question. Some
+    // may still be on the screen for a moment after they closed.
+    QStringList m_seenWindows;
 };
 
 void TestRealBinary::initTestCase()
@@ -211,11 +216,11 @@ QImage TestRealBinary::grabPageArea()
     return QGuiApplication::primaryScreen()->grabWindow(m_window.toULongLong()).toImage().copy(area);
 }
 
-bool TestRealBinary::waitUntilChanged(const QImage& from, QImage* to)
+bool TestRealBinary::waitUntilChanged(const QImage& from, QImage* to, const std::function<QImage()>& grab)
 {
     return QTest::qWaitFor(
         [&] {
-            *to = grabPageArea();
+            *to = grab ? grab() : grabPageArea();
             return *to != from;
         },
         kPatienceMs);
@@ -261,13 +266,14 @@ bool TestRealBinary::generateInto(const QString& target)
         qWarning("no save dialog to type into");
         return false;
     }
-    // The name field's completion may take the first Return.
+    // The name field's completion may take the first Return; the next is sent only after a
+    // generous wait, so that it never reaches the question that follows the save.
     const bool saved = QTest::qWaitFor(
         [&] {
             return QFileInfo::exists(target + QStringLiteral(".png")) ||
                    (xdotool({QStringLiteral("key"), QStringLiteral("Return")}) &&
                     QTest::qWaitFor([&] { return QFileInfo::exists(target + QStringLiteral(".png")); },
-                                    1000));
+                                    4000));
         },
         kPatienceMs);
     if (!saved) {
@@ -275,7 +281,7 @@ bool TestRealBinary::generateInto(const QString& target)
         return false;
     }
     const QString question = newWindow({m_window, dialog});
-    m_lastQuestion = question;
+    m_seenWindows = QStringList{m_window, dialog, question};
     return !question.isEmpty() && xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
@@ -522,7 +528,7 @@ void TestRealBinary::wallpaperThatCannotBeSetIsSaid()
     QVERIFY(start(environment));
     QVERIFY(generateInto(target));
     // A warning opens after the question, and the file stays saved.
-    const QString warning = newWindow({m_window, m_lastQuestion});
+    const QString warning = newWindow(m_seenWindows);
     QVERIFY2(!warning.isEmpty(), "no warning that the wallpaper was not set");
     if (const QString look = qEnvironmentVariable("WALLPAPER_SCREENSHOTS"); !look.isEmpty()) {
         QGuiApplication::primaryScreen()->grabWindow(0).save(
@@ -541,6 +547,53 @@ void TestRealBinary::wallpaperThatCannotBeSetIsSaid()
         },
         kPatienceMs));
     QCOMPARE(m_program->state(), QProcess::Running);
+}
+
+void TestRealBinary::readingTheMachineAsksOnlyWhenAFieldHeldText()
+{
+    QVERIFY(start());
+    QWidget* const cpu = m_twin->notebookPage().controlById(rid::kNotebookCpu);
+    const QRect cpuArea(cpu->mapTo(m_twin.get(), QPoint(0, 0)), cpu->size());
+    const auto grabCpu = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(m_window.toULongLong()).toImage().copy(cpuArea);
+    };
+    const auto noMoreWindows = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                QString found;
+                xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                         QString::number(m_program->processId()), QStringLiteral("--name"),
+                         QStringLiteral("^Murello")},
+                        &found);
+                return found == m_window;
+            },
+            kPatienceMs);
+    };
+    const QImage empty = grabCpu();
+
+    // Empty fields: this machine's values go in, and a message says what was read.
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("alt+r")}));
+    const QString result = newWindow({m_window});
+    QVERIFY2(!result.isEmpty(), "no message after reading the machine");
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY(noMoreWindows());
+    QImage filled;
+    QVERIFY2(waitUntilChanged(empty, &filled, [&] { return grabCpu(); }), "the CPU field was not filled");
+
+    // A field with other text: first the question, whose default keeps what was typed.
+    QVERIFY(click(cpuArea.center()));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("x")}));
+    QImage typed;
+    QVERIFY(waitUntilChanged(filled, &typed, [&] { return grabCpu(); }));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("alt+r")}));
+    const QString question = newWindow({m_window, result});
+    QVERIFY2(!question.isEmpty(), "no question about the field that held text");
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY2(!newWindow({m_window, question}).isEmpty(), "no message after the question");
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY(noMoreWindows());
+    QTest::qWait(300);
+    QCOMPARE(grabCpu(), typed);
 }
 
 QTEST_MAIN(TestRealBinary)

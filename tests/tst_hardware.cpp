@@ -1,0 +1,304 @@
+// Reading this machine the way a shop writes it: fixture trees of three kinds of machine in the
+// kernel's formats (tests/fixtures/hardware, made by make_fixtures.py there), monitors' EDIDs,
+// damaged files, this machine itself, and the command line.
+#include "pages/FormLabels.h"
+#include "platform/HardwareReader.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform;
+
+Q_DECLARE_METATYPE(platform::HardwareKind)
+
+namespace {
+
+const QString kFixtures = QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/hardware/");
+
+QByteArray fixtureBytes(const QString& path)
+{
+    QFile file(kFixtures + path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+HardwareField readingOf(const QDir& root, HardwareKind kind)
+{
+    for (const HardwareReading& reading : readThisMachine(root)) {
+        if (reading.kind == kind) {
+            return reading.field;
+        }
+    }
+    return {};
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestHardware : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void machines_data();
+    void machines();
+    void monitors_data();
+    void monitors();
+    void cpuNames_data();
+    void cpuNames();
+    void sizesAsSold_data();
+    void sizesAsSold();
+    void damagedFilesAreSaidNotGuessed_data();
+    void damagedFilesAreSaidNotGuessed();
+    void thisMachine();
+    void commandLineNeedsNoDisplay();
+};
+
+void TestHardware::machines_data()
+{
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<HardwareKind>("kind");
+    QTest::addColumn<QString>("value");   // as a price card writes it
+    QTest::addColumn<QString>("problem"); // when nothing may be said
+    using K = HardwareKind;
+    const QString laptop = QStringLiteral("intel-laptop");
+    QTest::newRow("laptop cpu") << laptop << K::Cpu << QStringLiteral("英特尔 酷睿 i7-13700H 十四核")
+                                << QString();
+    QTest::newRow("laptop memory") << laptop << K::Memory << QStringLiteral("16GB DDR5 5200MHz") << QString();
+    QTest::newRow("laptop disk, no stick, loop or zram")
+        << laptop << K::Disk << QStringLiteral("512GB NVMe 固态硬盘") << QString();
+    QTest::newRow("laptop graphics") << laptop << K::Graphics
+                                     << QStringLiteral("英特尔 Iris Xe Graphics 集成显卡") << QString();
+    QTest::newRow("laptop panel") << laptop << K::Display << QStringLiteral("14英寸 2.8K 120Hz") << QString();
+    QTest::newRow("laptop system") << laptop << K::OperatingSystem << QStringLiteral("Ubuntu 22.04.4 LTS")
+                                   << QString();
+    QTest::newRow("laptop wireless") << laptop << K::NetworkCard << QStringLiteral("Wi-Fi 6 无线网卡")
+                                     << QString();
+
+    const QString desktop = QStringLiteral("amd-desktop");
+    QTest::newRow("desktop cpu, from the topology")
+        << desktop << K::Cpu << QStringLiteral("AMD 锐龙 7 7700X 八核") << QString();
+    QTest::newRow("desktop memory, an empty slot between")
+        << desktop << K::Memory << QStringLiteral("32GB DDR5 6000MHz") << QString();
+    QTest::newRow("desktop disks") << desktop << K::Disk << QStringLiteral("1TB NVMe 固态硬盘 + 2TB 机械硬盘")
+                                   << QString();
+    QTest::newRow("desktop card") << desktop << K::Graphics
+                                  << QStringLiteral("英伟达 GeForce RTX 4080 独立显卡") << QString();
+    QTest::newRow("desktop monitor") << desktop << K::Display << QStringLiteral("27英寸 2K 165Hz")
+                                     << QString();
+    QTest::newRow("desktop system") << desktop << K::OperatingSystem << QStringLiteral("Deepin 23")
+                                    << QString();
+    QTest::newRow("desktop wired") << desktop << K::NetworkCard << QStringLiteral("2.5G 有线网卡")
+                                   << QString();
+
+    const QString vm = QStringLiteral("virtual-machine");
+    QTest::newRow("vm cpu") << vm << K::Cpu << QStringLiteral("QEMU Virtual CPU version 2.5+") << QString();
+    QTest::newRow("vm disk") << vm << K::Disk << QStringLiteral("64GB") << QString();
+    QTest::newRow("vm memory") << vm << K::Memory << QString() << QStringLiteral("内存：读不到内存的大小");
+    QTest::newRow("vm graphics") << vm << K::Graphics << QString()
+                                 << QStringLiteral("显卡：读不到显卡的型号");
+    QTest::newRow("vm display") << vm << K::Display << QString() << QStringLiteral("显示器：读不到屏幕信息");
+    QTest::newRow("vm system") << vm << K::OperatingSystem << QString()
+                               << QStringLiteral("操作系统：读不到系统名称");
+    QTest::newRow("vm network") << vm << K::NetworkCard << QString() << QStringLiteral("网卡：读不到网卡");
+}
+
+void TestHardware::machines()
+{
+    QFETCH(QString, machine);
+    QFETCH(HardwareKind, kind);
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
+    const HardwareField field = readingOf(QDir(kFixtures + machine), kind);
+    QCOMPARE(field.value, value);
+    QCOMPARE(field.problem, problem);
+}
+
+void TestHardware::monitors_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("office 23.8\" 1080P, 75 Hz at most")
+        << QStringLiteral("office-23.8-1080p.bin") << QStringLiteral("23.8英寸 1080P 75Hz");
+    QTest::newRow("gaming 27\" 2K 165 Hz")
+        << QStringLiteral("gaming-27-2k-165.bin") << QStringLiteral("27英寸 2K 165Hz");
+    QTest::newRow("laptop 14\" 2.8K 120 Hz")
+        << QStringLiteral("laptop-14-2.8k-120.bin") << QStringLiteral("14英寸 2.8K 120Hz");
+    QTest::newRow("27\" 4K") << QStringLiteral("uhd-27-4k.bin") << QStringLiteral("27英寸 4K 60Hz");
+}
+
+void TestHardware::monitors()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    const std::optional<Monitor> monitor = parseEdid(fixtureBytes(QStringLiteral("edid/") + file));
+    QVERIFY(monitor);
+    QCOMPARE(monitorText(*monitor), text);
+}
+
+void TestHardware::cpuNames_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("older Core, with its clock") << QStringLiteral("Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz")
+                                                << 4 << QStringLiteral("英特尔 酷睿 i5-8250U 四核");
+    QTest::newRow("Core Ultra") << QStringLiteral("Intel(R) Core(TM) Ultra 7 155H") << 16
+                                << QStringLiteral("英特尔 酷睿 Ultra 7 155H 十六核");
+    QTest::newRow("Xeon") << QStringLiteral("Intel(R) Xeon(R) Gold 6248R CPU @ 3.00GHz") << 24
+                          << QStringLiteral("英特尔 至强 Gold 6248R 二十四核");
+    QTest::newRow("Celeron, two cores") << QStringLiteral("Intel(R) Celeron(R) N4020 CPU @ 1.10GHz") << 2
+                                        << QStringLiteral("英特尔 赛扬 N4020 双核");
+    QTest::newRow("Ryzen with its graphics") << QStringLiteral("AMD Ryzen 7 7840HS w/ Radeon 780M Graphics")
+                                             << 8 << QStringLiteral("AMD 锐龙 7 7840HS 八核");
+    QTest::newRow("Apple's, kept") << QStringLiteral("Apple M2") << 8 << QStringLiteral("Apple M2 八核");
+    QTest::newRow("an ARM one, kept")
+        << QStringLiteral("Phytium FT-2000/4") << 4 << QStringLiteral("Phytium FT-2000/4 四核");
+    QTest::newRow("cores unknown") << QStringLiteral("Intel(R) Core(TM) i3-10100") << 0
+                                   << QStringLiteral("英特尔 酷睿 i3-10100");
+}
+
+void TestHardware::cpuNames()
+{
+    QFETCH(QString, model);
+    QFETCH(int, cores);
+    QFETCH(QString, name);
+    QCOMPARE(shopCpuName(model, cores), name);
+}
+
+void TestHardware::sizesAsSold_data()
+{
+    QTest::addColumn<qint64>("kibibytes");
+    QTest::addColumn<int>("gigabytes");
+    QTest::newRow("15.5 GiB usable") << qint64(16252884) << 16;
+    QTest::newRow("7.6 GiB usable") << qint64(7969177) << 8;
+    QTest::newRow("exactly 32 GiB") << qint64(32) * 1024 * 1024 << 32;
+    QTest::newRow("11.6 GiB usable") << qint64(12163481) << 12;
+}
+
+void TestHardware::sizesAsSold()
+{
+    QFETCH(qint64, kibibytes);
+    QFETCH(int, gigabytes);
+    QCOMPARE(soldMemoryGigabytes(kibibytes), gigabytes);
+    QCOMPARE(diskSizeText(512110190592), QStringLiteral("512GB"));
+    QCOMPARE(diskSizeText(2000398934016), QStringLiteral("2TB"));
+    QCOMPARE(diskSizeText(256060514304), QStringLiteral("256GB"));
+}
+
+void TestHardware::damagedFilesAreSaidNotGuessed_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<HardwareKind>("kind");
+    QTest::addColumn<QString>("problem");
+    const QByteArray monitor = fixtureBytes(QStringLiteral("edid/gaming-27-2k-165.bin"));
+    QVERIFY(monitor.size() == 128);
+    QByteArray wrongSum = monitor;
+    wrongSum[60] = char(wrongSum[60] + 1);
+    QTest::newRow("truncated EDID") << QStringLiteral("sys/class/drm/card0-DP-1/edid") << monitor.left(100)
+                                    << HardwareKind::Display << QStringLiteral("显示器：读不到屏幕信息");
+    QTest::newRow("EDID with a wrong checksum")
+        << QStringLiteral("sys/class/drm/card0-DP-1/edid") << wrongSum << HardwareKind::Display
+        << QStringLiteral("显示器：读不到屏幕信息");
+    QTest::newRow("empty cpuinfo") << QStringLiteral("proc/cpuinfo") << QByteArray() << HardwareKind::Cpu
+                                   << QStringLiteral("处理器：读不到处理器的型号");
+    // The memory module's structure claims more bytes than the table holds.
+    const QByteArray table = fixtureBytes(QStringLiteral("amd-desktop/sys/firmware/dmi/tables/DMI"));
+    QTest::newRow("DMI table that ends early")
+        << QStringLiteral("sys/firmware/dmi/tables/DMI") << table.left(20) << HardwareKind::Memory
+        << QStringLiteral("内存：读不到内存的大小");
+    // A memory device of the oldest, shortest layout, at the very end of the table (found by the
+    // fuzzer: its speed was read past the end).
+    QByteArray shortDevice(0x15, '\0');
+    shortDevice[0] = 17;
+    shortDevice[1] = 0x15;
+    shortDevice[0x0C] = 0x00;
+    shortDevice[0x0D] = 0x20;
+    QTest::newRow("short memory device at the end")
+        << QStringLiteral("sys/firmware/dmi/tables/DMI") << shortDevice << HardwareKind::Memory
+        << QStringLiteral("内存：读不到内存的大小");
+    QTest::newRow("os-release without a name")
+        << QStringLiteral("etc/os-release") << QByteArray("ID=x\n") << HardwareKind::OperatingSystem
+        << QStringLiteral("操作系统：读不到系统名称");
+}
+
+void TestHardware::damagedFilesAreSaidNotGuessed()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, bytes);
+    QFETCH(HardwareKind, kind);
+    QFETCH(QString, problem);
+    QTemporaryDir root;
+    QVERIFY(writeFile(root.filePath(path), bytes));
+    QVERIFY(writeFile(root.filePath(QStringLiteral("sys/class/drm/card0-DP-1/status")), "connected\n"));
+    const HardwareField field = readingOf(QDir(root.path()), kind);
+    QCOMPARE(field.problem, problem);
+    QVERIFY(field.value.isEmpty());
+    // A table cut anywhere never reads past its end.
+    for (qsizetype length = 0; length <= bytes.size(); ++length) {
+        static_cast<void>(parseSmbiosMemory(bytes.left(length)));
+        static_cast<void>(parseEdid(bytes.left(length)));
+    }
+}
+
+void TestHardware::thisMachine()
+{
+    const QList<HardwareReading> readings = readThisMachine();
+    QCOMPARE(readings.size(), 7);
+    for (const HardwareReading& reading : readings) {
+        if (reading.kind == HardwareKind::Cpu || reading.kind == HardwareKind::Memory) {
+            QVERIFY2(reading.field.isRead(), qPrintable(reading.field.problem));
+            QVERIFY(!reading.field.value.isEmpty());
+        }
+    }
+    QVERIFY(readingOf(QDir(QStringLiteral("/")), HardwareKind::Memory).value.endsWith(QLatin1String("GB")) ||
+            readingOf(QDir(QStringLiteral("/")), HardwareKind::Memory).value.contains(QLatin1String("GB ")));
+}
+
+void TestHardware::commandLineNeedsNoDisplay()
+{
+    const QString binary = qEnvironmentVariable("WALLPAPER_BINARY");
+    QVERIFY2(QFileInfo(binary).isExecutable(), "WALLPAPER_BINARY names no program");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(variable));
+    }
+    QProcess lines;
+    lines.setProcessEnvironment(environment);
+    lines.start(binary, {QStringLiteral("--hardware")});
+    QVERIFY(lines.waitForFinished(30000));
+    QCOMPARE(lines.exitCode(), 0);
+    const QString said = QString::fromUtf8(lines.readAllStandardOutput());
+    QVERIFY2(said.contains(QStringLiteral("处理器：")) && said.contains(QStringLiteral("内存：")),
+             qPrintable(said));
+
+    QProcess table;
+    table.setProcessEnvironment(environment);
+    table.start(binary, {QStringLiteral("--hardware"), QStringLiteral("--csv")});
+    QVERIFY(table.waitForFinished(30000));
+    QCOMPARE(table.exitCode(), 0);
+    const QStringList rows =
+        QString::fromUtf8(table.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 2);
+    // The batch sheet's column names: the form's own labels.
+    QCOMPARE(rows.front(), QStringList({kCpuLabel.toString(), kMemoryLabel.toString(), kDiskLabel.toString(),
+                                        kGraphicsLabel.toString(), kDisplayLabel.toString(),
+                                        kOsLabel.toString(), kNetworkCardLabel.toString()})
+                               .join(QLatin1Char(',')));
+
+    QProcess wrong;
+    wrong.setProcessEnvironment(environment);
+    wrong.start(binary, {QStringLiteral("--no-such-thing")});
+    QVERIFY(wrong.waitForFinished(30000));
+    QCOMPARE(wrong.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(wrong.readAllStandardError()).contains(QStringLiteral("--help")));
+}
+
+QTEST_GUILESS_MAIN(TestHardware)
+#include "tst_hardware.moc"
