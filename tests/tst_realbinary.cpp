@@ -123,6 +123,10 @@ private:
     QImage grabPageArea();
     // Until grab (the page area when none) shows something other than from.
     bool waitUntilChanged(const QImage& from, QImage* to, const std::function<QImage()>& grab = {});
+    // The program's windows on the screen, the main one among them.
+    QStringList programWindows();
+    bool onlyTheMainWindowIsLeft();
+    // Waits for a window of the program not in known, and gives it the keyboard.
     QString newWindow(const QStringList& known);
     bool generateInto(const QString& target);
     QString writePreview();
@@ -226,19 +230,29 @@ bool TestRealBinary::waitUntilChanged(const QImage& from, QImage* to, const std:
         kPatienceMs);
 }
 
-QString TestRealBinary::newWindow(const QStringList& known)
+QStringList TestRealBinary::programWindows()
 {
     QString found;
+    if (!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(m_program->processId()), QStringLiteral("--name"),
+                  QStringLiteral("^Murello")},
+                 &found)) {
+        return {};
+    }
+    return found.split(QLatin1Char('\n'));
+}
+
+bool TestRealBinary::onlyTheMainWindowIsLeft()
+{
+    return QTest::qWaitFor([&] { return programWindows() == QStringList{m_window}; }, kPatienceMs);
+}
+
+QString TestRealBinary::newWindow(const QStringList& known)
+{
     QStringList fresh;
     static_cast<void>(QTest::qWaitFor(
         [&] {
-            if (!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                          QString::number(m_program->processId()), QStringLiteral("--name"),
-                          QStringLiteral("^Murello")},
-                         &found)) {
-                return false;
-            }
-            fresh = found.split(QLatin1Char('\n'));
+            fresh = programWindows();
             for (const QString& window : known) {
                 fresh.removeAll(window);
             }
@@ -536,16 +550,7 @@ void TestRealBinary::wallpaperThatCannotBeSetIsSaid()
     }
     QVERIFY(QFileInfo::exists(target + QStringLiteral(".png")));
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            QString found;
-            xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                     QString::number(m_program->processId()), QStringLiteral("--name"),
-                     QStringLiteral("^Murello")},
-                    &found);
-            return found == m_window;
-        },
-        kPatienceMs));
+    QVERIFY(onlyTheMainWindowIsLeft());
     QCOMPARE(m_program->state(), QProcess::Running);
 }
 
@@ -557,18 +562,6 @@ void TestRealBinary::readingTheMachineAsksOnlyWhenAFieldHeldText()
     const auto grabCpu = [&] {
         return QGuiApplication::primaryScreen()->grabWindow(m_window.toULongLong()).toImage().copy(cpuArea);
     };
-    const auto noMoreWindows = [&] {
-        return QTest::qWaitFor(
-            [&] {
-                QString found;
-                xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                         QString::number(m_program->processId()), QStringLiteral("--name"),
-                         QStringLiteral("^Murello")},
-                        &found);
-                return found == m_window;
-            },
-            kPatienceMs);
-    };
     const QImage empty = grabCpu();
 
     // Empty fields: this machine's values go in, and a message says what was read.
@@ -576,7 +569,7 @@ void TestRealBinary::readingTheMachineAsksOnlyWhenAFieldHeldText()
     const QString result = newWindow({m_window});
     QVERIFY2(!result.isEmpty(), "no message after reading the machine");
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    QVERIFY(noMoreWindows());
+    QVERIFY(onlyTheMainWindowIsLeft());
     QImage filled;
     QVERIFY2(waitUntilChanged(empty, &filled, [&] { return grabCpu(); }), "the CPU field was not filled");
 
@@ -591,7 +584,7 @@ void TestRealBinary::readingTheMachineAsksOnlyWhenAFieldHeldText()
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     QVERIFY2(!newWindow({m_window, question}).isEmpty(), "no message after the question");
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    QVERIFY(noMoreWindows());
+    QVERIFY(onlyTheMainWindowIsLeft());
     QTest::qWait(300);
     QCOMPARE(grabCpu(), typed);
 }

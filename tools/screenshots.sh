@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots of both pages from the real program under Xvfb.
+# Takes the README's screenshots of both pages from the real program under Xvfb, and the notebook
+# page once more on a screen scaled by 2.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" imagemagick
@@ -8,36 +9,34 @@ cmake --build "$BUILD_DIR" --target murello-wallpaper
 
 out="$ROOT/docs"
 mkdir -p "$out"
-display=:$((RANDOM % 400 + 100))
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display
-sleep 1
-"$BUILD_DIR/murello-wallpaper" &
-program=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program" --name '^Murello' | head -n 1)
-xdotool mousemove --window "$window" 5 5 windowfocus "$window"
-sleep 0.5
+servers=()
+trap 'kill "${servers[@]}" 2>/dev/null || true' EXIT
+
+# Starts an X server of the size given and the program on it (with the environment given before
+# the size); leaves the program's window focused in $window and its process in $program.
+start_program() {
+    local size=$1
+    shift
+    export DISPLAY=:$((RANDOM % 400 + 100))
+    Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+    servers+=($!)
+    sleep 1
+    env "$@" "$BUILD_DIR/murello-wallpaper" &
+    program=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program" --name '^Murello' | head -n 1)
+    xdotool mousemove --window "$window" 5 5 windowfocus "$window"
+    sleep 0.5
+}
+
+start_program 1280x900
 import -window "$window" "$out/notebook-page.png"
 xdotool key Right
 sleep 0.5
 import -window "$window" "$out/desktop-page.png"
 kill "$program"
-echo "Wrote $out/notebook-page.png and $out/desktop-page.png"
 
-# The same page on a screen scaled by 2: the header is drawn at the screen's own pixels.
-display=:$((RANDOM % 400 + 500))
-Xvfb "$display" -screen 0 2000x1400x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb2=$!
-trap 'kill $xvfb $xvfb2 2>/dev/null || true' EXIT
-export DISPLAY=$display
-sleep 1
-QT_SCALE_FACTOR=2 "$BUILD_DIR/murello-wallpaper" &
-program=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program" --name '^Murello' | head -n 1)
-xdotool mousemove --window "$window" 5 5 windowfocus "$window"
-sleep 0.5
+# The header is drawn at the screen's own pixels, as sharp as the controls' text.
+start_program 2000x1400 QT_SCALE_FACTOR=2
 import -window "$window" "$out/notebook-page-2x.png"
 kill "$program"
-echo "Wrote $out/notebook-page-2x.png"
+echo "Wrote $out/notebook-page.png, $out/desktop-page.png and $out/notebook-page-2x.png"
