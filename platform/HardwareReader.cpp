@@ -551,19 +551,31 @@ HardwareField readGraphics(const QDir& root)
             continue;
         }
         QString name = marketingName(listed);
-        // Integrated graphics live on the first bus of the processor; a card sits behind a bridge.
-        const bool integrated =
-            device.address.endsWith(QLatin1String(":00:02.0")) ||
-            (device.vendor == kAmd && !name.contains(QLatin1String("RX")) &&
-             !name.contains(QLatin1String("Pro")) && device.address.contains(QLatin1String(":00:")));
-        const bool discrete = device.vendor == kNvidia || !integrated;
+        // Built into the processor or a card of its own, by what each vendor makes: NVIDIA only
+        // cards; Intel cards only as Arc; AMD's cards carry a Radeon RX or Pro name, its
+        // processors' graphics only a code name. Of other vendors nothing is said.
+        std::optional<bool> discrete;
+        if (device.vendor == kNvidia) {
+            discrete = true;
+        } else if (device.vendor == kIntel) {
+            discrete = name.contains(QLatin1String("Arc"));
+        } else if (device.vendor == kAmd) {
+            static const QRegularExpression card(
+                QStringLiteral("\\bRX\\b|Radeon Pro|FirePro|Instinct|Radeon VII"));
+            discrete = card.match(name).hasMatch();
+            if (!*discrete) {
+                name = QStringLiteral("Radeon"); // the name its processors' graphics are sold under
+            }
+        }
         QString text = vendorInChinese(device.vendor, names.vendor(device.vendor)) + QLatin1Char(' ') + name;
         const qint64 vram =
             readText(root, device.sysfs + QStringLiteral("/mem_info_vram_total")).toLongLong();
-        if (discrete && vram >= (qint64(1) << 30)) {
+        if (discrete.value_or(false) && vram >= (qint64(1) << 30)) {
             text += QStringLiteral(" %1GB").arg(std::llround(double(vram) / double(qint64(1) << 30)));
         }
-        text += discrete ? QStringLiteral(" 独立显卡") : QStringLiteral(" 集成显卡");
+        if (discrete) {
+            text += *discrete ? QStringLiteral(" 独立显卡") : QStringLiteral(" 集成显卡");
+        }
         cards << text;
     }
     if (cards.isEmpty()) {

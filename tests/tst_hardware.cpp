@@ -87,8 +87,9 @@ void TestHardware::machines_data()
         << desktop << K::Memory << QStringLiteral("32GB DDR5 6000MHz") << QString();
     QTest::newRow("desktop disks") << desktop << K::Disk << QStringLiteral("1TB NVMe 固态硬盘 + 2TB 机械硬盘")
                                    << QString();
-    QTest::newRow("desktop card") << desktop << K::Graphics
-                                  << QStringLiteral("英伟达 GeForce RTX 4080 独立显卡") << QString();
+    QTest::newRow("desktop card, and the processor's graphics")
+        << desktop << K::Graphics << QStringLiteral("英伟达 GeForce RTX 4080 独立显卡 + AMD Radeon 集成显卡")
+        << QString();
     QTest::newRow("desktop monitor") << desktop << K::Display << QStringLiteral("27英寸 2K 165Hz")
                                      << QString();
     QTest::newRow("desktop system") << desktop << K::OperatingSystem << QStringLiteral("Deepin 23")
