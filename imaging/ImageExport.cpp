@@ -244,7 +244,12 @@ int writeFileAtomically(const QString& path, const NextPiece& nextPiece)
 
     // Written without a name where the file system allows it, so that a process killed half way
     // leaves nothing behind; named only once complete, for the moment until the rename.
-    int descriptor = ::open(folderOrRoot.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // It gets its name through /proc; without /proc it is named from the start.
+    int descriptor = -1;
+    errno = EOPNOTSUPP;
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        descriptor = ::open(folderOrRoot.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    }
     const bool unnamed = descriptor >= 0;
     if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         return resultFromErrno(errno);

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <future>
+
 using namespace platform;
 
 namespace {
@@ -175,6 +177,22 @@ void TestSessionServices::portalIsTheLastResortWhereItAnswers()
         QCOMPARE(options.value(QStringLiteral("set-on")).toString(), QStringLiteral("background"));
         QCOMPARE(options.value(QStringLiteral("show-preview")).toBool(true), false);
     }
+    // As the program does it: on a thread of its own, where the portal's answer must reach it too.
+    const QString path = picture(QStringLiteral("from a thread.png"));
+    std::future<bool> set = std::async(std::launch::async, [&] {
+        ProcessCommands own;
+        QString ignored;
+        return sessionWallpaperBackend(session, own, &ignored)->setWallpaper(path);
+    });
+    QVERIFY(set.get());
+    QCOMPARE(QUrl(calls(QStringLiteral("SetWallpaperURI"))
+                      .back()
+                      .value(QStringLiteral("arguments"))
+                      .toArray()
+                      .at(1)
+                      .toString())
+                 .toLocalFile(),
+             path);
 }
 
 void TestSessionServices::unknownDesktopWithoutPortalSaysSo()
