@@ -9,6 +9,7 @@ BUILD_DIR="$ROOT/build"
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libfontconfig-dev libdeflate-dev libxcb1-dev
+    libzip-dev
     fonts-noto-cjk xdg-utils pci.ids
 )
 # What the tests need besides: an X server, a tool that types and clicks, and the real wallpaper

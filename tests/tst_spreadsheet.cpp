@@ -1,0 +1,119 @@
+// Reading a shop's price list: a workbook written by a real spreadsheet library, one with inline
+// strings, CSV files in each encoding and separator Excel writes, and files that are not what they
+// say (tests/fixtures/sheets, made by make_sheets.py there).
+#include "platform/Spreadsheet.h"
+
+#include <QtTest>
+
+using namespace platform;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/sheets/");
+
+const QStringList kHeader{QStringLiteral("类别"),   QStringLiteral("系列"), QStringLiteral("型号"),
+                          QStringLiteral("处理器"), QStringLiteral("价格"), QStringLiteral("壁纸"),
+                          QStringLiteral("文件名")};
+
+} // namespace
+
+class TestSpreadsheet : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameRowsWhateverTheFormat_data();
+    void sameRowsWhateverTheFormat();
+    void sheetByName();
+    void inlineStringsAndNumbers();
+    void quotedLineBreaks();
+    void whatCannotBeReadIsSaid_data();
+    void whatCannotBeReadIsSaid();
+};
+
+void TestSpreadsheet::sameRowsWhateverTheFormat_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("firstRow"); // as the spreadsheet program numbers it
+    QTest::newRow("xlsx, a blank row first") << QStringLiteral("shop.xlsx") << 3;
+    QTest::newRow("UTF-8") << QStringLiteral("utf8.csv") << 2;
+    QTest::newRow("UTF-8 with a byte order mark, blank rows around") << QStringLiteral("utf8-bom.csv") << 4;
+    QTest::newRow("UTF-16, tabs") << QStringLiteral("utf16-tabs.csv") << 2;
+    QTest::newRow("GB18030") << QStringLiteral("gb18030.csv") << 2;
+}
+
+void TestSpreadsheet::sameRowsWhateverTheFormat()
+{
+    QFETCH(QString, file);
+    QFETCH(int, firstRow);
+    const SheetReading reading = readSheet(kFixtures + file);
+    QVERIFY2(reading.sheet, qPrintable(reading.error));
+    QCOMPARE(reading.sheet->header, kHeader);
+    QCOMPARE(reading.sheet->rows.size(), 2);
+    const Sheet::Row& first = reading.sheet->rows.front();
+    QCOMPARE(first.number, firstRow);
+    // A comma inside a cell, and a price as the cell shows it.
+    QCOMPARE(first.cells.mid(0, 6),
+             (QStringList{QStringLiteral("台式机"), QStringLiteral("天逸"), QStringLiteral("510S"),
+                          QStringLiteral("酷睿 i5-13400, 六核"), QStringLiteral("4999.5"),
+                          QStringLiteral("桌面主题一")}));
+    const Sheet::Row& second = reading.sheet->rows.back();
+    QCOMPARE(second.cells.at(3), QStringLiteral("锐龙 7 \"高性能\""));
+    QCOMPARE(second.cells.at(4), QStringLiteral("5000"));
+    QCOMPARE(second.cells.at(6), QStringLiteral("展示机 1"));
+}
+
+void TestSpreadsheet::sheetByName()
+{
+    const SheetReading notebooks =
+        readSheet(kFixtures + QStringLiteral("shop.xlsx"), QStringLiteral("笔记本"));
+    QVERIFY2(notebooks.sheet, qPrintable(notebooks.error));
+    QCOMPARE(notebooks.sheet->header,
+             (QStringList{QStringLiteral("型号"), QStringLiteral("产品名称"), QStringLiteral("推荐价格")}));
+    QCOMPARE(notebooks.sheet->rows.front().cells,
+             (QStringList{QStringLiteral("1"), QStringLiteral("Murello 轻风 14"), QStringLiteral("5299")}));
+    const SheetReading missing = readSheet(kFixtures + QStringLiteral("shop.xlsx"), QStringLiteral("一体机"));
+    QVERIFY(!missing.sheet);
+    QVERIFY2(missing.error.contains(QStringLiteral("一体机")) &&
+                 missing.error.contains(QStringLiteral("台式机、笔记本")),
+             qPrintable(missing.error));
+}
+
+void TestSpreadsheet::inlineStringsAndNumbers()
+{
+    const SheetReading reading = readSheet(kFixtures + QStringLiteral("inline.xlsx"));
+    QVERIFY2(reading.sheet, qPrintable(reading.error));
+    QCOMPARE(reading.sheet->header, (QStringList{QStringLiteral("型号"), QString(), QStringLiteral("价格")}));
+    QCOMPARE(reading.sheet->rows.front().number, 3);
+    QCOMPARE(reading.sheet->rows.front().cells,
+             (QStringList{QStringLiteral("X1"), QString(), QStringLiteral("123456.78901234")}));
+}
+
+void TestSpreadsheet::quotedLineBreaks()
+{
+    const SheetReading reading = readSheet(kFixtures + QStringLiteral("quoted-newline.csv"));
+    QVERIFY2(reading.sheet, qPrintable(reading.error));
+    QCOMPARE(reading.sheet->rows.size(), 1);
+    QCOMPARE(reading.sheet->rows.front().cells.at(1), QStringLiteral("第一行\n第二行, 还有逗号"));
+}
+
+void TestSpreadsheet::whatCannotBeReadIsSaid_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing") << QStringLiteral("no-such-sheet.csv") << QStringLiteral("文件不存在");
+    QTest::newRow("empty") << QStringLiteral("empty.csv") << QStringLiteral("没有标题行");
+    QTest::newRow("a picture called .csv") << QStringLiteral("picture.csv") << QStringLiteral("不是表格文件");
+    QTest::newRow("truncated workbook") << QStringLiteral("truncated.xlsx") << QStringLiteral("可能已损坏");
+}
+
+void TestSpreadsheet::whatCannotBeReadIsSaid()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, said);
+    const SheetReading reading = readSheet(kFixtures + file);
+    QVERIFY(!reading.sheet);
+    QVERIFY2(reading.error.contains(said) && reading.error.contains(file), qPrintable(reading.error));
+}
+
+QTEST_GUILESS_MAIN(TestSpreadsheet)
+#include "tst_spreadsheet.moc"
