@@ -3,6 +3,7 @@
 #include "imaging/EmbeddedImages.h"
 #include "imaging/OutputFlow.h"
 #include "pages/FormFields.h"
+#include "pages/FormReading.h"
 #include "resources/ResourceIds.h"
 #include "resources/Templates.h"
 
@@ -77,16 +78,19 @@ void DesktopDlg::PaintPageHeader()
 
 void DesktopDlg::ReadForm(DesktopWallpaperInfo& info) const
 {
-    info.themeIndex = selectedRow(m_themeCombo);
-    info.productName = BuildProductName(m_seriesEdit->text(), m_modelEdit->text());
-    info.cpu = fieldText(m_cpuEdit);
-    info.memory = fieldText(m_memoryEdit);
-    info.disk = fieldText(m_diskEdit);
-    info.graphics = fieldText(m_graphicsEdit);
-    info.os = fieldText(m_osEdit);
-    info.networkCard = fieldText(m_networkCardEdit);
-    info.display = fieldText(m_displayEdit);
-    info.price = parseDesktopPrice(fieldText(m_priceEdit));
+    DesktopForm form;
+    form.themeRow = selectedRow(m_themeCombo);
+    form.series = m_seriesEdit->text();
+    form.model = m_modelEdit->text();
+    form.cpu = m_cpuEdit->text();
+    form.memory = m_memoryEdit->text();
+    form.disk = m_diskEdit->text();
+    form.graphics = m_graphicsEdit->text();
+    form.os = m_osEdit->text();
+    form.networkCard = m_networkCardEdit->text();
+    form.display = m_displayEdit->text();
+    form.price = m_priceEdit->text();
+    info = desktopRecord(form);
 }
 
 void DesktopDlg::OnBnClickedPreview()

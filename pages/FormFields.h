@@ -1,9 +1,6 @@
 #pragma once
 
-#include "pages/RecordText.h"
-
 #include <QComboBox>
-#include <QLineEdit>
 #include <QStringList>
 
 // Fills a list with names whose item data is their row, and selects the first.
@@ -21,10 +18,4 @@ inline int selectedRow(const QComboBox* list)
 {
     const int index = list->currentIndex();
     return index < 0 ? -1 : list->itemData(index).toInt();
-}
-
-// An edit's text as a record keeps it.
-inline QString fieldText(const QLineEdit* edit)
-{
-    return cutToUnits(edit->text());
 }

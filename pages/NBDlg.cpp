@@ -3,7 +3,9 @@
 #include "imaging/EmbeddedImages.h"
 #include "imaging/OutputFlow.h"
 #include "pages/FormFields.h"
+#include "pages/FormReading.h"
 #include "pages/NotebookCatalog.h"
+#include "pages/RecordText.h"
 #include "resources/ResourceIds.h"
 #include "resources/Templates.h"
 
@@ -61,16 +63,18 @@ bool NBDlg::OnInitDialog()
 
 void NBDlg::ReadForm(NotebookWallpaperInfo& info) const
 {
-    info.themeIndex = selectedRow(m_themeCombo);
-    info.modelIndex = selectedRow(m_modelCombo);
-    info.price = parseNotebookPrice(fieldText(m_priceEdit));
-    info.productName = fieldText(m_productNameEdit);
-    info.cpu = fieldText(m_cpuEdit);
-    info.graphics = fieldText(m_graphicsEdit);
-    info.memory = fieldText(m_memoryEdit);
-    info.disk = fieldText(m_diskEdit);
-    info.os = fieldText(m_osEdit);
-    info.display = fieldText(m_displayEdit);
+    NotebookForm form;
+    form.themeRow = selectedRow(m_themeCombo);
+    form.modelRow = selectedRow(m_modelCombo);
+    form.price = m_priceEdit->text();
+    form.productName = m_productNameEdit->text();
+    form.cpu = m_cpuEdit->text();
+    form.graphics = m_graphicsEdit->text();
+    form.memory = m_memoryEdit->text();
+    form.disk = m_diskEdit->text();
+    form.os = m_osEdit->text();
+    form.display = m_displayEdit->text();
+    info = notebookRecord(form);
 }
 
 void NBDlg::OnBnClickedPreview()
