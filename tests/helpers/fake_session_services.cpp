@@ -52,8 +52,8 @@ public:
         for (const QVariant& argument : message.arguments()) {
             arguments.append(toJson(argument));
         }
-        QFile log(m_log);
-        if (log.open(QIODevice::Append)) {
+        // Written and closed before the answer goes out: the caller reads the log once answered.
+        if (QFile log(m_log); log.open(QIODevice::Append)) {
             log.write(QJsonDocument(QJsonObject{{QStringLiteral("path"), message.path()},
                                                 {QStringLiteral("interface"), message.interface()},
                                                 {QStringLiteral("member"), message.member()},
