@@ -1,33 +1,27 @@
 #include "app/CommandLine.h"
 
+#include "app/BatchCommand.h"
 #include "pages/FormLabels.h"
 #include "platform/HardwareReader.h"
+#include "platform/Spreadsheet.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStringList>
 #include <QTranslator>
 
 #include <cstdio>
+#include <memory>
+#include <string_view>
 
 namespace {
 
 void print(std::FILE* stream, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
-}
-
-// A CSV cell, quoted when it holds a separator, a quote or a line break.
-QString csvCell(QString text)
-{
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
-        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
-        text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        return QLatin1Char('"') + text + QLatin1Char('"');
-    }
-    return text;
 }
 
 int printHardware(bool csv)
@@ -43,12 +37,12 @@ int printHardware(bool csv)
         } else if (!csv) {
             print(stdout, label + QStringLiteral("：") + reading.field.value + QLatin1Char('\n'));
         }
-        header << csvCell(label);
-        row << csvCell(reading.field.value);
+        header << label;
+        row << reading.field.value;
     }
     if (csv) {
-        print(stdout, header.join(QLatin1Char(',')) + QLatin1Char('\n') + row.join(QLatin1Char(',')) +
-                          QLatin1Char('\n'));
+        print(stdout,
+              platform::csvLine(header) + QLatin1Char('\n') + platform::csvLine(row) + QLatin1Char('\n'));
     }
     return 0;
 }
@@ -60,7 +54,16 @@ std::optional<int> runCommandLine(int argc, char* argv[])
     if (argc <= 1) {
         return std::nullopt;
     }
-    const QCoreApplication application(argc, argv);
+    // The batch draws texts, which needs a GUI application; on the offscreen platform it needs no
+    // display, over SSH or in a container as well as on the desktop.
+    const bool batch = std::string_view(argv[1]) == "batch";
+    std::unique_ptr<QCoreApplication> application;
+    if (batch) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     // Chinese like the window, Qt's own words ("Usage", "Options") included.
     QTranslator qtTranslations;
     if (qtTranslations.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
@@ -69,13 +72,22 @@ std::optional<int> runCommandLine(int argc, char* argv[])
     }
     QCoreApplication::setApplicationName(QStringLiteral("murello-wallpaper"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MURELLO_VERSION));
+    if (batch) {
+        QStringList arguments = QCoreApplication::arguments();
+        arguments.removeAt(1);
+        return runBatchCommand(arguments);
+    }
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Murello 桌面壁纸定制。不带参数时打开窗口。\n"
-                       "\n"
-                       "例子：\n"
-                       "  murello-wallpaper --hardware          列出本机的配置，每行一项\n"
-                       "  murello-wallpaper --hardware --csv    同样的配置，作为表格的标题行和一行数据"));
+    parser.setApplicationDescription(QStringLiteral(
+        "Murello 桌面壁纸定制。不带参数时打开窗口。\n"
+        "\n"
+        "例子：\n"
+        "  murello-wallpaper --hardware          列出本机的配置，每行一项\n"
+        "  murello-wallpaper --hardware --csv    同样的配置，作为表格的标题行和一行数据\n"
+        "  murello-wallpaper batch 价目表.xlsx --out 壁纸\n"
+        "                                        按表格的每一行生成一张壁纸（详见 batch --help）\n"
+        "  murello-wallpaper batch --template all > 价目表.csv\n"
+        "                                        写出要填写的表格模板"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("显示这段说明。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

@@ -423,4 +423,18 @@ SheetReading readSheet(const QString& path, const QString& sheetName)
     return {std::move(sheet), {}};
 }
 
+QString csvLine(const QStringList& cells)
+{
+    QStringList quoted;
+    for (QString cell : cells) {
+        if (cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) ||
+            cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'))) {
+            cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            cell = QLatin1Char('"') + cell + QLatin1Char('"');
+        }
+        quoted << cell;
+    }
+    return quoted.join(QLatin1Char(','));
+}
+
 } // namespace platform

@@ -39,4 +39,8 @@ QList<QStringList> parseDelimitedText(const QString& text); // comma or tab, whi
 SheetReading readXlsx(const QByteArray& workbook, const QString& sheetName, const QString& fileName);
 Sheet sheetFromRows(const QList<QStringList>& rows);
 
+// One CSV line without its line end: cells joined by commas, each quoted when it holds a comma, a
+// quote or a line break.
+QString csvLine(const QStringList& cells);
+
 } // namespace platform

@@ -1,0 +1,530 @@
+// Wallpapers from a spreadsheet: rows read into the pages' forms, safe and unique file names,
+// existing files kept, and the command line's statuses and messages with no display at all.
+#include "TestSupport.h"
+#include "pages/Batch.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace batch;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/sheets/");
+
+platform::Sheet sheetOf(const QList<QStringList>& rows)
+{
+    return platform::sheetFromRows(rows);
+}
+
+// Small backgrounds: the tests here are about which files come out, not about their pictures.
+QImage smallBackground(QStringView)
+{
+    return testing::greySurface(64, 40);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The real program, with no display of any kind in its environment.
+struct Run {
+    int status = -1;
+    QString errors;
+};
+
+Run runProgram(const QStringList& arguments, const QString& directory = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    process.setProcessEnvironment(environment);
+    if (!directory.isEmpty()) {
+        process.setWorkingDirectory(directory);
+    }
+    process.start(qEnvironmentVariable("WALLPAPER_BINARY"), QStringList{QStringLiteral("batch")} + arguments);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+bool writeText(const QString& path, const QString& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
+}
+
+} // namespace
+
+class TestBatch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rowsBecomeForms();
+    void rowProblemsNameRowAndColumn_data();
+    void rowProblemsNameRowAndColumn();
+    void headerNoticesAndTheCategoryFromIt();
+    void fileNames_data();
+    void fileNames();
+    void equalNamesAreMadeUnique();
+    void hostileNamesStayInTheFolder();
+    void existingFilesAreKeptUnlessReplacing();
+    void threadsMakeTheSameFilesAndStopLeavesTheRest();
+    void templateReadsBack_data();
+    void templateReadsBack();
+    void commandLineStatuses_data();
+    void commandLineStatuses();
+    void interruptFinishesTheFilesInFlight();
+};
+
+void TestBatch::rowsBecomeForms()
+{
+    const Plan plan = planBatch(
+        sheetOf(
+            {{QStringLiteral("类别"), QStringLiteral("系列"), QStringLiteral("型号："),
+              QStringLiteral("处理器"), QStringLiteral("价格"), QStringLiteral("壁纸"),
+              QStringLiteral("产品名称"), QStringLiteral("cpu")},
+             {QStringLiteral("台式机"),
+              QStringLiteral("天逸"),
+              QStringLiteral("510S"),
+              QStringLiteral(" i5 "),
+              QStringLiteral("4999"),
+              QStringLiteral("3"),
+              {},
+              {}},
+             {QStringLiteral("家用台式机/一体机"), {}, {}, {}, {}, QStringLiteral(" 桌面主题五 "), {}, {}},
+             {QStringLiteral("一体机"), {}, {}, {}, {}, {}, {}, {}},
+             {QStringLiteral("笔记本"),
+              {},
+              QStringLiteral("2"),
+              {},
+              QStringLiteral("5299.5"),
+              QStringLiteral("笔记本主题八"),
+              QStringLiteral("轻风"),
+              {}},
+             {QStringLiteral("商用笔记本"), {}, QStringLiteral("murello  轻风 14 PRO"), {}, {}, {}, {}, {}},
+             {QStringLiteral("笔记本"),
+              {},
+              QStringLiteral("轻风 16 Pro"),
+              QStringLiteral("R7"),
+              {},
+              {},
+              {},
+              QStringLiteral("U7")}}),
+        Format::Jpeg);
+    QVERIFY2(plan.problems.isEmpty(), qPrintable(plan.problems.join(QLatin1Char('\n'))));
+    QCOMPARE(plan.jobs.size(), 6);
+
+    const Job& desktop = plan.jobs[0];
+    QCOMPARE(desktop.rowNumber, 2);
+    QCOMPARE(desktop.page, Page::Desktop);
+    QCOMPARE(desktop.desktop.themeRow, 2);
+    QCOMPARE(desktop.desktop.series, QStringLiteral("天逸"));
+    QCOMPARE(desktop.desktop.cpu, QStringLiteral(" i5 ")); // a cell is the field as typed
+    QCOMPARE(desktop.desktop.price, QStringLiteral("4999"));
+    QCOMPARE(desktop.fileName, QStringLiteral("天逸 510S.jpg"));
+    QCOMPARE(plan.jobs[1].desktop.themeRow, 4);
+    QCOMPARE(plan.jobs[2].desktop.themeRow, 0); // an empty theme: the list's first, as the form opens
+    QCOMPARE(plan.jobs[2].page, Page::Desktop);
+
+    const Job& notebook = plan.jobs[3];
+    QCOMPARE(notebook.page, Page::Notebook);
+    QCOMPARE(notebook.notebook.modelRow, 1);
+    QCOMPARE(notebook.notebook.themeRow, 7);
+    QCOMPARE(notebook.notebook.price, QStringLiteral("5299.5"));
+    QCOMPARE(notebook.fileName, QStringLiteral("轻风.jpg"));
+    QCOMPARE(plan.jobs[4].notebook.modelRow, 1); // by name, ignoring case and doubled blanks
+    QCOMPARE(plan.jobs[4].fileName,
+             QStringLiteral("Murello 轻风 14 Pro.jpg")); // no product name: the model's
+    // The first of two columns for one field is read: "处理器" before "CPU".
+    QCOMPARE(plan.jobs[5].notebook.modelRow, 2);
+    QCOMPARE(plan.jobs[5].notebook.cpu, QStringLiteral("R7"));
+}
+
+void TestBatch::rowProblemsNameRowAndColumn_data()
+{
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<QString>("problem");
+    const QStringList header{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("壁纸")};
+    QTest::newRow("theme by a name not in the list")
+        << header << QStringList{QStringLiteral("台式机"), {}, QStringLiteral("桌面主题九")}
+        << QStringLiteral("第 2 行，壁纸：没有名为“桌面主题九”的壁纸");
+    QTest::newRow("theme by a number past the list")
+        << header << QStringList{QStringLiteral("台式机"), {}, QStringLiteral("7")}
+        << QStringLiteral("第 2 行，壁纸：没有第 7 个壁纸（共 6 个）");
+    QTest::newRow("theme number 0") << header
+                                    << QStringList{QStringLiteral("笔记本"), QStringLiteral("1"),
+                                                   QStringLiteral("0")}
+                                    << QStringLiteral("第 2 行，壁纸：没有第 0 个壁纸（共 8 个）");
+    QTest::newRow("a desktop theme on the notebook page")
+        << header << QStringList{QStringLiteral("笔记本"), QStringLiteral("1"), QStringLiteral("桌面主题一")}
+        << QStringLiteral("第 2 行，壁纸：没有名为“桌面主题一”的壁纸");
+    QTest::newRow("notebook without a model")
+        << header << QStringList{QStringLiteral("笔记本"), {}, {}}
+        << QStringLiteral("第 2 行，型号：请填写型号（型号列表里的名称或序号）");
+    QTest::newRow("notebook model not in the catalog")
+        << header << QStringList{QStringLiteral("笔记本"), QStringLiteral("轻风 99"), {}}
+        << QStringLiteral("第 2 行，型号：没有名为“轻风 99”的型号");
+    QTest::newRow("notebook model number past the catalog")
+        << header << QStringList{QStringLiteral("笔记本"), QStringLiteral("56"), {}}
+        << QStringLiteral("第 2 行，型号：没有第 56 个型号（共 55 个）");
+    QTest::newRow("unknown category")
+        << header << QStringList{QStringLiteral("平板"), {}, {}}
+        << QStringLiteral("第 2 行，类别：不认识“平板”，请填写“台式机”或“笔记本”");
+    QTest::newRow("no category, and the header fits both pages")
+        << header << QStringList{{}, QStringLiteral("1"), {}}
+        << QStringLiteral("第 2 行，类别：请填写“台式机”或“笔记本”");
+}
+
+void TestBatch::rowProblemsNameRowAndColumn()
+{
+    QFETCH(QStringList, header);
+    QFETCH(QStringList, row);
+    QFETCH(QString, problem);
+    const Plan plan = planBatch(sheetOf({header, row, {QStringLiteral("台式机")}}), Format::Png);
+    QCOMPARE(plan.problems, QStringList{problem});
+    // The other rows are still made.
+    QCOMPARE(plan.jobs.size(), 1);
+    QCOMPARE(plan.jobs[0].rowNumber, 3);
+}
+
+void TestBatch::headerNoticesAndTheCategoryFromIt()
+{
+    // The notebook page's own labels and no category column: every row is a notebook.
+    const Plan notebook =
+        planBatch(sheetOf({{QStringLiteral("选择型号："), QStringLiteral("推荐价格"), QStringLiteral("备注"),
+                            QStringLiteral("备注"), QStringLiteral("CPU"), QStringLiteral("处理器")},
+                           {QStringLiteral("1"), QStringLiteral("5299"), QStringLiteral("a"), {}, {}, {}},
+                           {QStringLiteral("2"), {}, QStringLiteral("b"), {}, {}, {}}}),
+                  Format::Png);
+    QVERIFY(notebook.problems.isEmpty());
+    QCOMPARE(notebook.jobs.size(), 2);
+    QCOMPARE(notebook.jobs[0].page, Page::Notebook);
+    QCOMPARE(notebook.notices,
+             (QStringList{QStringLiteral("第 6 列“处理器”与前面的“CPU”是同一栏，只读前面那一列。"),
+                          QStringLiteral("不认识的列，已忽略：“备注”、“备注”。")}));
+
+    // The desktop page's: desktops; and missing columns are empty fields.
+    const Plan desktop =
+        planBatch(sheetOf({{QStringLiteral("系列"), QStringLiteral("价格")}, {QStringLiteral("天逸"), {}}}),
+                  Format::Png);
+    QVERIFY(desktop.problems.isEmpty());
+    QVERIFY(desktop.notices.isEmpty());
+    QCOMPARE(desktop.jobs[0].page, Page::Desktop);
+    QCOMPARE(desktop.jobs[0].desktop.cpu, QString());
+    QCOMPARE(desktop.jobs[0].desktop.themeRow, 0);
+}
+
+void TestBatch::fileNames_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("series");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("from the product name")
+        << QString() << QStringLiteral("天逸") << QStringLiteral("天逸 510S.bmp");
+    QTest::newRow("given") << QStringLiteral("展示机 1") << QString() << QStringLiteral("展示机 1.bmp");
+    QTest::newRow("given with the extension")
+        << QStringLiteral("a.BMP") << QString() << QStringLiteral("a.bmp");
+    QTest::newRow("another extension is kept")
+        << QStringLiteral("a.png") << QString() << QStringLiteral("a.png.bmp");
+    QTest::newRow("up and out") << QStringLiteral("../x") << QString() << QStringLiteral("x.bmp");
+    QTest::newRow("an option") << QStringLiteral("-rf") << QString() << QStringLiteral("rf.bmp");
+    QTest::newRow("a folder") << QStringLiteral("a/b") << QString() << QStringLiteral("a_b.bmp");
+    QTest::newRow("an absolute path")
+        << QStringLiteral("/etc/passwd") << QString() << QStringLiteral("etc_passwd.bmp");
+    QTest::newRow("control characters")
+        << QStringLiteral("a\u0001b\nc\u007F") << QString() << QStringLiteral("a_b_c_.bmp");
+    QTest::newRow("hidden") << QStringLiteral(".profile") << QString() << QStringLiteral("profile.bmp");
+    QTest::newRow("nothing left: the row")
+        << QStringLiteral("..") << QString() << QStringLiteral("第2行.bmp");
+    QTest::newRow("product name cut to nothing: the row")
+        << QString() << QStringLiteral("-天逸") << QStringLiteral("第2行.bmp");
+    QTest::newRow("characters Windows refuses")
+        << QStringLiteral("a:b*?\"<>|\\c") << QString() << QStringLiteral("a_b_______c.bmp");
+}
+
+void TestBatch::fileNames()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, series);
+    QFETCH(QString, expected);
+    const Plan plan =
+        planBatch(sheetOf({{QStringLiteral("类别"), QStringLiteral("系列"), QStringLiteral("型号"),
+                            QStringLiteral("文件名")},
+                           {QStringLiteral("台式机"), series, QStringLiteral("510S"), fileName}}),
+                  Format::Bmp);
+    QCOMPARE(plan.jobs.size(), 1);
+    QCOMPARE(plan.jobs[0].fileName, expected);
+}
+
+void TestBatch::equalNamesAreMadeUnique()
+{
+    const QString longName = QStringLiteral("很长的名字").repeated(30); // 450 bytes of UTF-8
+    QList<QStringList> rows{{QStringLiteral("类别"), QStringLiteral("文件名")}};
+    for (const QString& name :
+         {QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("A.png"), longName, longName}) {
+        rows << QStringList{QStringLiteral("台式机"), name};
+    }
+    const Plan plan = planBatch(sheetOf(rows), Format::Png);
+    QStringList names;
+    for (const Job& job : plan.jobs) {
+        names << job.fileName;
+        QVERIFY2(job.fileName.toUtf8().size() <= 200, qPrintable(job.fileName));
+        QVERIFY(!job.fileName.contains(QChar::ReplacementCharacter));
+    }
+    QCOMPARE(names.mid(0, 3), (QStringList{QStringLiteral("A.png"), QStringLiteral("a (2).png"),
+                                           QStringLiteral("A (3).png")}));
+    QVERIFY(names[3].startsWith(QStringLiteral("很长的名字")));
+    QVERIFY(names[4].endsWith(QStringLiteral(" (2).png")));
+    QVERIFY(names[3].chopped(4).startsWith(names[4].chopped(8)));
+}
+
+void TestBatch::hostileNamesStayInTheFolder()
+{
+    QTemporaryDir parent;
+    const QString folder = parent.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    QList<QStringList> rows{{QStringLiteral("类别"), QStringLiteral("文件名")}};
+    for (const QString& name :
+         {QStringLiteral("../x"), QStringLiteral("-rf"), QStringLiteral("a/b"), QStringLiteral("\u0007bell"),
+          QStringLiteral("../../etc/y"), QStringLiteral("~")}) {
+        rows << QStringList{QStringLiteral("台式机"), name};
+    }
+    const Plan plan = planBatch(sheetOf(rows), Format::Png);
+    RunOptions options;
+    options.folder = folder;
+    options.loader = &smallBackground;
+    const RunSummary summary = runBatch(plan.jobs, options, std::atomic<bool>(false));
+    QCOMPARE(summary.made, 6);
+    QCOMPARE(filesIn(folder),
+             (QStringList{QStringLiteral("a_b.png"), QStringLiteral("bell.png"), QStringLiteral("etc_y.png"),
+                          QStringLiteral("rf.png"), QStringLiteral("x.png"), QStringLiteral("~.png")}));
+    QCOMPARE(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("out")});
+}
+
+void TestBatch::existingFilesAreKeptUnlessReplacing()
+{
+    QTemporaryDir folder;
+    const Plan plan = planBatch(sheetOf({{QStringLiteral("类别"), QStringLiteral("文件名")},
+                                         {QStringLiteral("台式机"), QStringLiteral("old")},
+                                         {QStringLiteral("台式机"), QStringLiteral("new")}}),
+                                Format::Png);
+    const QString old = folder.filePath(QStringLiteral("old.png"));
+    QVERIFY(writeText(old, QStringLiteral("staff's own file")));
+    RunOptions options;
+    options.folder = folder.path();
+    options.loader = &smallBackground;
+    const RunSummary kept = runBatch(plan.jobs, options, std::atomic<bool>(false));
+    QCOMPARE(kept.made, 1);
+    QCOMPARE(kept.failed, 1);
+    QCOMPARE(kept.existed, 1);
+    QCOMPARE(kept.problems, QStringList{QStringLiteral("第 2 行，文件名：“old.png”已经存在，没有替换")});
+    QCOMPARE(readAll(old), QByteArray("staff's own file"));
+    QCOMPARE(testing::fileSignature(folder.filePath(QStringLiteral("new.png"))),
+             QByteArray("\x89PNG\r\n\x1a\n"));
+
+    options.overwrite = true;
+    const RunSummary replaced = runBatch(plan.jobs, options, std::atomic<bool>(false));
+    QCOMPARE(replaced.made, 2);
+    QCOMPARE(testing::fileSignature(old), QByteArray("\x89PNG\r\n\x1a\n"));
+    QCOMPARE(filesIn(folder.path()), (QStringList{QStringLiteral("new.png"), QStringLiteral("old.png")}));
+}
+
+void TestBatch::threadsMakeTheSameFilesAndStopLeavesTheRest()
+{
+    QList<QStringList> rows{{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("产品名称"),
+                             QStringLiteral("推荐价格"), QStringLiteral("壁纸")}};
+    for (int row = 1; row <= 8; ++row) {
+        rows << QStringList{QStringLiteral("笔记本"), QString::number(row),
+                            QStringLiteral("机器 %1").arg(row), QString::number(4000 + row),
+                            QString::number(row)};
+    }
+    const Plan plan = planBatch(sheetOf(rows), Format::Png);
+    QTemporaryDir one;
+    QTemporaryDir four;
+    RunOptions options;
+    options.folder = one.path();
+    QCOMPARE(runBatch(plan.jobs, options, std::atomic<bool>(false)).made, 8);
+    options.folder = four.path();
+    options.jobs = 4;
+    int calls = 0;
+    QCOMPARE(runBatch(plan.jobs, options, std::atomic<bool>(false),
+                      [&](const Job&, const JobOutcome&) { ++calls; })
+                 .made,
+             8);
+    QCOMPARE(calls, 8);
+    QCOMPARE(filesIn(one.path()), filesIn(four.path()));
+    for (const QString& name : filesIn(one.path())) {
+        QVERIFY2(readAll(one.filePath(name)) == readAll(four.filePath(name)), qPrintable(name));
+    }
+
+    QTemporaryDir stopped;
+    options.folder = stopped.path();
+    const RunSummary summary = runBatch(plan.jobs, options, std::atomic<bool>(true));
+    QCOMPARE(summary.notStarted, 8);
+    QVERIFY(filesIn(stopped.path()).isEmpty());
+}
+
+void TestBatch::templateReadsBack_data()
+{
+    QTest::addColumn<TemplateKind>("kind");
+    QTest::addColumn<QList<Page>>("pages");
+    QTest::newRow("desktop") << TemplateKind::Desktop << QList<Page>{Page::Desktop};
+    QTest::newRow("notebook") << TemplateKind::Notebook << QList<Page>{Page::Notebook};
+    QTest::newRow("all") << TemplateKind::All << QList<Page>{Page::Desktop, Page::Notebook};
+}
+
+void TestBatch::templateReadsBack()
+{
+    QFETCH(TemplateKind, kind);
+    QFETCH(QList<Page>, pages);
+    const QString text = templateSheet(kind);
+    QVERIFY(text.startsWith(QChar(0xFEFF)));
+    const Plan plan =
+        planBatch(platform::sheetFromRows(platform::parseDelimitedText(text.mid(1))), Format::Png);
+    QVERIFY2(plan.problems.isEmpty() && plan.notices.isEmpty(),
+             qPrintable((plan.problems + plan.notices).join(QLatin1Char('\n'))));
+    QList<Page> read;
+    for (const Job& job : plan.jobs) {
+        read << job.page;
+        // Every field of the example is filled, the price too.
+        const QString price = job.page == Page::Desktop ? job.desktop.price : job.notebook.price;
+        const QString cpu = job.page == Page::Desktop ? job.desktop.cpu : job.notebook.cpu;
+        QVERIFY(!price.isEmpty());
+        QVERIFY(!cpu.isEmpty());
+    }
+    QCOMPARE(read, pages);
+}
+
+void TestBatch::commandLineStatuses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("files");
+    const QString out = QStringLiteral("out");
+    QTest::newRow("every row made, from UTF-8")
+        << QStringList{kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"), out} << 0
+        << QStringLiteral("生成 2 张壁纸。")
+        << QStringList{QStringLiteral("天逸 510S.png"), QStringLiteral("展示机 1.png")};
+    QTest::newRow("every row made, from GB18030 as JPEG on one thread")
+        << QStringList{kFixtures + QStringLiteral("gb18030.csv"),
+                       QStringLiteral("-o"),
+                       out,
+                       QStringLiteral("--format"),
+                       QStringLiteral("JPG"),
+                       QStringLiteral("--jobs"),
+                       QStringLiteral("1")}
+        << 0 << QStringLiteral("第 3 行 → ")
+        << QStringList{QStringLiteral("天逸 510S.jpg"), QStringLiteral("展示机 1.jpg")};
+    QTest::newRow("a workbook's named sheet, the page told by its header")
+        << QStringList{kFixtures + QStringLiteral("shop.xlsx"),
+                       QStringLiteral("--sheet"),
+                       QStringLiteral("笔记本"),
+                       QStringLiteral("--out"),
+                       out,
+                       QStringLiteral("-f"),
+                       QStringLiteral("bmp")}
+        << 0 << QStringLiteral("生成 1 张壁纸") << QStringList{QStringLiteral("Murello 轻风 14.bmp")};
+    QTest::newRow("missing") << QStringList{QStringLiteral("no-such.xlsx"), QStringLiteral("--out"), out} << 2
+                             << QStringLiteral("文件不存在") << QStringList();
+    QTest::newRow("a picture called .csv")
+        << QStringList{kFixtures + QStringLiteral("picture.csv"), QStringLiteral("--out"), out} << 2
+        << QStringLiteral("不是表格文件") << QStringList();
+    QTest::newRow("truncated workbook")
+        << QStringList{kFixtures + QStringLiteral("truncated.xlsx"), QStringLiteral("--out"), out} << 2
+        << QStringLiteral("可能已损坏") << QStringList();
+    QTest::newRow("empty") << QStringList{kFixtures + QStringLiteral("empty.csv"), QStringLiteral("--out"),
+                                          out}
+                           << 2 << QStringLiteral("没有标题行") << QStringList();
+    QTest::newRow("no output folder") << QStringList{kFixtures + QStringLiteral("utf8.csv")} << 2
+                                      << QStringLiteral("--out") << QStringList();
+    QTest::newRow("unknown format") << QStringList{kFixtures + QStringLiteral("utf8.csv"),
+                                                   QStringLiteral("--out"), out, QStringLiteral("--format"),
+                                                   QStringLiteral("gif")}
+                                    << 2 << QStringLiteral("“gif”") << QStringList();
+    QTest::newRow("no jobs") << QStringList{kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"),
+                                            out, QStringLiteral("--jobs"), QStringLiteral("0")}
+                             << 2 << QStringLiteral("--jobs") << QStringList();
+}
+
+void TestBatch::commandLineStatuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(QStringList, files);
+    QTemporaryDir directory;
+    const Run run = runProgram(arguments, directory.path());
+    QVERIFY2(run.errors.contains(said), qPrintable(run.errors));
+    QCOMPARE(run.status, status);
+    QStringList expected = files;
+    expected.sort();
+    QCOMPARE(filesIn(directory.filePath(QStringLiteral("out"))), expected);
+}
+
+void TestBatch::interruptFinishesTheFilesInFlight()
+{
+    // Some rows fail and the rest are made: status 1, and the failure named.
+    QTemporaryDir directory;
+    const QString sheet = directory.filePath(QStringLiteral("sheet.csv"));
+    QString text = QStringLiteral("类别,壁纸,文件名\n台式机,桌面主题九,bad\n");
+    for (int row = 0; row < 200; ++row) {
+        text += QStringLiteral("台式机,%1,f%2\n").arg(row % 6 + 1).arg(row, 3, 10, QLatin1Char('0'));
+    }
+    QVERIFY(writeText(sheet, text));
+    const QString out = directory.filePath(QStringLiteral("out"));
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(environment);
+    process.start(qEnvironmentVariable("WALLPAPER_BINARY"),
+                  {QStringLiteral("batch"), sheet, QStringLiteral("--out"), out, QStringLiteral("--format"),
+                   QStringLiteral("bmp"), QStringLiteral("--jobs"), QStringLiteral("1")});
+    QVERIFY(process.waitForStarted());
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += process.readAllStandardError()).contains("第 3 行 → "), 60000);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(60000));
+    errors += process.readAllStandardError();
+    const QString said = QString::fromUtf8(errors);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(said.contains(QStringLiteral("第 2 行，壁纸：没有名为“桌面主题九”的壁纸")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("已中断")), qPrintable(said));
+    // Only whole files, one per row made, and nothing else.
+    const QStringList made = filesIn(out);
+    QVERIFY2(!made.isEmpty() && made.size() < 200, qPrintable(made.join(QLatin1Char(' '))));
+    for (const QString& name : made) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^f\\d{3}\\.bmp$")).match(name).hasMatch(),
+                 qPrintable(name));
+        QCOMPARE(QFileInfo(QDir(out).filePath(name)).size(), QFileInfo(QDir(out).filePath(made[0])).size());
+        QVERIFY(said.contains(QStringLiteral("→ %1").arg(QDir(out).filePath(name))));
+    }
+}
+
+QTEST_MAIN(TestBatch)
+#include "tst_batch.moc"
