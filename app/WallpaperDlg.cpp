@@ -19,6 +19,7 @@ CWallpaperDlg::CWallpaperDlg(imaging::OutputServices& services)
     , m_desktopPage(services)
     , m_notebookPage(services)
     , m_hIcon(resources::appIcon())
+    , m_batchCommands(services)
 {}
 
 // The pages are children of the tab control but members of this object: they are destroyed
@@ -74,6 +75,22 @@ bool CWallpaperDlg::OnInitDialog()
     m_readHardware->setGeometry(m_tab->geometry().right() - button.width() + 1, m_tab->y(), button.width(),
                                 height);
     connect(m_readHardware, &QPushButton::clicked, this, &CWallpaperDlg::OnReadHardware);
+
+    // The spreadsheet commands beside it, right to left.
+    m_template = new QPushButton(QStringLiteral("导出表格模板(&T)…"), this);
+    m_template->setToolTip(
+        QStringLiteral("保存一份 CSV 表格：标题行和示例行，用 Excel 或 WPS 填写后用于批量生成。"));
+    m_batch = new QPushButton(QStringLiteral("批量生成(&B)…"), this);
+    m_batch->setToolTip(QStringLiteral("按表格（Excel 或 CSV）的每一行生成一张壁纸，保存到一个文件夹。"));
+    int right = m_readHardware->x() - 6;
+    for (QPushButton* const command : {m_template, m_batch}) {
+        command->setAutoDefault(false);
+        const int width = command->sizeHint().width();
+        command->setGeometry(right - width, m_tab->y(), width, height);
+        right -= width + 6;
+    }
+    connect(m_batch, &QPushButton::clicked, this, [this] { m_batchCommands.run(this); });
+    connect(m_template, &QPushButton::clicked, this, [this] { m_batchCommands.exportTemplate(this); });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BatchWindow.h"
 #include "pages/DesktopDlg.h"
 #include "pages/NBDlg.h"
 #include "platform/TemplateDialog.h"
@@ -30,6 +31,8 @@ public:
     DesktopDlg& desktopPage() { return m_desktopPage; }
     NBDlg& notebookPage() { return m_notebookPage; }
     QPushButton* readHardwareButton() const { return m_readHardware; }
+    QPushButton* batchButton() const { return m_batch; }
+    QPushButton* templateButton() const { return m_template; }
 
     // Where "读取本机配置" reads the machine: "/" but in tests.
     void setHardwareRoot(const QDir& root) { m_hardwareRoot = root; }
@@ -52,5 +55,8 @@ private:
     std::array<WallpaperPage*, 2> m_pages{};
     QIcon m_hIcon;
     QPushButton* m_readHardware = nullptr;
+    QPushButton* m_batch = nullptr;
+    QPushButton* m_template = nullptr;
+    BatchCommands m_batchCommands;
     QDir m_hardwareRoot{QStringLiteral("/")};
 };

@@ -1,6 +1,7 @@
 #include "imaging/DesktopOutputServices.h"
 
 #include "imaging/Wallpaper.h"
+#include "platform/ProgramSettings.h"
 #include "platform/SystemCommands.h"
 #include "platform/WallpaperBackends.h"
 
@@ -11,7 +12,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -25,16 +25,11 @@ namespace {
 
 constexpr auto kSaveFolderKey = "saveFolder";
 
-QSettings programSettings()
-{
-    return QSettings(QStringLiteral("Murello"), QStringLiteral("murello-wallpaper"));
-}
-
 // Where the last file was saved, as the desktop's own save dialogs remember it; the first time, the
 // user's Pictures folder.
 QString saveFolder()
 {
-    const QString remembered = programSettings().value(QLatin1String(kSaveFolderKey)).toString();
+    const QString remembered = platform::programSettings().value(QLatin1String(kSaveFolderKey)).toString();
     if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) {
         return remembered;
     }
@@ -56,8 +51,8 @@ std::optional<SaveDialogAnswer> DesktopOutputServices::runSaveDialog()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    programSettings().setValue(QLatin1String(kSaveFolderKey),
-                               QFileInfo(dialog.selectedFiles().front()).absolutePath());
+    platform::programSettings().setValue(QLatin1String(kSaveFolderKey),
+                                         QFileInfo(dialog.selectedFiles().front()).absolutePath());
     return SaveDialogAnswer{dialog.selectedFiles().front(),
                             static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
 }

@@ -1,0 +1,361 @@
+// The batch against the window: a row gives the very file that typing the same values into the
+// form gives, and the window's two commands work through their dialogs.
+#include "TestSupport.h"
+#include "WidgetTestSupport.h"
+#include "app/BatchWindow.h"
+#include "app/WallpaperApp.h"
+#include "app/WallpaperDlg.h"
+#include "pages/Batch.h"
+#include "platform/TabControl.h"
+#include "resources/ResourceIds.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+
+namespace {
+
+using Cells = QList<QPair<QString, QString>>; // column, value
+
+// Where each column is typed on each page; lists take the 1-based row.
+const std::map<QString, int> kDesktopControls{
+    {QStringLiteral("系列"), rid::kDesktopSeries},    {QStringLiteral("型号"), rid::kDesktopModel},
+    {QStringLiteral("处理器"), rid::kDesktopCpu},     {QStringLiteral("内存"), rid::kDesktopMemory},
+    {QStringLiteral("硬盘"), rid::kDesktopDisk},      {QStringLiteral("显卡"), rid::kDesktopGraphics},
+    {QStringLiteral("操作系统"), rid::kDesktopOs},    {QStringLiteral("网卡"), rid::kDesktopNetworkCard},
+    {QStringLiteral("显示器"), rid::kDesktopDisplay}, {QStringLiteral("价格"), rid::kDesktopPrice},
+    {QStringLiteral("壁纸"), rid::kDesktopTheme},
+};
+const std::map<QString, int> kNotebookControls{
+    {QStringLiteral("型号"), rid::kNotebookModel},
+    {QStringLiteral("产品名称"), rid::kNotebookProductName},
+    {QStringLiteral("推荐价格"), rid::kNotebookPrice},
+    {QStringLiteral("CPU"), rid::kNotebookCpu},
+    {QStringLiteral("显示器"), rid::kNotebookDisplay},
+    {QStringLiteral("显卡"), rid::kNotebookGraphics},
+    {QStringLiteral("硬盘"), rid::kNotebookDisk},
+    {QStringLiteral("内存"), rid::kNotebookMemory},
+    {QStringLiteral("操作系统"), rid::kNotebookOs},
+    {QStringLiteral("壁纸"), rid::kNotebookTheme},
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Calls act on each modal window as it opens, until act says it is done with the last one.
+void whileModalsOpen(const std::function<bool(QWidget*)>& act)
+{
+    auto* const timer = new QTimer(qApp);
+    auto seen = std::make_shared<QWidget*>(nullptr);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, seen, act] {
+        QWidget* const modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == *seen) {
+            return;
+        }
+        *seen = modal;
+        if (act(modal)) {
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
+QString csvOf(const QList<QStringList>& rows)
+{
+    QString text;
+    for (const QStringList& row : rows) {
+        text += platform::csvLine(row) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace
+
+class TestBatchWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void rowGivesTheFormsFile_data();
+    void rowGivesTheFormsFile();
+    void windowMakesASheetAndSumsUp();
+    void cancelEndsAfterTheFilesInFlight();
+    void templateIsExported();
+
+private:
+    QTemporaryDir m_home;
+    testing::FakeOutputServices m_services;
+    std::unique_ptr<CWallpaperDlg> m_window;
+};
+
+void TestBatchWindow::initTestCase()
+{
+    QVERIFY(QFile::setPermissions(m_home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+    CWallpaperApp::setUpToolkit();
+}
+
+void TestBatchWindow::init()
+{
+    m_services = testing::FakeOutputServices();
+    m_window = std::make_unique<CWallpaperDlg>(m_services);
+    QVERIFY(m_window->Create(nullptr));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestBatchWindow::cleanup()
+{
+    m_window.reset();
+}
+
+void TestBatchWindow::rowGivesTheFormsFile_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<Cells>("cells");
+    QTest::addColumn<int>("format"); // 0 PNG, 1 JPEG, 2 BMP
+    const QString longText =
+        QStringLiteral("很长的配置").repeated(60); // 300 units: cut to what a record holds
+    QTest::newRow("desktop, every field, price after a currency word")
+        << QStringLiteral("台式机")
+        << Cells{{QStringLiteral("系列"), QStringLiteral("天逸")},
+                 {QStringLiteral("型号"), QStringLiteral("510S-i5 (2025)")},
+                 {QStringLiteral("处理器"), QStringLiteral("酷睿 i5-13400，六核")},
+                 {QStringLiteral("内存"), QStringLiteral("16GB")},
+                 {QStringLiteral("硬盘"), QStringLiteral("1TB 固态")},
+                 {QStringLiteral("显卡"), QStringLiteral("RTX 4060")},
+                 {QStringLiteral("操作系统"), QStringLiteral("Windows 11")},
+                 {QStringLiteral("网卡"), QStringLiteral("千兆")},
+                 {QStringLiteral("显示器"), QStringLiteral("23.8 英寸")},
+                 {QStringLiteral("价格"), QStringLiteral(" 4999元起")},
+                 {QStringLiteral("壁纸"), QStringLiteral("4")}}
+        << 0;
+    QTest::newRow("desktop, full-width digits, long texts, JPEG")
+        << QStringLiteral("台式机")
+        << Cells{{QStringLiteral("系列"), longText},
+                 {QStringLiteral("处理器"), longText},
+                 {QStringLiteral("价格"), QStringLiteral("４９９９")},
+                 {QStringLiteral("壁纸"), QStringLiteral("6")}}
+        << 1;
+    QTest::newRow("desktop, a price past the 32-bit range, BMP")
+        << QStringLiteral("台式机")
+        << Cells{{QStringLiteral("型号"), QStringLiteral("+X")},
+                 {QStringLiteral("价格"), QStringLiteral("-99999999999")}}
+        << 2;
+    QTest::newRow("notebook, a fraction and an emoji")
+        << QStringLiteral("笔记本")
+        << Cells{{QStringLiteral("型号"), QStringLiteral("3")},
+                 {QStringLiteral("产品名称"), QStringLiteral("轻风 16 Pro 😀")},
+                 {QStringLiteral("推荐价格"), QStringLiteral("5299.5")},
+                 {QStringLiteral("CPU"), QStringLiteral("Ultra 7")},
+                 {QStringLiteral("壁纸"), QStringLiteral("3")}}
+        << 0;
+    QTest::newRow("notebook, an exponent price, long name, JPEG")
+        << QStringLiteral("笔记本")
+        << Cells{{QStringLiteral("型号"), QStringLiteral("55")},
+                 {QStringLiteral("产品名称"), longText},
+                 {QStringLiteral("推荐价格"), QStringLiteral("1.5e3 元")},
+                 {QStringLiteral("显示器"), QStringLiteral("16 英寸")},
+                 {QStringLiteral("壁纸"), QStringLiteral("8")}}
+        << 1;
+}
+
+void TestBatchWindow::rowGivesTheFormsFile()
+{
+    QFETCH(QString, category);
+    QFETCH(Cells, cells);
+    QFETCH(int, format);
+    const bool desktop = category == QStringLiteral("台式机");
+    QTemporaryDir folder;
+
+    // Typed into the form and generated through the save dialog.
+    if (desktop) {
+        m_window->tabControl()->setCurrentSelection(1);
+    }
+    WallpaperPage& page = desktop ? static_cast<WallpaperPage&>(m_window->desktopPage())
+                                  : static_cast<WallpaperPage&>(m_window->notebookPage());
+    const std::map<QString, int>& controls = desktop ? kDesktopControls : kNotebookControls;
+    for (const auto& [column, value] : cells) {
+        QWidget* const control = page.controlById(controls.at(column));
+        if (auto* const list = qobject_cast<QComboBox*>(control)) {
+            list->setCurrentIndex(value.toInt() - 1);
+        } else {
+            qobject_cast<QLineEdit*>(control)->setText(value);
+        }
+    }
+    m_services.saveAnswer = imaging::SaveDialogAnswer{folder.filePath(QStringLiteral("form")), format + 1};
+    auto* const generate = qobject_cast<QPushButton*>(
+        page.controlById(desktop ? rid::kDesktopGenerate : rid::kNotebookGenerate));
+    generate->click();
+    const QString extension = batch::formatExtension(static_cast<batch::Format>(format));
+    const QByteArray typed = readAll(folder.filePath(QStringLiteral("form") + extension));
+    QVERIFY(!typed.isEmpty());
+
+    // The same values as a row of a sheet.
+    QStringList header{QStringLiteral("类别"), QStringLiteral("文件名")};
+    QStringList row{category, QStringLiteral("sheet")};
+    for (const auto& [column, value] : cells) {
+        header << column;
+        row << value;
+    }
+    const batch::Plan plan =
+        batch::planBatch(platform::sheetFromRows({header, row}), static_cast<batch::Format>(format));
+    QVERIFY(plan.problems.isEmpty());
+    batch::RunOptions options;
+    options.folder = folder.path();
+    options.format = static_cast<batch::Format>(format);
+    const batch::JobOutcome outcome = batch::makeWallpaper(plan.jobs.at(0), options);
+    QVERIFY2(outcome.made, qPrintable(outcome.problem));
+    QVERIFY(readAll(outcome.path) == typed);
+}
+
+void TestBatchWindow::windowMakesASheetAndSumsUp()
+{
+    QTemporaryDir folder;
+    const QString sheet = folder.filePath(QStringLiteral("价目表.csv"));
+    QFile file(sheet);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(csvOf({{QStringLiteral("类别"), QStringLiteral("系列"), QStringLiteral("型号"),
+                       QStringLiteral("壁纸"), QStringLiteral("备注")},
+                      {QStringLiteral("台式机"),
+                       QStringLiteral("天逸"),
+                       QStringLiteral("510S"),
+                       QStringLiteral("1"),
+                       {}},
+                      {QStringLiteral("笔记本"), {}, QStringLiteral("2"), {}, {}},
+                      {QStringLiteral("台式机"), {}, {}, QStringLiteral("桌面主题九"), {}}})
+                   .toUtf8());
+    file.close();
+    const QString out = folder.filePath(QStringLiteral("壁纸"));
+
+    QString summary;
+    QStringList problems;
+    whileModalsOpen([&](QWidget* modal) {
+        if (auto* const setup = qobject_cast<BatchSetupDialog*>(modal)) {
+            setup->sheetEdit()->setText(sheet);
+            setup->folderEdit()->setText(out);
+            setup->formatList()->setCurrentIndex(1);
+            testing::buttonNamed(setup, QStringLiteral("开始生成"))->click();
+            return false;
+        }
+        if (qobject_cast<BatchProgressDialog*>(modal) != nullptr) {
+            return false;
+        }
+        for (QLabel* const label : modal->findChildren<QLabel*>()) {
+            summary += label->text();
+        }
+        if (auto* const list = modal->findChild<QPlainTextEdit*>(QStringLiteral("problems"))) {
+            problems = list->toPlainText().split(QLatin1Char('\n'));
+        }
+        testing::buttonNamed(modal, QStringLiteral("打开文件夹"))->click();
+        return true;
+    });
+    m_window->batchButton()->click();
+
+    QVERIFY2(summary.contains(QStringLiteral("生成了 2 张壁纸")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("1 行没有生成")), qPrintable(summary));
+    QCOMPARE(problems, (QStringList{QStringLiteral("不认识的列，已忽略：“备注”。"),
+                                    QStringLiteral("第 4 行，壁纸：没有名为“桌面主题九”的壁纸")}));
+    QCOMPARE(m_services.opened, QStringList{out});
+    QStringList made = QDir(out).entryList(QDir::Files);
+    made.sort();
+    QCOMPARE(made, (QStringList{QStringLiteral("Murello 轻风 14 Pro.jpg"), QStringLiteral("天逸 510S.jpg")}));
+
+    // The choices are there again next time.
+    BatchSetupDialog again(m_window.get());
+    QCOMPARE(again.sheetPath(), sheet);
+    QCOMPARE(again.folder(), out);
+    QCOMPARE(again.format(), batch::Format::Jpeg);
+    QVERIFY(!again.overwrite());
+}
+
+void TestBatchWindow::cancelEndsAfterTheFilesInFlight()
+{
+    QTemporaryDir folder;
+    QList<QStringList> rows{{QStringLiteral("类别"), QStringLiteral("文件名")}};
+    for (int row = 0; row < 300; ++row) {
+        rows << QStringList{QStringLiteral("台式机"), QString::number(row)};
+    }
+    const QString sheet = folder.filePath(QStringLiteral("sheet.csv"));
+    QFile file(sheet);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(csvOf(rows).toUtf8());
+    file.close();
+    const QString out = folder.filePath(QStringLiteral("out"));
+
+    bool progressSeen = false;
+    QString summary;
+    whileModalsOpen([&](QWidget* modal) {
+        if (auto* const setup = qobject_cast<BatchSetupDialog*>(modal)) {
+            setup->sheetEdit()->setText(sheet);
+            setup->folderEdit()->setText(out);
+            setup->formatList()->setCurrentIndex(2);
+            setup->accept();
+            return false;
+        }
+        if (auto* const progress = qobject_cast<BatchProgressDialog*>(modal)) {
+            progressSeen = true;
+            testing::buttonNamed(progress, QStringLiteral("取消"))->click();
+            return false;
+        }
+        for (QLabel* const label : modal->findChildren<QLabel*>()) {
+            summary += label->text();
+        }
+        modal->close();
+        return true;
+    });
+    m_window->batchButton()->click();
+
+    QVERIFY(progressSeen);
+    QVERIFY2(summary.contains(QStringLiteral("已取消")), qPrintable(summary));
+    const QFileInfoList made = QDir(out).entryInfoList(QDir::Files);
+    QVERIFY(made.size() < 300);
+    for (const QFileInfo& info : made) {
+        QVERIFY2(info.fileName().endsWith(QStringLiteral(".bmp")), qPrintable(info.fileName()));
+        QCOMPARE(info.size(), made.front().size()); // whole files only
+    }
+}
+
+void TestBatchWindow::templateIsExported()
+{
+    QTemporaryDir folder;
+    const QString chosen = folder.filePath(QStringLiteral("价目表"));
+    QString said;
+    whileModalsOpen([&](QWidget* modal) {
+        if (auto* const dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialog->selectFile(chosen);
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            return false;
+        }
+        said = qobject_cast<QMessageBox*>(modal)->text();
+        modal->close();
+        return true;
+    });
+    m_window->templateButton()->click();
+
+    const QString saved = chosen + QStringLiteral(".csv");
+    QVERIFY2(said.contains(saved), qPrintable(said));
+    const platform::SheetReading reading = platform::readSheet(saved);
+    QVERIFY(reading.sheet);
+    const batch::Plan plan = batch::planBatch(*reading.sheet, batch::Format::Png);
+    QVERIFY(plan.problems.isEmpty() && plan.notices.isEmpty());
+    QCOMPARE(plan.jobs.size(), 2);
+}
+
+QTEST_MAIN(TestBatchWindow)
+#include "tst_batchwindow.moc"
