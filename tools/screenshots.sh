@@ -33,10 +33,29 @@ import -window "$window" "$out/notebook-page.png"
 xdotool key Right
 sleep 0.5
 import -window "$window" "$out/desktop-page.png"
+
+# The batch: the setup dialog filled in, then the summary of a sheet with one row that fails.
+sheets=$(mktemp -d)
+trap 'kill "${servers[@]}" 2>/dev/null || true; rm -rf "$sheets"' EXIT
+{
+    "$BUILD_DIR/murello-wallpaper" batch --template all
+    printf '台式机,天逸,510S,,,,,,,,,,桌面主题九,\r\n'
+} >"$sheets/价目表.csv"
+xdotool key alt+b
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^批量生成壁纸$' | head -n 1)
+xdotool type --delay 20 "$sheets/价目表.csv"
+xdotool key Tab Tab ctrl+a
+xdotool type --delay 20 "$sheets/壁纸"
+sleep 0.5
+import -window "$dialog" "$out/batch-setup.png"
+xdotool key Return
+summary=$(timeout 60 xdotool search --sync --onlyvisible --name '^批量生成$' | head -n 1)
+sleep 0.5
+import -window "$summary" "$out/batch-summary.png"
 kill "$program"
 
 # The header is drawn at the screen's own pixels, as sharp as the controls' text.
 start_program 2000x1400 QT_SCALE_FACTOR=2
 import -window "$window" "$out/notebook-page-2x.png"
 kill "$program"
-echo "Wrote $out/notebook-page.png, $out/desktop-page.png and $out/notebook-page-2x.png"
+echo "Wrote $out/notebook-page.png, $out/desktop-page.png, $out/batch-setup.png, $out/batch-summary.png and $out/notebook-page-2x.png"
