@@ -20,4 +20,14 @@ qreal lineSpacing(const QFont& font);
 // width, at word boundaries where it can, at lineSpacing, and clips what falls below it.
 void drawString(QPainter& painter, const QFont& font, const QString& text, const QRectF& layout);
 
+// Where drawString puts ink for text as one line from topLeft: drawn the same way (font, shaping,
+// rasterising) on a mask and measured there. Empty when nothing is inked.
+QRect lineInk(const QFont& font, const QString& text, QPointF topLeft);
+
+// How many lines drawString breaks text into in a box of this width, before any are clipped.
+int wrappedLineCount(const QFont& font, const QString& text, qreal width);
+
+// How many whole lines a box of this height shows.
+int linesInHeight(const QFont& font, qreal height);
+
 } // namespace imaging

@@ -1,6 +1,10 @@
 #include "pages/Composition.h"
 
+#include "pages/TextBoxes.h"
+
 #include <QPainter>
+
+#include <array>
 
 QImage compositionSurface(const QImage& background)
 {
@@ -17,21 +21,50 @@ QImage compositionSurface(const QImage& background)
     return surface;
 }
 
-void drawSharedTexts(QPainter& painter, const WallpaperTexts& info, bool darkText, const QString& caption,
-                     qreal captionX, const QString& priceText)
+QColor textColour(bool darkText)
 {
-    using imaging::drawString;
-    painter.setPen(darkText ? QColor(0, 0, 0) : QColor(255, 255, 255));
-    const QFont nameFont = imaging::CreateTextFont(30, imaging::FontStyleBold);
-    const QFont priceFont = imaging::CreateTextFont(40, imaging::FontStyleBold);
-    const QFont valueFont = imaging::CreateTextFont(30, imaging::FontStyleRegular);
-    drawString(painter, nameFont, info.productName, QRectF(1140, 145, 0, 0));
-    drawString(painter, priceFont, caption, QRectF(captionX, 725, 0, 0));
-    drawString(painter, priceFont, priceText, QRectF(1270, 725, 0, 0));
-    drawString(painter, valueFont, info.cpu, QRectF(1330, 205, 0, 0));
-    drawString(painter, valueFont, info.display, QRectF(1330, 288, 0, 0));
-    drawString(painter, valueFont, info.graphics, QRectF(1330, 371, 0, 0));
-    drawString(painter, valueFont, info.disk, QRectF(1330, 454, 0, 0));
-    drawString(painter, valueFont, info.memory, QRectF(1330, 537, 0, 0));
-    drawString(painter, valueFont, info.os, QRectF(1330, 620, 0, 0));
+    return darkText ? QColor(0, 0, 0) : QColor(255, 255, 255);
+}
+
+QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedTextPage& page)
+{
+    using namespace imaging;
+    // Where the name and the values may run: to the end of the rule under the name, and inside
+    // each row's frame after its label cell, clear of the rounded corner.
+    const QRectF nameBox(1140, 130, design::kNameRule.right() - 1140, design::kNameRule.top() - 130);
+    const qreal valueLeft =
+        design::kValueRowLeft + design::kLabelCellInset + design::kLabelCellWidth + design::kLabelCellInset;
+    const qreal valueRight = design::kValueRowLeft + design::kValueRowWidth - design::kValueRowRadius;
+    const auto valueBox = [&](std::size_t row) {
+        const QRectF frame = design::valueRow(row);
+        return QRectF(valueLeft, frame.top(), valueRight - valueLeft, frame.height());
+    };
+    const QRectF band = design::kPriceBand;
+    const qreal priceRight =
+        page.currencyMark ? design::kCurrencyMark.left() : band.right() - design::kPriceBandRadius;
+    const QRectF priceBox(1270, band.top(), priceRight - 1270, band.height());
+
+    const auto line = [](qreal x, qreal y) {
+        return QRectF(x, y, 0, 0);
+    };
+    QList<PlacedText> texts{
+        {page.nameField, info.productName, 30, FontStyleBold, line(1140, 145), nameBox, nameBox},
+        {QString(), page.caption, 40, FontStyleBold, line(page.captionX, 725), band, band},
+        {page.priceField, page.priceText, 40, FontStyleBold, line(1270, 725), priceBox, band,
+         page.currencyMark},
+    };
+    const std::array<std::pair<QString, const QString*>, 6> values{{
+        {page.cpuField, &info.cpu},
+        {QStringLiteral("显示器"), &info.display},
+        {QStringLiteral("显卡"), &info.graphics},
+        {QStringLiteral("硬盘"), &info.disk},
+        {QStringLiteral("内存"), &info.memory},
+        {QStringLiteral("操作系统"), &info.os},
+    }};
+    for (std::size_t row = 0; row < values.size(); ++row) {
+        const qreal top = design::kValueRowTops[row] + 6;
+        texts << PlacedText{values[row].first, *values[row].second,  30, FontStyleRegular, line(1330, top),
+                            valueBox(row),     design::valueRow(row)};
+    }
+    return texts;
 }

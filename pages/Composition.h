@@ -2,6 +2,7 @@
 
 #include "imaging/EmbeddedImages.h"
 #include "imaging/TextDrawing.h"
+#include "pages/TextFit.h"
 
 #include <QImage>
 #include <QPainter>
@@ -26,6 +27,8 @@ struct WallpaperTexts {
     QString graphics;
     QString os;
     QString display;
+    // Each text that runs out of its box drawn smaller, down to kSmallestFit of its size.
+    bool shrinkToFit = false;
 };
 
 // Loads a background by key; production reads the embedded images of the page.
@@ -35,8 +38,22 @@ using BackgroundLoader = std::function<QImage(QStringView key)>;
 // picture lying on black.
 QImage compositionSurface(const QImage& background);
 
-// The texts both layouts share, in one colour: the product name, the price caption at captionX and
-// the price, and the configuration column at x 1330, 83 pixels apart, in the order CPU, display,
-// graphics, disk, memory, operating system. Every line is drawn from its top-left corner.
-void drawSharedTexts(QPainter& painter, const WallpaperTexts& info, bool darkText, const QString& caption,
-                     qreal captionX, const QString& priceText);
+// What differs between the pages in the texts both layouts share: the form's words for the
+// product name, the CPU and the price, and the price line.
+struct SharedTextPage {
+    QString nameField;
+    QString cpuField;
+    QString priceField;
+    QString caption;
+    qreal captionX = 0;
+    QString priceText;
+    bool currencyMark = false; // the background prints "RMB" after the price
+};
+
+// The texts both layouts share: the product name, the price caption at captionX and the price, and
+// the configuration column at x 1330, 83 pixels apart, in the order CPU, display, graphics, disk,
+// memory, operating system. Every line is drawn from its top-left corner.
+QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedTextPage& page);
+
+// The colour of a theme's texts.
+QColor textColour(bool darkText);

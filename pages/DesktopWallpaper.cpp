@@ -55,12 +55,34 @@ QString desktopPriceText(int price)
     return QString::number(price) + QStringLiteral("元");
 }
 
+QList<PlacedText> desktopPlacedTexts(const DesktopWallpaperInfo& info)
+{
+    return sharedPlacedTexts(info,
+                             {QStringLiteral("系列和型号"), QStringLiteral("处理器"), QStringLiteral("价格"),
+                              QStringLiteral("价格"), 1150, desktopPriceText(info.price), true});
+}
+
 void DrawDesktopText(const DesktopWallpaperInfo& info, QImage& dc, bool darkText)
 {
     QPainter painter(&dc);
     if (painter.isActive()) {
-        drawSharedTexts(painter, info, darkText, QStringLiteral("价格"), 1150, desktopPriceText(info.price));
+        painter.setPen(textColour(darkText));
+        drawPlacedTexts(painter, desktopPlacedTexts(info), info.shrinkToFit);
     }
+}
+
+QImage composeDesktopWallpaper(const DesktopWallpaperInfo& info, const BackgroundLoader& loader)
+{
+    const std::optional<DesktopTheme> theme = DesktopThemeTable(info.themeIndex);
+    if (!theme) {
+        return {};
+    }
+    QImage dc = compositionSurface(loader ? loader(theme->backgroundKey)
+                                          : imaging::LoadDesktopImage(theme->backgroundKey));
+    if (!dc.isNull()) {
+        DrawDesktopText(info, dc, theme->darkText);
+    }
+    return dc;
 }
 
 imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
@@ -70,16 +92,10 @@ imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
     if (info == nullptr) {
         return imaging::OutputResult::NotWritten;
     }
-    const std::optional<DesktopTheme> theme = DesktopThemeTable(info->themeIndex);
-    if (!theme) {
-        return imaging::OutputResult::NotWritten;
-    }
-    QImage dc = compositionSurface(loader ? loader(theme->backgroundKey)
-                                          : imaging::LoadDesktopImage(theme->backgroundKey));
+    QImage dc = composeDesktopWallpaper(*info, loader);
     if (dc.isNull()) {
         return imaging::OutputResult::NotWritten;
     }
-    DrawDesktopText(*info, dc, theme->darkText);
     const int width = dc.width();
     const int height = dc.height();
     return imaging::OutputWallpaper(services, std::move(dc), width, height, destination);

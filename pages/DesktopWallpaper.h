@@ -43,8 +43,15 @@ int parseDesktopPrice(QStringView text);
 // "4999元".
 QString desktopPriceText(int price);
 
+// The texts of info as the page places them, with their boxes.
+QList<PlacedText> desktopPlacedTexts(const DesktopWallpaperInfo& info);
+
 // Draws the texts of info onto dc in black (darkText) or white.
 void DrawDesktopText(const DesktopWallpaperInfo& info, QImage& dc, bool darkText);
+
+// The wallpaper of info: its theme's background with the texts drawn; null without a theme row or
+// a background.
+QImage composeDesktopWallpaper(const DesktopWallpaperInfo& info, const BackgroundLoader& loader = {});
 
 // Composes the wallpaper of info and hands it to the output flow with destination (empty: the
 // save dialog). Without a theme row or a background, nothing happens.

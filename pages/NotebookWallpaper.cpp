@@ -3,9 +3,11 @@
 #include "imaging/EmbeddedImages.h"
 #include "imaging/TextDrawing.h"
 #include "pages/NotebookCatalog.h"
+#include "pages/TextBoxes.h"
 
 #include <QPainter>
 
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -94,18 +96,59 @@ QString notebookPriceText(float price)
     return number + QStringLiteral("元");
 }
 
+QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info)
+{
+    QList<PlacedText> texts = sharedPlacedTexts(info, {QStringLiteral("产品名称"), QStringLiteral("CPU"),
+                                                       QStringLiteral("推荐价格"), QStringLiteral("推荐价格"),
+                                                       1100, notebookPriceText(info.price), false});
+    // The selling points side by side, each wrapped inside its own 400 x 300 box.
+    const std::array lines{info.featureLine1, info.featureLine2, info.featureLine3};
+    for (std::size_t card = 0; card < lines.size(); ++card) {
+        const QRectF box(design::kFeatureTextLefts[card], 880, 400, 300);
+        texts << PlacedText{QStringLiteral("卖点 %1").arg(card + 1),
+                            featureText(lines[card]),
+                            30,
+                            imaging::FontStyleRegular,
+                            box,
+                            box,
+                            design::featureCard(card)};
+    }
+    return texts;
+}
+
 void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkText)
 {
     QPainter painter(&dc);
-    if (!painter.isActive()) {
-        return;
+    if (painter.isActive()) {
+        painter.setPen(textColour(darkText));
+        drawPlacedTexts(painter, notebookPlacedTexts(info), info.shrinkToFit);
     }
-    drawSharedTexts(painter, info, darkText, QStringLiteral("推荐价格"), 1100, notebookPriceText(info.price));
-    // The selling points side by side, each wrapped inside its own 400 x 300 box.
-    const QFont featureFont = imaging::CreateTextFont(30, imaging::FontStyleRegular);
-    imaging::drawString(painter, featureFont, featureText(info.featureLine1), QRectF(30, 880, 400, 300));
-    imaging::drawString(painter, featureFont, featureText(info.featureLine2), QRectF(470, 880, 400, 300));
-    imaging::drawString(painter, featureFont, featureText(info.featureLine3), QRectF(910, 880, 400, 300));
+}
+
+bool lookUpNotebookModel(NotebookWallpaperInfo& info)
+{
+    const NotebookModel* const model = NotebookModelCatalog(info.modelIndex);
+    if (model == nullptr) {
+        return false;
+    }
+    info.featureLine1 = model->featureLine1;
+    info.featureLine2 = model->featureLine2;
+    info.featureLine3 = model->featureLine3;
+    return true;
+}
+
+QImage composeNotebookWallpaper(NotebookWallpaperInfo& info, const BackgroundLoader& loader)
+{
+    if (!lookUpNotebookModel(info)) {
+        return {};
+    }
+    const NotebookTheme& theme = NotebookThemeTable(info.themeIndex);
+    QImage dc = compositionSurface(loader ? loader(theme.backgroundKey)
+                                          : imaging::LoadNotebookImage(theme.backgroundKey));
+    if (!dc.isNull()) {
+        DrawNotebookText(info, dc, theme.darkText);
+    }
+    return dc;
 }
 
 imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,
@@ -114,20 +157,10 @@ imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services,
     if (info == nullptr) {
         return imaging::OutputResult::NotWritten;
     }
-    const NotebookTheme& theme = NotebookThemeTable(info->themeIndex);
-    const NotebookModel* const model = NotebookModelCatalog(info->modelIndex);
-    if (model == nullptr) {
-        return imaging::OutputResult::NotWritten;
-    }
-    QImage dc = compositionSurface(loader ? loader(theme.backgroundKey)
-                                          : imaging::LoadNotebookImage(theme.backgroundKey));
-    info->featureLine1 = model->featureLine1;
-    info->featureLine2 = model->featureLine2;
-    info->featureLine3 = model->featureLine3;
+    QImage dc = composeNotebookWallpaper(*info, loader);
     if (dc.isNull()) {
         return imaging::OutputResult::NotWritten;
     }
-    DrawNotebookText(*info, dc, theme.darkText);
     const int width = dc.width();
     const int height = dc.height();
     return imaging::OutputWallpaper(services, std::move(dc), width, height, destination);

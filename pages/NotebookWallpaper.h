@@ -25,8 +25,18 @@ float parseNotebookPrice(QStringView text);
 // Two decimals when the price has a positive fraction, else the whole number; then "元".
 QString notebookPriceText(float price);
 
+// The texts of info as the page places them, with their boxes; the feature lines as info holds them.
+QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info);
+
 // Draws the texts of info onto dc in black (darkText) or white.
 void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkText);
+
+// Stores the feature lines of info's model in info; false for a row outside the catalog.
+bool lookUpNotebookModel(NotebookWallpaperInfo& info);
+
+// Looks up the model and the theme and composes the wallpaper; null without a model row or a
+// background (the feature lines are stored all the same when the model is found).
+QImage composeNotebookWallpaper(NotebookWallpaperInfo& info, const BackgroundLoader& loader = {});
 
 // Looks up the theme and the model, stores the model's feature lines in info, composes the
 // wallpaper and hands it to the output flow. Without a model row or a background, nothing happens.

@@ -1,6 +1,7 @@
 // Draws the Murello artwork: the brand mark and logos, the badge, the six desktop and eight
 // notebook backgrounds, and the program icon. Output goes to the folder named on the command line.
 #include "imaging/PngEncoder.h"
+#include "pages/TextBoxes.h"
 
 #include <QDir>
 #include <QFile>
@@ -317,34 +318,35 @@ void drawTextColumn(QPainter& painter, const Theme& theme, bool desktop)
     painter.save();
     const QColor accent = theme.accent;
     // A rule under the product name.
-    QLinearGradient rule(QPointF(1143, 0), QPointF(1793, 0));
+    QLinearGradient rule(design::kNameRule.topLeft(), design::kNameRule.topRight());
     rule.setColorAt(0, accent);
     rule.setColorAt(1, withAlpha(accent, 0));
-    painter.fillRect(QRectF(1143, 189, 650, 3), rule);
+    painter.fillRect(design::kNameRule, rule);
 
     // Six framed rows for the configuration, the label at the left of each.
-    const std::array<int, 6> tops{199, 282, 365, 448, 531, 614};
-    for (std::size_t row = 0; row < tops.size(); ++row) {
-        const QRectF box(1143, tops[row], 650, 52);
+    for (std::size_t row = 0; row < design::kValueRowTops.size(); ++row) {
+        const QRectF box = design::valueRow(row);
         QPainterPath frame;
-        frame.addRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
+        frame.addRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), design::kValueRowRadius,
+                             design::kValueRowRadius);
         painter.fillPath(frame, theme.darkText ? QColor(255, 255, 255, 150) : QColor(0, 0, 0, 70));
         painter.setPen(QPen(withAlpha(accent, theme.darkText ? 150 : 170), 1.5));
         painter.drawPath(frame);
         // The label's own cell, tinted in the accent.
         QPainterPath cell;
-        cell.addRoundedRect(QRectF(box.left() + 6, box.top() + 6, 136, 40), 7, 7);
+        const QRectF labelCell(box.left() + design::kLabelCellInset, box.top() + design::kLabelCellInset,
+                               design::kLabelCellWidth, design::kLabelCellHeight);
+        cell.addRoundedRect(labelCell, 7, 7);
         painter.fillPath(cell, withAlpha(accent, theme.darkText ? 34 : 60));
         painter.setPen(theme.darkText ? accent.darker(115) : accent.lighter(125));
         painter.setFont(face(24, true, 1));
-        painter.drawText(QRectF(box.left() + 6, box.top() + 6, 136, 40), Qt::AlignCenter,
-                         kSpecLabels[int(row)]);
+        painter.drawText(labelCell, Qt::AlignCenter, kSpecLabels[int(row)]);
     }
 
     // The price line: a band for the caption and the amount.
-    const QRectF band(1090, 708, 703, 84);
+    const QRectF band = design::kPriceBand;
     QPainterPath priceFrame;
-    priceFrame.addRoundedRect(band, 14, 14);
+    priceFrame.addRoundedRect(band, design::kPriceBandRadius, design::kPriceBandRadius);
     painter.fillPath(priceFrame, theme.darkText ? QColor(255, 255, 255, 170) : QColor(0, 0, 0, 90));
     QLinearGradient edge(band.topLeft(), band.topRight());
     edge.setColorAt(0, kViolet);
@@ -355,7 +357,7 @@ void drawTextColumn(QPainter& painter, const Theme& theme, bool desktop)
         // The currency mark stands right of the amount.
         painter.setPen(accent);
         painter.setFont(face(34, true, 2));
-        painter.drawText(QRectF(1476, 734, 90, 32), Qt::AlignCenter, QStringLiteral("RMB"));
+        painter.drawText(design::kCurrencyMark, Qt::AlignCenter, QStringLiteral("RMB"));
     }
     painter.restore();
 }
@@ -561,9 +563,8 @@ QImage notebookBackground(const Theme& theme, int index)
     drawTextColumn(painter, theme, false);
     drawServiceStamp(painter, theme, 1050);
     // Three cards for the model's selling points.
-    const std::array<qreal, 3> lefts{30, 470, 910};
-    for (std::size_t card = 0; card < lefts.size(); ++card) {
-        const QRectF box(lefts[card] - 14, 866, 428, 322);
+    for (std::size_t card = 0; card < design::kFeatureTextLefts.size(); ++card) {
+        const QRectF box = design::featureCard(card);
         QPainterPath frame;
         frame.addRoundedRect(box, 16, 16);
         painter.fillPath(frame, theme.darkText ? QColor(255, 255, 255, 175) : QColor(0, 0, 0, 110));

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QRectF>
+
+#include <array>
+
+// The boxes the backgrounds draw for the texts, in picture pixels. The artwork generator draws
+// them from here and the fit check measures the texts against them, so the two never drift apart.
+namespace design {
+
+// The product name stands on a rule that runs under it.
+inline constexpr QRectF kNameRule(1143, 189, 650, 3);
+
+// Six framed rows for the configuration, top to bottom: CPU, display, graphics, disk, memory,
+// operating system. Each has the label's own cell at its left.
+inline constexpr std::array<qreal, 6> kValueRowTops{199, 282, 365, 448, 531, 614};
+inline constexpr qreal kValueRowLeft = 1143;
+inline constexpr qreal kValueRowWidth = 650;
+inline constexpr qreal kValueRowHeight = 52;
+inline constexpr qreal kValueRowRadius = 10;
+inline constexpr qreal kLabelCellInset = 6;
+inline constexpr qreal kLabelCellWidth = 136;
+inline constexpr qreal kLabelCellHeight = 40;
+
+inline constexpr QRectF valueRow(std::size_t row)
+{
+    return {kValueRowLeft, kValueRowTops[row], kValueRowWidth, kValueRowHeight};
+}
+
+// The price band, and on the desktop backgrounds the currency mark in it.
+inline constexpr QRectF kPriceBand(1090, 708, 703, 84);
+inline constexpr qreal kPriceBandRadius = 14;
+inline constexpr QRectF kCurrencyMark(1476, 734, 90, 32);
+
+// The notebook backgrounds' three cards for the model's selling points: each a little larger than
+// the box its text is laid out in.
+inline constexpr std::array<qreal, 3> kFeatureTextLefts{30, 470, 910};
+inline constexpr qreal kFeatureCardMargin = 14;
+inline constexpr qreal kFeatureCardTop = 866;
+inline constexpr qreal kFeatureCardWidth = 428;
+inline constexpr qreal kFeatureCardHeight = 322;
+
+inline constexpr QRectF featureCard(std::size_t card)
+{
+    return {kFeatureTextLefts[card] - kFeatureCardMargin, kFeatureCardTop, kFeatureCardWidth,
+            kFeatureCardHeight};
+}
+
+} // namespace design
