@@ -5,10 +5,15 @@
 #include "resources/Templates.h"
 
 #include "platform/HardwareReader.h"
+#include "platform/ProgramSettings.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 #include <span>
@@ -91,10 +96,14 @@ bool CWallpaperDlg::OnInitDialog()
     }
     connect(m_batch, &QPushButton::clicked, this, [this] { m_batchCommands.run(this); });
     connect(m_template, &QPushButton::clicked, this, [this] { m_batchCommands.exportTemplate(this); });
+
+    setUpPreview(right, height);
     return true;
 }
 
 namespace {
+
+constexpr auto kPreviewShownKey = "preview/shown";
 
 struct HardwareSlot {
     platform::HardwareKind kind;
@@ -187,6 +196,102 @@ void CWallpaperDlg::OnReadHardware()
         .exec();
 }
 
+void CWallpaperDlg::setUpPreview(int stripRight, int stripHeight)
+{
+    // The pane stands right of the tab control, as tall as the pages, the window's margin around it.
+    m_pane = new PreviewPane(this);
+    const int margin = m_tab->x();
+    const QRect pages(m_tab->x(), m_tab->y() + kPageTopOffset, m_tab->width(),
+                      m_tab->height() - kPageTopOffset);
+    m_pane->setGeometry(pages.right() + 1 + 2 * margin, pages.top(), kPreviewWidth, pages.height());
+    m_sizeWithoutPane = size();
+    m_sizeWithPane = QSize(m_pane->geometry().right() + 1 + margin, height());
+
+    m_previewToggle = new QCheckBox(QStringLiteral("实时预览(&P)"), this);
+    m_previewToggle->setToolTip(QStringLiteral("在窗口右侧随输入显示壁纸，并标出放不下的文字。"));
+    const QSize toggle = m_previewToggle->sizeHint();
+    m_previewToggle->setGeometry(stripRight - toggle.width(), m_tab->y(), toggle.width(), stripHeight);
+
+    for (WallpaperPage* const page : m_pages) {
+        page->setShrinkToFit(m_pane->shrinkToFit());
+        for (QLineEdit* const edit : page->findChildren<QLineEdit*>()) {
+            connect(edit, &QLineEdit::textChanged, this, &CWallpaperDlg::requestPreview);
+        }
+        for (QComboBox* const list : page->findChildren<QComboBox*>()) {
+            connect(list, &QComboBox::currentIndexChanged, this, &CWallpaperDlg::requestPreview);
+        }
+    }
+    connect(m_pane, &PreviewPane::shrinkToFitChanged, this, [this](bool shrink) {
+        for (WallpaperPage* const page : m_pages) {
+            page->setShrinkToFit(shrink);
+        }
+        requestPreview();
+    });
+    connect(m_pane, &PreviewPane::pictureResized, this, &CWallpaperDlg::requestPreview);
+
+    // Shown where the window with it fits the screen, unless the user said otherwise before.
+    const QVariant remembered = platform::programSettings().value(QLatin1String(kPreviewShownKey));
+    const QRect available = screen() != nullptr ? screen()->availableGeometry() : QRect();
+    const bool fits = available.width() >= m_sizeWithPane.width() + 16 && available.height() >= height() + 40;
+    const bool shown = remembered.isValid() ? remembered.toBool() : fits;
+    m_previewToggle->setChecked(shown);
+    m_pane->setVisible(shown);
+    setFixedSize(shown ? m_sizeWithPane : m_sizeWithoutPane);
+    connect(m_previewToggle, &QCheckBox::toggled, this, [this](bool show) {
+        platform::programSettings().setValue(QLatin1String(kPreviewShownKey), show);
+        setPreviewShown(show);
+    });
+    requestPreview();
+}
+
+void CWallpaperDlg::setPreviewShown(bool shown)
+{
+    if (m_previewToggle->isChecked() != shown) {
+        m_previewToggle->setChecked(shown); // comes back here through its signal
+        return;
+    }
+    m_pane->setVisible(shown);
+    setFixedSize(shown ? m_sizeWithPane : m_sizeWithoutPane);
+    requestPreview();
+}
+
+void CWallpaperDlg::setPreviewLoader(const BackgroundLoader& loader)
+{
+    m_livePreview.reset();
+    m_previewLoader = loader;
+    requestPreview();
+}
+
+void CWallpaperDlg::requestPreview()
+{
+    if (m_pane == nullptr || m_pane->isHidden()) {
+        return;
+    }
+    if (!m_livePreview) {
+        // Frames come from the worker's thread and are shown on this one, the latest only.
+        QPointer<PreviewPane> pane = m_pane;
+        m_livePreview = std::make_unique<LivePreview>(
+            [pane](PreviewFrame frame) {
+                QMetaObject::invokeMethod(
+                    pane, [pane, frame = std::move(frame)] { pane->showFrame(frame); }, Qt::QueuedConnection);
+            },
+            m_previewLoader);
+    }
+    PreviewRequest request;
+    request.serial = ++m_previewSerial;
+    request.target = m_pane->picture()->targetSize();
+    if (m_pages[static_cast<std::size_t>(m_curTab)] == &m_desktopPage) {
+        DesktopWallpaperInfo info;
+        m_desktopPage.ReadForm(info);
+        request.info = info;
+    } else {
+        NotebookWallpaperInfo info;
+        m_notebookPage.ReadForm(info);
+        request.info = info;
+    }
+    m_livePreview->request(std::move(request));
+}
+
 void CWallpaperDlg::OnSelChangeTab()
 {
     const int selected = m_tab->currentSelection();
@@ -196,4 +301,5 @@ void CWallpaperDlg::OnSelChangeTab()
     m_pages[static_cast<std::size_t>(m_curTab)]->hide();
     m_curTab = selected;
     m_pages[static_cast<std::size_t>(m_curTab)]->show();
+    requestPreview();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/BatchWindow.h"
+#include "app/PreviewPane.h"
 #include "pages/DesktopDlg.h"
+#include "pages/LivePreview.h"
 #include "pages/NBDlg.h"
 #include "platform/TemplateDialog.h"
 
@@ -9,7 +11,9 @@
 #include <QIcon>
 
 #include <array>
+#include <memory>
 
+class QCheckBox;
 class QPushButton;
 
 namespace platform {
@@ -34,6 +38,18 @@ public:
     QPushButton* batchButton() const { return m_batch; }
     QPushButton* templateButton() const { return m_template; }
 
+    PreviewPane* previewPane() const { return m_pane; }
+    QCheckBox* previewToggle() const { return m_previewToggle; }
+
+    // Shows or hides the live preview, the window growing or shrinking with it; remembered.
+    void setPreviewShown(bool shown);
+    // Asks for a new picture of the current page's form; typing and choosing call it.
+    void requestPreview();
+    // The serial of the latest request; the pane shows it once it is composed.
+    quint64 previewSerial() const { return m_previewSerial; }
+    // Where the live preview reads its backgrounds: the pages' own but in benchmarks.
+    void setPreviewLoader(const BackgroundLoader& loader);
+
     // Where "读取本机配置" reads the machine: "/" but in tests.
     void setHardwareRoot(const QDir& root) { m_hardwareRoot = root; }
 
@@ -46,7 +62,11 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    // The pane's width: a wallpaper at a fifth of its size, the window still fitting 1366 x 768.
+    static constexpr int kPreviewWidth = 384;
+
     void OnSelChangeTab();
+    void setUpPreview(int stripRight, int stripHeight);
 
     platform::TabControl* m_tab = nullptr;
     int m_curTab = 0;
@@ -58,5 +78,13 @@ private:
     QPushButton* m_batch = nullptr;
     QPushButton* m_template = nullptr;
     BatchCommands m_batchCommands;
+    PreviewPane* m_pane = nullptr;
+    QCheckBox* m_previewToggle = nullptr;
+    QSize m_sizeWithoutPane;
+    QSize m_sizeWithPane;
+    quint64 m_previewSerial = 0;
+    BackgroundLoader m_previewLoader;
+    // Last: it delivers to the pane, so it stops before anything it could reach goes.
+    std::unique_ptr<LivePreview> m_livePreview;
     QDir m_hardwareRoot{QStringLiteral("/")};
 };

@@ -91,6 +91,7 @@ void DesktopDlg::ReadForm(DesktopWallpaperInfo& info) const
     form.display = m_displayEdit->text();
     form.price = m_priceEdit->text();
     info = desktopRecord(form);
+    info.shrinkToFit = shrinkToFit();
 }
 
 void DesktopDlg::OnBnClickedPreview()

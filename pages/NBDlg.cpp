@@ -75,6 +75,7 @@ void NBDlg::ReadForm(NotebookWallpaperInfo& info) const
     form.os = m_osEdit->text();
     form.display = m_displayEdit->text();
     info = notebookRecord(form);
+    info.shrinkToFit = shrinkToFit();
 }
 
 void NBDlg::OnBnClickedPreview()

@@ -25,6 +25,10 @@ public:
     // The back buffer, once its header is painted.
     const QImage& backBuffer() const;
 
+    // Whether Preview and Generate shrink texts that run out of their boxes.
+    void setShrinkToFit(bool shrink) { m_shrinkToFit = shrink; }
+    bool shrinkToFit() const { return m_shrinkToFit; }
+
     // The slogan of both page headers.
     static constexpr QStringView kSlogan = u"桌面壁纸随意定制";
 
@@ -61,6 +65,8 @@ protected:
 
 private:
     void waitForHeader() const;
+
+    bool m_shrinkToFit = false;
 
     // Destroyed before the buffer it paints into.
     std::future<void> m_headerPainted;

@@ -1,0 +1,106 @@
+#include "pages/LivePreview.h"
+
+#include "imaging/EmbeddedImages.h"
+
+#include <QHash>
+
+#include <utility>
+
+namespace {
+
+// The decoded background of each page, kept while the page's theme stays the same.
+class BackgroundCache {
+public:
+    BackgroundLoader loaderFor(bool desktop, const BackgroundLoader& loader)
+    {
+        return [this, desktop, loader](QStringView key) {
+            const QString name = QString(desktop ? QLatin1Char('D') : QLatin1Char('N')) + key.toString();
+            Entry& entry = desktop ? m_desktop : m_notebook;
+            if (entry.key != name || entry.image.isNull()) {
+                entry.image = loader    ? loader(key)
+                              : desktop ? imaging::LoadDesktopImage(key)
+                                        : imaging::LoadNotebookImage(key);
+                entry.key = name;
+            }
+            return entry.image;
+        };
+    }
+
+private:
+    struct Entry {
+        QString key;
+        QImage image;
+    };
+    Entry m_desktop;
+    Entry m_notebook;
+};
+
+} // namespace
+
+LivePreview::LivePreview(Delivery deliver, BackgroundLoader loader)
+    : m_deliver(std::move(deliver))
+    , m_loader(std::move(loader))
+    , m_worker([this](const std::stop_token& stop) { run(stop); })
+{}
+
+LivePreview::~LivePreview()
+{
+    m_worker.request_stop();
+    m_wake.notify_all();
+}
+
+void LivePreview::request(PreviewRequest request)
+{
+    {
+        const std::scoped_lock guard(m_lock);
+        m_pending = std::move(request);
+    }
+    m_wake.notify_one();
+}
+
+PreviewFrame LivePreview::compose(const PreviewRequest& request, const BackgroundLoader& loader)
+{
+    PreviewFrame frame;
+    frame.serial = request.serial;
+    QImage wallpaper;
+    if (const auto* desktop = std::get_if<DesktopWallpaperInfo>(&request.info)) {
+        wallpaper = composeDesktopWallpaper(*desktop, loader);
+        frame.overflows = textOverflows(desktopPlacedTexts(*desktop), desktop->shrinkToFit, wallpaper.size());
+    } else {
+        NotebookWallpaperInfo notebook = std::get<NotebookWallpaperInfo>(request.info);
+        wallpaper = composeNotebookWallpaper(notebook, loader);
+        frame.overflows =
+            textOverflows(notebookPlacedTexts(notebook), notebook.shrinkToFit, wallpaper.size());
+    }
+    if (wallpaper.isNull()) {
+        frame.overflows.clear();
+        return frame;
+    }
+    frame.fullSize = wallpaper.size();
+    frame.picture = request.target.isEmpty()
+                        ? wallpaper
+                        : wallpaper.scaled(request.target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return frame;
+}
+
+void LivePreview::run(const std::stop_token& stop)
+{
+    BackgroundCache cache;
+    while (true) {
+        PreviewRequest next;
+        {
+            std::unique_lock guard(m_lock);
+            if (!m_wake.wait(guard, stop, [this] { return m_pending.has_value(); })) {
+                return;
+            }
+            next = std::move(*m_pending);
+            m_pending.reset();
+        }
+        const bool desktop = std::holds_alternative<DesktopWallpaperInfo>(next.info);
+        PreviewFrame frame = compose(next, cache.loaderFor(desktop, m_loader));
+        if (stop.stop_requested()) {
+            return;
+        }
+        m_deliver(std::move(frame));
+    }
+}

@@ -1,0 +1,232 @@
+// The live preview in the main window: it shows what Preview writes, keeps up with typing, says
+// which texts do not fit, and its choices are remembered.
+#include "TestSupport.h"
+#include "app/WallpaperApp.h"
+#include "app/WallpaperDlg.h"
+#include "pages/TextBoxes.h"
+#include "platform/TabControl.h"
+#include "resources/ResourceIds.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The largest difference of any colour channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            largest = std::max({largest, std::abs(qRed(l[x]) - qRed(r[x])),
+                                std::abs(qGreen(l[x]) - qGreen(r[x])), std::abs(qBlue(l[x]) - qBlue(r[x]))});
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+class TestPreview : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void paneShowsWhatPreviewWrites_data();
+    void paneShowsWhatPreviewWrites();
+    void aBurstOfTypingEndsOnTheLastState();
+    void overflowsAreSaidAndShrinkIsHonoured();
+    void windowFitsASmallScreenAndRemembersThePane();
+    void paneTakesNoFocusItDoesNotNeed();
+
+private:
+    QLineEdit* edit(int id) const;
+    void waitForLatestFrame();
+
+    QTemporaryDir m_home;
+    testing::FakeOutputServices m_services;
+    std::unique_ptr<CWallpaperDlg> m_window;
+};
+
+void TestPreview::initTestCase()
+{
+    QVERIFY(QFile::setPermissions(m_home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+    CWallpaperApp::setUpToolkit();
+}
+
+void TestPreview::init()
+{
+    m_services = testing::FakeOutputServices();
+    m_window = std::make_unique<CWallpaperDlg>(m_services);
+    QVERIFY(m_window->Create(nullptr));
+    m_window->setPreviewShown(true);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestPreview::cleanup()
+{
+    m_window.reset();
+    QDir(m_home.filePath(QStringLiteral("config"))).removeRecursively();
+}
+
+QLineEdit* TestPreview::edit(int id) const
+{
+    WallpaperPage& page = m_window->currentTab() == 0 ? static_cast<WallpaperPage&>(m_window->notebookPage())
+                                                      : static_cast<WallpaperPage&>(m_window->desktopPage());
+    return qobject_cast<QLineEdit*>(page.controlById(id));
+}
+
+void TestPreview::waitForLatestFrame()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->previewPane()->shownSerial(), m_window->previewSerial(), 20000);
+}
+
+void TestPreview::paneShowsWhatPreviewWrites_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("priceId");
+    QTest::addColumn<int>("previewId");
+    QTest::newRow("notebook") << 0 << rid::kNotebookPrice << rid::kNotebookPreview;
+    QTest::newRow("desktop") << 1 << rid::kDesktopPrice << rid::kDesktopPreview;
+}
+
+void TestPreview::paneShowsWhatPreviewWrites()
+{
+    QFETCH(int, tab);
+    QFETCH(int, priceId);
+    QFETCH(int, previewId);
+    m_window->tabControl()->tabBar()->setCurrentIndex(tab);
+    edit(priceId)->setText(QStringLiteral("6999"));
+    waitForLatestFrame();
+    const PreviewFrame frame = m_window->previewPane()->picture()->frame();
+    QVERIFY(!frame.picture.isNull());
+    QCOMPARE(frame.picture.size(),
+             frame.fullSize.scaled(m_window->previewPane()->picture()->targetSize(), Qt::KeepAspectRatio));
+
+    WallpaperPage& page = tab == 0 ? static_cast<WallpaperPage&>(m_window->notebookPage())
+                                   : static_cast<WallpaperPage&>(m_window->desktopPage());
+    qobject_cast<QPushButton*>(page.controlById(previewId))->click();
+    QCOMPARE(m_services.opened.size(), 1);
+    const QImage written(m_services.opened.front());
+    QCOMPARE(written.size(), frame.fullSize);
+    const QImage scaled = written.scaled(frame.picture.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QVERIFY(largestDifference(scaled, frame.picture) <= 2);
+    QFile::remove(m_services.opened.front());
+}
+
+void TestPreview::aBurstOfTypingEndsOnTheLastState()
+{
+    QLineEdit* const cpu = edit(rid::kNotebookCpu);
+    cpu->setFocus();
+    QTest::keyClicks(cpu, QStringLiteral("Intel Core i7-13700H 14 cores and a long tail of words"));
+    QTest::keyClick(cpu, Qt::Key_Backspace);
+    waitForLatestFrame();
+    // The frame shown is the one of the form as it stands now.
+    NotebookWallpaperInfo info;
+    m_window->notebookPage().ReadForm(info);
+    QCOMPARE(info.cpu, QStringLiteral("Intel Core i7-13700H 14 cores and a long tail of word"));
+    PreviewRequest last;
+    last.info = info;
+    last.target = m_window->previewPane()->picture()->targetSize();
+    const PreviewFrame expected = LivePreview::compose(last, {});
+    const PreviewFrame& shown = m_window->previewPane()->picture()->frame();
+    QCOMPARE(shown.picture, expected.picture);
+    QCOMPARE(shown.overflows, expected.overflows);
+    QCOMPARE(shown.overflows.size(), 1);
+}
+
+void TestPreview::overflowsAreSaidAndShrinkIsHonoured()
+{
+    PreviewPane* const pane = m_window->previewPane();
+    edit(rid::kNotebookCpu)->setText(QStringLiteral("英特尔 酷睿 i9-14900K 二十四核 三十二线程 最高 6.0GHz"));
+    waitForLatestFrame();
+    QVERIFY2(pane->problems()->text().startsWith(QStringLiteral("CPU：超出边框 ")),
+             qPrintable(pane->problems()->text()));
+    QCOMPARE(pane->accessibleDescription(), pane->problems()->text());
+    QCOMPARE(pane->picture()->frame().overflows.front().outline, design::valueRow(0).toAlignedRect());
+
+    // Shrunk, the CPU fits at 23 pixels of 30; the pane, Preview and Generate all draw it so.
+    edit(rid::kNotebookCpu)->setText(QStringLiteral("英特尔 酷睿 i9-14900K 二十四核 三十二线程"));
+    waitForLatestFrame();
+    QCOMPARE(pane->picture()->frame().overflows.size(), 1);
+    const QImage designed = pane->picture()->frame().picture;
+    pane->shrinkBox()->click();
+    waitForLatestFrame();
+    QVERIFY(pane->picture()->frame().overflows.isEmpty());
+    QCOMPARE(pane->problems()->text(), QString());
+    QVERIFY(pane->picture()->frame().picture != designed);
+    QVERIFY(m_window->notebookPage().shrinkToFit());
+    QVERIFY(m_window->desktopPage().shrinkToFit());
+
+    QTemporaryDir saves;
+    m_services.saveAnswer = imaging::SaveDialogAnswer{saves.filePath(QStringLiteral("shrunk")), 1};
+    qobject_cast<QPushButton*>(m_window->notebookPage().controlById(rid::kNotebookGenerate))->click();
+    NotebookWallpaperInfo info;
+    m_window->notebookPage().ReadForm(info);
+    QVERIFY(info.shrinkToFit);
+    QImage expected = composeNotebookWallpaper(info);
+    QCOMPARE(QImage(saves.filePath(QStringLiteral("shrunk.png"))).convertToFormat(expected.format()),
+             expected);
+
+    // Remembered for the next run.
+    m_window.reset();
+    init();
+    QVERIFY(m_window->previewPane()->shrinkBox()->isChecked());
+    QVERIFY(m_window->notebookPage().shrinkToFit());
+}
+
+void TestPreview::windowFitsASmallScreenAndRemembersThePane()
+{
+    // With its frame and title bar, above a taskbar, on a 1366 x 768 screen.
+    QVERIFY2(m_window->width() + 16 <= 1366, qPrintable(QString::number(m_window->width())));
+    QVERIFY(m_window->height() + 40 + 48 <= 768);
+    QVERIFY(m_window->previewPane()->geometry().right() < m_window->width());
+
+    const int withPane = m_window->width();
+    m_window->previewToggle()->click();
+    QVERIFY(m_window->previewPane()->isHidden());
+    QVERIFY(m_window->width() < withPane - 300);
+    // Hidden stays hidden, whatever the screen.
+    m_window.reset();
+    m_window = std::make_unique<CWallpaperDlg>(m_services);
+    QVERIFY(m_window->Create(nullptr));
+    QVERIFY(m_window->previewPane()->isHidden());
+    QVERIFY(!m_window->previewToggle()->isChecked());
+    m_window->previewToggle()->click();
+    QVERIFY(!m_window->previewPane()->isHidden());
+    QCOMPARE(m_window->width(), withPane);
+}
+
+void TestPreview::paneTakesNoFocusItDoesNotNeed()
+{
+    QCOMPARE(m_window->previewPane()->picture()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(m_window->previewPane()->problems()->focusPolicy(), Qt::NoFocus);
+    // Tabbing round the window reaches the shrink choice but never the picture or the lines.
+    QSet<QWidget*> reached;
+    QWidget* widget = m_window->notebookPage().controlById(rid::kNotebookCpu);
+    widget->setFocus();
+    for (int step = 0; step < 60; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+    }
+    QVERIFY(reached.contains(m_window->previewPane()->shrinkBox()));
+    QVERIFY(!reached.contains(m_window->previewPane()->picture()));
+    QVERIFY(!reached.contains(m_window->previewPane()->problems()));
+}
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"
