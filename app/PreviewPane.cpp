@@ -131,6 +131,7 @@ void PreviewPane::showFrame(const PreviewFrame& frame)
         lines.isEmpty() ? QStringLiteral("所有文字都在边框内。") : lines.join(QStringLiteral("；"));
     m_picture->setAccessibleDescription(description);
     setAccessibleDescription(description);
+    Q_EMIT frameShown(frame.serial);
 }
 
 void PreviewPane::resizeEvent(QResizeEvent* event)

@@ -52,6 +52,8 @@ public:
 
 Q_SIGNALS:
     void shrinkToFitChanged(bool shrink);
+    // A frame has replaced the one shown; its picture is painted next.
+    void frameShown(quint64 serial);
     void pictureResized();
 
 protected:

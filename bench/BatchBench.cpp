@@ -6,6 +6,7 @@
 //
 //   cmake --build build --target batch-bench murello-wallpaper
 //   QT_QPA_PLATFORM=offscreen build/bench/batch-bench build/murello-wallpaper [rounds]
+#include "BenchSupport.h"
 #include "imaging/OutputFlow.h"
 #include "pages/Batch.h"
 
@@ -76,26 +77,10 @@ QString sheetText(batch::Page page)
     return text;
 }
 
-// Answers the save dialog as a user who always saves to the same name and never sets the wallpaper.
-class GenerateServices final : public imaging::OutputServices {
-public:
-    QString path;
-    int type = 1;
-    std::optional<imaging::SaveDialogAnswer> runSaveDialog() override
-    {
-        return imaging::SaveDialogAnswer{path, type};
-    }
-    bool confirmReplace(const QString&) override { return true; }
-    void showWarning(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    bool askOkCancel(const QString&) override { return false; }
-    void openInViewer(const QString&) override {}
-    imaging::WallpaperOutcome applyWallpaper(const QString&) override { return {}; }
-};
-
 // Milliseconds per wallpaper for the window's Generate of every row, one after the other.
 double inProcessGenerate(const QList<batch::Job>& jobs, batch::Format format, const QString& folder)
 {
-    GenerateServices services;
+    QuietServices services;
     services.path = QDir(folder).filePath(QStringLiteral("generate"));
     services.type = static_cast<int>(format) + 1;
     QElapsedTimer timer;
@@ -198,16 +183,6 @@ ProcessRun runBatchProcess(const QString& binary, const QString& sheet, const QS
         std::fprintf(stderr, "the batch did not make every file (%d of %d)\n", files, kRows);
     }
     return run;
-}
-
-struct Spread {
-    double min, median, max;
-};
-
-Spread spread(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Medians over repeated runs of each step of a Preview and a Generate, on the program's own
 // backgrounds and on a photographic one made here, plus the peak memory of a whole Generate.
+#include "BenchSupport.h"
 #include "imaging/EmbeddedImages.h"
 #include "imaging/ImageExport.h"
 #include "imaging/OutputFlow.h"
@@ -29,62 +30,6 @@
 #include <vector>
 
 namespace {
-
-// Answers the save dialog with a fixed file and type, says no to the wallpaper, shows nothing.
-class QuietServices : public imaging::OutputServices {
-public:
-    QString path;
-    int type = 1;
-    std::optional<imaging::SaveDialogAnswer> runSaveDialog() override
-    {
-        return imaging::SaveDialogAnswer{path, type};
-    }
-    bool confirmReplace(const QString&) override { return true; }
-    void showWarning(const QString& text) override
-    {
-        std::fprintf(stderr, "warning: %s\n", qPrintable(text));
-    }
-    bool askOkCancel(const QString&) override { return false; }
-    void openInViewer(const QString&) override {}
-    imaging::WallpaperOutcome applyWallpaper(const QString&) override { return {}; }
-};
-
-// A photograph-like picture: soft light, texture at several scales and sensor noise.
-QByteArray photographicPng()
-{
-    QImage picture(1920, 1080, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    QLinearGradient sky(0, 0, 0, 1080);
-    sky.setColorAt(0, QColor(70, 120, 190));
-    sky.setColorAt(0.6, QColor(230, 180, 140));
-    sky.setColorAt(1, QColor(40, 60, 40));
-    painter.fillRect(picture.rect(), sky);
-    QRandomGenerator random(7);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 400; ++i) {
-        QColor colour = QColor::fromHsv(int(random.bounded(360u)), 60 + int(random.bounded(150u)),
-                                        60 + int(random.bounded(190u)), 40 + int(random.bounded(120u)));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        const qreal r = 5 + random.bounded(180.0);
-        painter.drawEllipse(QPointF(random.bounded(1920.0), random.bounded(1080.0)), r, r * 0.6);
-    }
-    painter.end();
-    for (int y = 0; y < picture.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            const int n = int(random.bounded(13u)) - 6;
-            const QRgb p = line[x];
-            line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n / 2, 0, 255),
-                           std::clamp(qBlue(p) - n, 0, 255));
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "png");
-    return bytes;
-}
 
 QImage decode(const QByteArray& bytes)
 {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void slowDesktopToolNeitherFreezesNorOutlastsTheDeadline();
     void wallpaperThatCannotBeSetIsSaid();
     void readingTheMachineAsksOnlyWhenAFieldHeldText();
+    void previewFlagsATextThatDoesNotFit();
 
 private:
     bool start(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
@@ -152,6 +154,8 @@ void TestRealBinary::initTestCase()
     QVERIFY(
         QFile::setPermissions(m_runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtimeDir.path()));
+    // The program's settings are the test's: in a folder of its own, shared with the program.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_runtimeDir.filePath(QStringLiteral("config"))));
 
     // Built here with the program's own style and fonts, the twin tells where the controls are.
     CWallpaperApp::setUpToolkit();
@@ -587,6 +591,50 @@ void TestRealBinary::readingTheMachineAsksOnlyWhenAFieldHeldText()
     QVERIFY(onlyTheMainWindowIsLeft());
     QTest::qWait(300);
     QCOMPARE(grabCpu(), typed);
+}
+
+void TestRealBinary::previewFlagsATextThatDoesNotFit()
+{
+    // The pane shown, as on a screen with room for it (remembered for the program too).
+    m_twin->setPreviewShown(true);
+    QVERIFY(start());
+    const PreviewPane* const pane = m_twin->previewPane();
+    const QRect picture(pane->picture()->mapTo(m_twin.get(), QPoint(0, 0)), pane->picture()->size());
+    const QRect lines(pane->problems()->mapTo(m_twin.get(), QPoint(0, 0)),
+                      QSize(pane->width(), pane->problems()->fontMetrics().height() * 2));
+    const auto grab = [&](const QRect& area) {
+        return QGuiApplication::primaryScreen()->grabWindow(m_window.toULongLong()).toImage().copy(area);
+    };
+    const auto redPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                count += qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    QImage shown = grab(picture);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            shown = grab(picture);
+            return !shown.isNull() && shown.pixel(shown.width() / 2, shown.height() / 2) !=
+                                          pane->palette().window().color().rgb();
+        },
+        kPatienceMs));
+    QCOMPARE(redPixels(shown), 0);
+    const QImage noLines = grab(lines);
+
+    QWidget* const cpu = m_twin->notebookPage().controlById(rid::kNotebookCpu);
+    QVERIFY(click(cpu->mapTo(m_twin.get(), cpu->rect().center())));
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"),
+                     QStringLiteral("Intel Core i9-14900K 24 cores 32 threads up to 6.0 GHz, and more")}));
+    // A red frame round the CPU's row, and a line under the picture.
+    QVERIFY2(QTest::qWaitFor([&] { return redPixels(grab(picture)) > 100; }, kPatienceMs),
+             "no red frame in the preview");
+    QImage said;
+    QVERIFY2(waitUntilChanged(noLines, &said, [&] { return grab(lines); }), "no line under the preview");
 }
 
 QTEST_MAIN(TestRealBinary)

@@ -1,0 +1,69 @@
+#include "BenchSupport.h"
+
+#include <QBuffer>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+QImage photographicPicture()
+{
+    QImage picture(1920, 1080, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient sky(0, 0, 0, 1080);
+    sky.setColorAt(0, QColor(70, 120, 190));
+    sky.setColorAt(0.6, QColor(230, 180, 140));
+    sky.setColorAt(1, QColor(40, 60, 40));
+    painter.fillRect(picture.rect(), sky);
+    QRandomGenerator random(7);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 400; ++i) {
+        QColor colour = QColor::fromHsv(int(random.bounded(360u)), 60 + int(random.bounded(150u)),
+                                        60 + int(random.bounded(190u)), 40 + int(random.bounded(120u)));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        const qreal r = 5 + random.bounded(180.0);
+        painter.drawEllipse(QPointF(random.bounded(1920.0), random.bounded(1080.0)), r, r * 0.6);
+    }
+    painter.end();
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int n = int(random.bounded(13u)) - 6;
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n / 2, 0, 255),
+                           std::clamp(qBlue(p) - n, 0, 255));
+        }
+    }
+    return picture;
+}
+
+QByteArray photographicPng()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photographicPicture().save(&buffer, "png");
+    return bytes;
+}
+
+Spread spread(std::vector<double> values)
+{
+    if (values.empty()) {
+        return {};
+    }
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(std::ceil(share * double(values.size()))) - 1;
+    return values[std::min(at, values.size() - 1)];
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "imaging/OutputFlow.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdio>
+#include <vector>
+
+// Answers the save dialog with a fixed file and type, says no to the wallpaper, shows nothing.
+class QuietServices : public imaging::OutputServices {
+public:
+    QString path;
+    int type = 1;
+    std::optional<imaging::SaveDialogAnswer> runSaveDialog() override
+    {
+        return imaging::SaveDialogAnswer{path, type};
+    }
+    bool confirmReplace(const QString&) override { return true; }
+    void showWarning(const QString& text) override
+    {
+        std::fprintf(stderr, "warning: %s\n", qPrintable(text));
+    }
+    bool askOkCancel(const QString&) override { return false; }
+    void openInViewer(const QString&) override {}
+    imaging::WallpaperOutcome applyWallpaper(const QString&) override { return {}; }
+};
+
+// A photograph-like 1920 x 1080 picture: soft light, texture at several scales and sensor noise.
+QImage photographicPicture();
+QByteArray photographicPng();
+
+// The least, the middle and the largest of some measurements.
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+Spread spread(std::vector<double> values);
+// The value below which the given share of the measurements lie.
+double percentile(std::vector<double> values, double share);
