@@ -28,9 +28,15 @@ start_program() {
     sleep 0.5
 }
 
-start_program 1280x900
+start_program 1366x768
 import -window "$window" "$out/notebook-page.png"
-xdotool key Right
+# The live preview flags a CPU too long for its box.
+xdotool key Tab Tab Tab Tab Tab Tab
+xdotool type --delay 20 "英特尔 酷睿 i9-14900K 二十四核 三十二线程 最高 6.0GHz"
+sleep 1
+import -window "$window" "$out/live-preview.png"
+xdotool key ctrl+a BackSpace
+xdotool mousemove --window "$window" 318 22 click 1
 sleep 0.5
 import -window "$window" "$out/desktop-page.png"
 
@@ -58,4 +64,4 @@ kill "$program"
 start_program 2000x1400 QT_SCALE_FACTOR=2
 import -window "$window" "$out/notebook-page-2x.png"
 kill "$program"
-echo "Wrote $out/notebook-page.png, $out/desktop-page.png, $out/batch-setup.png, $out/batch-summary.png and $out/notebook-page-2x.png"
+echo "Wrote $out/notebook-page.png, $out/live-preview.png, $out/desktop-page.png, $out/batch-setup.png, $out/batch-summary.png and $out/notebook-page-2x.png"
