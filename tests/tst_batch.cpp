@@ -2,6 +2,7 @@
 // existing files kept, and the command line's statuses and messages with no display at all.
 #include "TestSupport.h"
 #include "pages/Batch.h"
+#include "pages/FormLabels.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void rowProblemsNameRowAndColumn_data();
     void rowProblemsNameRowAndColumn();
     void headerNoticesAndTheCategoryFromIt();
+    void theHardwareRowIsReadWhole();
     void fileNames_data();
     void fileNames();
     void equalNamesAreMadeUnique();
@@ -234,6 +236,26 @@ void TestBatch::headerNoticesAndTheCategoryFromIt()
     QCOMPARE(desktop.jobs[0].page, Page::Desktop);
     QCOMPARE(desktop.jobs[0].desktop.cpu, QString());
     QCOMPARE(desktop.jobs[0].desktop.themeRow, 0);
+}
+
+void TestBatch::theHardwareRowIsReadWhole()
+{
+    // "--hardware --csv" writes its header in the form's labels: every column is one the batch reads.
+    QStringList header{QStringLiteral("类别")};
+    QStringList row{QStringLiteral("台式机")};
+    for (const platform::HardwareKind kind :
+         {platform::HardwareKind::Cpu, platform::HardwareKind::Memory, platform::HardwareKind::Disk,
+          platform::HardwareKind::Graphics, platform::HardwareKind::Display,
+          platform::HardwareKind::OperatingSystem, platform::HardwareKind::NetworkCard}) {
+        header << hardwareLabel(kind);
+        row << hardwareLabel(kind) + QStringLiteral("的值");
+    }
+    const Plan plan = planBatch(sheetOf({header, row}), Format::Png);
+    QVERIFY(plan.notices.isEmpty());
+    const DesktopForm& form = plan.jobs.at(0).desktop;
+    QCOMPARE((QStringList{form.cpu, form.memory, form.disk, form.graphics, form.display, form.os,
+                          form.networkCard}),
+             row.mid(1));
 }
 
 void TestBatch::fileNames_data()
