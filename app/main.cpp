@@ -2,6 +2,7 @@
 #include "app/WallpaperApp.h"
 
 #include "platform/DisplayCheck.h"
+#include "platform/LargeBuffers.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[])
 {
+    platform::keepLargeBuffersMapped();
     // Arguments ask for work that needs no display; without them the window opens.
     if (const std::optional<int> status = runCommandLine(argc, argv)) {
         return *status;

@@ -8,6 +8,7 @@
 #include "imaging/PngEncoder.h"
 #include "pages/DesktopWallpaper.h"
 #include "pages/NotebookWallpaper.h"
+#include "platform/LargeBuffers.h"
 #include "tools/SampleRecords.h"
 
 #include <QBuffer>
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -99,6 +101,34 @@ int runChild(const QString& mode, const QString& directory)
     return 0;
 }
 
+// Page faults of a warm Preview (the fifth in a row) in a process of its own, with the program's
+// memory setting (keep) or the C library's defaults (plain).
+int countFaults(const QString& page, const QString& memory, const QString& directory)
+{
+    if (memory == QLatin1String("keep")) {
+        platform::keepLargeBuffersMapped();
+    }
+    QuietServices services;
+    const QString preview = directory + QStringLiteral("/preview.png");
+    long faults = 0;
+    for (int run = 0; run < 5; ++run) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        if (page == QLatin1String("desktop")) {
+            const DesktopWallpaperInfo info = samples::desktopRecord();
+            RenderDesktopWallpaper(services, &info, preview);
+        } else {
+            NotebookWallpaperInfo info = samples::notebookRecord();
+            RenderNotebookWallpaper(services, &info, preview);
+        }
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        faults = after.ru_minflt - before.ru_minflt + after.ru_majflt - before.ru_majflt;
+    }
+    std::printf("%ld\n", faults);
+    return 0;
+}
+
 // Composes the desktop wallpaper's texts onto the picture in background and saves it by the
 // extension of out, as a Preview or a Generate does; prints the milliseconds it took.
 int composeOnce(const QString& background, const QString& out)
@@ -130,6 +160,11 @@ int main(int argc, char* argv[])
 {
     QGuiApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 5 && arguments[1] == QLatin1String("--faults")) {
+        return countFaults(arguments[2], arguments[3], arguments[4]);
+    }
+    // As the program does, before anything is allocated.
+    platform::keepLargeBuffersMapped();
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--child")) {
         return runChild(arguments[2], arguments[3]);
     }
@@ -287,6 +322,23 @@ int main(int argc, char* argv[])
         child.waitForFinished(60000);
         const long kilobytes = child.readAllStandardOutput().trimmed().toLong();
         std::printf("| %s | %.1f MiB |\n", qPrintable(mode), kilobytes / 1024.0);
+    }
+
+    std::printf(
+        "\n| page faults of a warm Preview (the fifth) | C library's defaults | the program's setting |\n"
+        "|---|---:|---:|\n");
+    for (const QString& page : {QStringLiteral("desktop"), QStringLiteral("notebook")}) {
+        QStringList counts;
+        for (const QString& memory : {QStringLiteral("plain"), QStringLiteral("keep")}) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--faults"), page, memory, out});
+            child.waitForFinished(60000);
+            counts << QString::fromLatin1(child.readAllStandardOutput().trimmed());
+        }
+        std::printf("| %s theme 1 | %s | %s |\n", qPrintable(page), qPrintable(counts[0]),
+                    qPrintable(counts[1]));
     }
     return 0;
 }

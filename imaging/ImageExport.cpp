@@ -218,22 +218,26 @@ int FindEncoderClsid(QStringView mimeType, QByteArray* format)
     return found;
 }
 
-int writeFileAtomically(const QString& path, const QByteArray& bytes)
+int writeFileAtomically(const QString& path, const QByteArray& bytes, Durability durability)
 {
     // Handed over in pieces of a few megabytes, so that the disk starts on the first while the
     // rest is still being copied.
     constexpr qsizetype kPiece = qsizetype(4) << 20;
     qsizetype offset = 0;
-    return writeFileAtomically(path, [&](QByteArray& piece) {
-        const qsizetype length = std::min(kPiece, bytes.size() - offset);
-        piece = QByteArray::fromRawData(bytes.constData() + offset, length);
-        offset += length;
-        return offset < bytes.size();
-    });
+    return writeFileAtomically(
+        path,
+        [&](QByteArray& piece) {
+            const qsizetype length = std::min(kPiece, bytes.size() - offset);
+            piece = QByteArray::fromRawData(bytes.constData() + offset, length);
+            offset += length;
+            return offset < bytes.size();
+        },
+        durability);
 }
 
-int writeFileAtomically(const QString& path, const NextPiece& nextPiece)
+int writeFileAtomically(const QString& path, const NextPiece& nextPiece, Durability durability)
 {
+    const bool flushed = durability == Durability::Flushed;
     const std::optional<QByteArray> native = platform::nativePath(QFileInfo(path).absoluteFilePath());
     if (!native) {
         return SaveUnrepresentableName;
@@ -294,12 +298,14 @@ int writeFileAtomically(const QString& path, const NextPiece& nextPiece)
         }
         // Start writing this piece to the disk now rather than all of it at the flush below. Only
         // a hint: where it is not supported, the flush does it all.
-        static_cast<void>(
-            ::sync_file_range(temporary.descriptor(), offset, piece.size(), SYNC_FILE_RANGE_WRITE));
+        if (flushed) {
+            static_cast<void>(
+                ::sync_file_range(temporary.descriptor(), offset, piece.size(), SYNC_FILE_RANGE_WRITE));
+        }
         offset += piece.size();
     }
     if (::fchmod(temporary.descriptor(), modeForNewFile(targetPath)) != 0 ||
-        ::fsync(temporary.descriptor()) != 0) {
+        (flushed && ::fsync(temporary.descriptor()) != 0)) {
         return resultFromErrno(errno);
     }
     if (unnamed) {
@@ -324,6 +330,9 @@ int writeFileAtomically(const QString& path, const NextPiece& nextPiece)
         return resultFromErrno(errno);
     }
     temporary.keep();
+    if (!flushed) {
+        return SaveOk;
+    }
     // The new name reaches the disk with the directory.
     const int directory = ::open(folderOrRoot.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
@@ -333,7 +342,7 @@ int writeFileAtomically(const QString& path, const NextPiece& nextPiece)
     return SaveOk;
 }
 
-int SaveBitmapAs(const QImage& bitmap, const QString& path, QStringView mimeType)
+int SaveBitmapAs(const QImage& bitmap, const QString& path, QStringView mimeType, Durability durability)
 {
     if (bitmap.isNull() || path.isEmpty()) {
         return SaveInvalidParameter;
@@ -343,7 +352,7 @@ int SaveBitmapAs(const QImage& bitmap, const QString& path, QStringView mimeType
         return SaveInvalidDataType;
     }
     if (format == "bmp" && !bitmap.hasAlphaChannel() && bitmap.depth() <= 32) {
-        return writeFileAtomically(path, OpaqueBmpPieces(bitmap));
+        return writeFileAtomically(path, OpaqueBmpPieces(bitmap), durability);
     }
     QByteArray encoded;
     if (format == "png") {
@@ -363,7 +372,7 @@ int SaveBitmapAs(const QImage& bitmap, const QString& path, QStringView mimeType
                                                                           : SaveEncoderFailed;
         }
     }
-    return writeFileAtomically(path, encoded);
+    return writeFileAtomically(path, encoded, durability);
 }
 
 } // namespace imaging

@@ -76,9 +76,11 @@ OutputResult OutputWallpaper(OutputServices& services, QImage memoryDc, int widt
     QString path;
     QStringView mimeType;
     bool offerWallpaper = false;
+    Durability durability = Durability::Flushed;
     if (!destination.isEmpty()) {
         path = destination;
         mimeType = kPngMime;
+        durability = Durability::Unflushed; // a preview, written again at will
     } else {
         const std::optional<SaveDialogAnswer> answer = services.runSaveDialog();
         if (!answer || answer->filterIndex < 1 || answer->filterIndex > static_cast<int>(kFileTypes.size())) {
@@ -95,7 +97,7 @@ OutputResult OutputWallpaper(OutputServices& services, QImage memoryDc, int widt
         offerWallpaper = true;
     }
 
-    const int result = SaveBitmapAs(copy, path, mimeType);
+    const int result = SaveBitmapAs(copy, path, mimeType, durability);
     if (result != SaveOk) {
         services.showWarning(saveErrorMessage(result));
         return OutputResult::NotWritten;

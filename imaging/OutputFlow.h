@@ -62,7 +62,8 @@ public:
 // Whether a command wrote the file it was meant to write.
 enum class OutputResult { Written, NotWritten };
 
-// Exports a composed picture: saved as PNG to destination when one is given (a preview),
+// Exports a composed picture: saved as PNG to destination when one is given (a preview, renamed
+// into place without waiting for the disk),
 // else through the save dialog as the file type chosen there, with the offer to make it the
 // wallpaper. Takes the picture over and releases it. Shows every outcome it has to show.
 OutputResult OutputWallpaper(OutputServices& services, QImage memoryDc, int width, int height,

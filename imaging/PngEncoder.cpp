@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace imaging {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
@@ -77,14 +76,24 @@ void applyFilter(const std::uint8_t* row, const std::uint8_t* above, std::uint8_
     }
 }
 
-template <int bpp> void filterImage(const QImage& image, PngFilters filters, Bytes& filtered)
+// Room for bytes that are all written before they are read: not cleared first.
+struct Buffer {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+};
+
+template <int bpp> bool filterImage(const QImage& image, PngFilters filters, Buffer& filtered)
 {
     const int width = image.width();
     const int length = width * bpp;
     std::vector<std::uint8_t> current(std::size_t(length), 0);
     std::vector<std::uint8_t> previous(std::size_t(length), 0);
-    filtered.resize(std::size_t(length + 1) * std::size_t(image.height()));
-    std::uint8_t* out = filtered.data();
+    filtered.size = std::size_t(length + 1) * std::size_t(image.height());
+    filtered.bytes.reset(new (std::nothrow) std::uint8_t[filtered.size]);
+    if (!filtered.bytes) {
+        return false;
+    }
+    std::uint8_t* out = filtered.bytes.get();
     for (int y = 0; y < image.height(); ++y) {
         // Source pixels as the bytes PNG stores: R, G, B (and A, not premultiplied).
         const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -129,20 +138,35 @@ template <int bpp> void filterImage(const QImage& image, PngFilters filters, Byt
         out += length;
         std::swap(current, previous);
     }
+    return true;
 }
 
-void appendChunk(QByteArray& png, const char type[4], const std::uint8_t* data, std::size_t size)
+// Writes a chunk's length and type at at, for data that follows them; returns where the data goes.
+char* beginChunk(char* at, const char type[4], std::size_t size)
 {
-    std::array<uchar, 4> length{};
-    qToBigEndian(quint32(size), length.data());
-    png.append(reinterpret_cast<const char*>(length.data()), 4);
-    const qsizetype start = png.size();
-    png.append(type, 4);
-    png.append(reinterpret_cast<const char*>(data), qsizetype(size));
-    const std::uint32_t crc = libdeflate_crc32(0, png.constData() + start, std::size_t(png.size() - start));
-    std::array<uchar, 4> check{};
-    qToBigEndian(quint32(crc), check.data());
-    png.append(reinterpret_cast<const char*>(check.data()), 4);
+    qToBigEndian(quint32(size), at);
+    std::copy_n(type, 4, at + 4);
+    return at + 8;
+}
+
+// Writes the check of the chunk whose length starts at start; returns where the next chunk goes.
+char* endChunk(char* start, std::size_t size)
+{
+    const std::uint32_t crc = libdeflate_crc32(0, start + 4, size + 4);
+    qToBigEndian(quint32(crc), start + 8 + size);
+    return start + 12 + size;
+}
+
+// A compressor for each thread and level, made once: making one costs as much as a small picture.
+libdeflate_compressor* compressorFor(int level)
+{
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
+    thread_local int compressorLevel = -1;
+    if (!compressor || compressorLevel != level) {
+        compressor.reset(libdeflate_alloc_compressor(level));
+        compressorLevel = compressor ? level : -1;
+    }
+    return compressor.get();
 }
 
 } // namespace
@@ -158,40 +182,51 @@ QByteArray encodePng(const QImage& source, int level, PngFilters filters)
     if (image.isNull()) {
         return {};
     }
-    Bytes filtered;
-    if (alpha) {
-        filterImage<4>(image, filters, filtered);
-    } else {
-        filterImage<3>(image, filters, filtered);
-    }
-
-    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-        libdeflate_alloc_compressor(level));
-    if (!compressor) {
+    Buffer filtered;
+    if (!(alpha ? filterImage<4>(image, filters, filtered) : filterImage<3>(image, filters, filtered))) {
         return {};
     }
-    Bytes compressed(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
-    const std::size_t size = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
-                                                      compressed.data(), compressed.size());
+    libdeflate_compressor* const compressor = compressorFor(level);
+    if (compressor == nullptr) {
+        return {};
+    }
+
+    // The file's bytes in one buffer, the compressed rows written straight into their chunk. The
+    // room left over at the end is never touched, so it costs no memory.
+    constexpr std::size_t kSignature = 8;
+    constexpr std::size_t kHeader = 12 + 13;
+    constexpr std::size_t kEnd = 12;
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size);
+    QByteArray png(qsizetype(kSignature + kHeader + 12 + bound + kEnd), Qt::Uninitialized);
+    char* at = png.data();
+    at = std::copy_n("\x89PNG\r\n\x1a\n", kSignature, at);
+
+    char* const header = at;
+    auto* const fields = reinterpret_cast<std::uint8_t*>(beginChunk(header, "IHDR", 13));
+    qToBigEndian(quint32(image.width()), fields);
+    qToBigEndian(quint32(image.height()), fields + 4);
+    fields[8] = 8;             // bits per sample
+    fields[9] = alpha ? 6 : 2; // RGBA or RGB
+    fields[10] = 0;            // deflate
+    fields[11] = 0;            // adaptive filtering
+    fields[12] = 0;            // not interlaced
+    at = endChunk(header, 13);
+
+    char* const data = at;
+    char* const compressed = beginChunk(data, "IDAT", 0);
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor, filtered.bytes.get(), filtered.size, compressed, bound);
     if (size == 0) {
         return {};
     }
-    Bytes().swap(filtered); // give the memory back before the file's bytes are assembled
+    filtered = {}; // give the memory back before the file is written
+    qToBigEndian(quint32(size), data);
+    at = endChunk(data, size);
 
-    QByteArray png;
-    png.reserve(qsizetype(size) + 64);
-    png.append("\x89PNG\r\n\x1a\n", 8);
-    std::array<std::uint8_t, 13> header{};
-    qToBigEndian(quint32(image.width()), header.data());
-    qToBigEndian(quint32(image.height()), header.data() + 4);
-    header[8] = 8;             // bits per sample
-    header[9] = alpha ? 6 : 2; // RGBA or RGB
-    header[10] = 0;            // deflate
-    header[11] = 0;            // adaptive filtering
-    header[12] = 0;            // not interlaced
-    appendChunk(png, "IHDR", header.data(), header.size());
-    appendChunk(png, "IDAT", compressed.data(), size);
-    appendChunk(png, "IEND", nullptr, 0);
+    char* const end = at;
+    beginChunk(end, "IEND", 0);
+    at = endChunk(end, 0);
+    png.truncate(at - png.constData());
     return png;
 }
 

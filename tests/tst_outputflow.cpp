@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,6 +32,8 @@ class TestOutputFlow : public QObject {
 private Q_SLOTS:
     void init();
     void cleanup();
+    void onlyKeptFilesWaitForTheDisk_data();
+    void onlyKeptFilesWaitForTheDisk();
 
     void generateAppendsTheChosenType_data();
     void generateAppendsTheChosenType();
@@ -309,6 +312,41 @@ void TestOutputFlow::previewRefusesADirectoryThatIsNotPrivate()
     QVERIFY(m_services.opened.isEmpty());
     // Refused again on the next try: nothing was changed to let it through.
     QVERIFY(!platform::privateTempDirectory(platform::DirectoryAccess::Create));
+}
+
+void TestOutputFlow::onlyKeptFilesWaitForTheDisk_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("flushed");
+    QTest::newRow("a saved file") << QStringLiteral("save") << true;
+    QTest::newRow("the preview") << QStringLiteral("preview") << false;
+}
+
+void TestOutputFlow::onlyKeptFilesWaitForTheDisk()
+{
+    // The real system calls, as strace sees them.
+    QFETCH(QString, mode);
+    QFETCH(bool, flushed);
+    QTemporaryDir folder;
+    const QString log = folder.filePath(QStringLiteral("calls"));
+    const QString target = folder.filePath(QStringLiteral("picture"));
+    QProcess process;
+    process.start(QStringLiteral("strace"),
+                  {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
+                   QStringLiteral("trace=fsync,fdatasync,sync_file_range,sync,syncfs"), QStringLiteral("-o"),
+                   log, QCoreApplication::applicationDirPath() + QStringLiteral("/helpers/output_once"), mode,
+                   target});
+    QVERIFY2(process.waitForFinished(60000), "strace did not finish");
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(QFileInfo::exists(mode == QLatin1String("save") ? target + QStringLiteral(".png") : target));
+    QFile calls(log);
+    QVERIFY(calls.open(QIODevice::ReadOnly));
+    const QByteArray said = calls.readAll();
+    if (flushed) {
+        QVERIFY2(said.count("fsync(") >= 2, said.constData()); // the file, then its folder
+    } else {
+        QVERIFY2(said.trimmed().isEmpty(), said.constData());
+    }
 }
 
 QTEST_MAIN(TestOutputFlow)

@@ -17,7 +17,7 @@ RUN_PACKAGES=(
 # screen, a private session bus for stand-ins of desktop services), and the validators of the
 # installed files and the package.
 TEST_PACKAGES=(xvfb xauth xdotool feh libglib2.0-bin gsettings-desktop-schemas sway swaybg grim
-    dbus-daemon desktop-file-utils appstream lintian dpkg-dev)
+    dbus-daemon desktop-file-utils appstream lintian dpkg-dev strace)
 
 install_missing() {
     local missing=() package
