@@ -129,6 +129,62 @@ int countFaults(const QString& page, const QString& memory, const QString& direc
     return 0;
 }
 
+// The PNG filter choice on the wallpapers users save: every theme of both pages with the sample
+// texts, and the photographic background with them. Time (median of runs) and size per choice.
+int compareFilters(int runs)
+{
+    struct Group {
+        const char* name;
+        std::vector<QImage> pictures;
+    };
+    std::vector<Group> groups{{"desktop themes (6)", {}}, {"notebook themes (8)", {}}, {"photographic", {}}};
+    for (int theme = 0; theme < 6; ++theme) {
+        groups[0].pictures.push_back(composeDesktopWallpaper(samples::desktopRecord(theme)));
+    }
+    for (int theme = 0; theme < 8; ++theme) {
+        NotebookWallpaperInfo info = samples::notebookRecord(theme);
+        groups[1].pictures.push_back(composeNotebookWallpaper(info));
+    }
+    const QImage photo = photographicPicture();
+    groups[2].pictures.push_back(
+        composeDesktopWallpaper(samples::desktopRecord(), [&photo](QStringView) { return photo; }));
+
+    struct Choice {
+        const char* name;
+        imaging::PngFilters filters;
+    };
+    const Choice choices[] = {{"adaptive (every row its best of five)", imaging::PngFilters::Adaptive},
+                              {"adaptive among None, Sub, Up", imaging::PngFilters::FastToDecode},
+                              {"Sub", imaging::PngFilters::Sub},
+                              {"Up", imaging::PngFilters::Up}};
+    std::printf("| PNG filters, libdeflate level %d | group | median ms a picture | bytes a picture | size "
+                "against adaptive |\n|---|---|---:|---:|---:|\n",
+                imaging::kPngCompressionLevel);
+    for (const Group& group : groups) {
+        qint64 adaptiveBytes = 0;
+        for (const Choice& choice : choices) {
+            std::vector<double> times;
+            qint64 bytes = 0;
+            for (int run = 0; run < runs; ++run) {
+                QElapsedTimer timer;
+                timer.start();
+                qint64 total = 0;
+                for (const QImage& picture : group.pictures) {
+                    total +=
+                        imaging::encodePng(picture, imaging::kPngCompressionLevel, choice.filters).size();
+                }
+                times.push_back(double(timer.nsecsElapsed()) / 1e6 / double(group.pictures.size()));
+                bytes = total / qint64(group.pictures.size());
+            }
+            adaptiveBytes = adaptiveBytes == 0 ? bytes : adaptiveBytes;
+            std::printf("| %s | %s | %.1f | %lld | %.3f |\n", choice.name, group.name, spread(times).median,
+                        static_cast<long long>(bytes), double(bytes) / double(adaptiveBytes));
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 // Composes the desktop wallpaper's texts onto the picture in background and saves it by the
 // extension of out, as a Preview or a Generate does; prints the milliseconds it took.
 int composeOnce(const QString& background, const QString& out)
@@ -165,6 +221,9 @@ int main(int argc, char* argv[])
     }
     // As the program does, before anything is allocated.
     platform::keepLargeBuffersMapped();
+    if (arguments.size() >= 2 && arguments[1] == QLatin1String("--filters")) {
+        return compareFilters(arguments.size() == 3 ? arguments[2].toInt() : 7);
+    }
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--child")) {
         return runChild(arguments[2], arguments[3]);
     }

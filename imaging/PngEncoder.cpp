@@ -110,13 +110,22 @@ template <int bpp> bool filterImage(const QImage& image, PngFilters filters, Buf
         const std::uint8_t* above = previous.data();
         // The last two filters decode slowest; pictures that are decoded often can do without them.
         constexpr unsigned kUnused = ~0u;
-        const std::array<unsigned, 5> costs{
-            filterCost<FilterNone, bpp>(row, above, length), filterCost<FilterSub, bpp>(row, above, length),
-            filterCost<FilterUp, bpp>(row, above, length),
-            filters == PngFilters::FastToDecode ? kUnused
+        const bool fixed = filters == PngFilters::Sub || filters == PngFilters::Up;
+        const std::array<unsigned, 5> costs =
+            fixed ? std::array<unsigned, 5>{}
+                  : std::array<unsigned, 5>{filterCost<FilterNone, bpp>(row, above, length),
+                                            filterCost<FilterSub, bpp>(row, above, length),
+                                            filterCost<FilterUp, bpp>(row, above, length),
+                                            filters == PngFilters::FastToDecode
+                                                ? kUnused
                                                 : filterCost<FilterAverage, bpp>(row, above, length),
-            filters == PngFilters::FastToDecode ? kUnused : filterCost<FilterPaeth, bpp>(row, above, length)};
-        const auto best = std::uint8_t(std::min_element(costs.begin(), costs.end()) - costs.begin());
+                                            filters == PngFilters::FastToDecode
+                                                ? kUnused
+                                                : filterCost<FilterPaeth, bpp>(row, above, length)};
+        const auto best = filters == PngFilters::Sub ? std::uint8_t(FilterSub)
+                          : filters == PngFilters::Up
+                              ? std::uint8_t(FilterUp)
+                              : std::uint8_t(std::min_element(costs.begin(), costs.end()) - costs.begin());
         *out++ = best;
         switch (best) {
         case FilterNone:

@@ -9,13 +9,18 @@ namespace imaging {
 inline constexpr int kPngCompressionLevel = 1;
 
 enum class PngFilters {
-    Adaptive,     // every filter, the smallest file
-    FastToDecode, // only the filters that are undone fastest: for pictures read at every start
+    Adaptive, // each row the one of all five filters that leaves the least to compress
+    // Each row the best of None, Sub and Up: on the wallpapers users save, within 1.3 % of all five
+    // in size (smaller on photographs), a third faster to write and the fastest to undo. Measured
+    // with `wallpaper-bench --filters`; the table is in bench/README.md.
+    FastToDecode,
+    Sub, // every row the Sub filter, chosen without looking
+    Up,  // every row the Up filter, chosen without looking
 };
 
-// A standard 8-bit PNG of image: RGB when it is opaque, RGBA when it has an alpha channel. Each
-// row gets the filter that leaves the least to compress. Empty when the image cannot be encoded.
+// A standard 8-bit PNG of image: RGB when it is opaque, RGBA when it has an alpha channel, its rows
+// filtered as filters says. Empty when the image cannot be encoded.
 QByteArray encodePng(const QImage& image, int level = kPngCompressionLevel,
-                     PngFilters filters = PngFilters::Adaptive);
+                     PngFilters filters = PngFilters::FastToDecode);
 
 } // namespace imaging

@@ -71,20 +71,26 @@ void TestPngEncoder::roundTripsExactly_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("alpha");
-    QTest::newRow("wallpaper, opaque") << QSize(1920, 1080) << false;
-    QTest::newRow("with alpha") << QSize(333, 211) << true;
-    QTest::newRow("one pixel") << QSize(1, 1) << false;
-    QTest::newRow("one column") << QSize(1, 37) << true;
-    QTest::newRow("one row") << QSize(53, 1) << false;
-    QTest::newRow("odd size") << QSize(7, 5) << false;
+    QTest::addColumn<imaging::PngFilters>("filters");
+    QTest::newRow("wallpaper, opaque") << QSize(1920, 1080) << false << imaging::PngFilters::FastToDecode;
+    QTest::newRow("with alpha") << QSize(333, 211) << true << imaging::PngFilters::FastToDecode;
+    QTest::newRow("one pixel") << QSize(1, 1) << false << imaging::PngFilters::FastToDecode;
+    QTest::newRow("one column") << QSize(1, 37) << true << imaging::PngFilters::FastToDecode;
+    QTest::newRow("one row") << QSize(53, 1) << false << imaging::PngFilters::FastToDecode;
+    QTest::newRow("odd size") << QSize(7, 5) << false << imaging::PngFilters::FastToDecode;
+    QTest::newRow("all five filters, opaque") << QSize(640, 360) << false << imaging::PngFilters::Adaptive;
+    QTest::newRow("all five filters, alpha") << QSize(333, 211) << true << imaging::PngFilters::Adaptive;
+    QTest::newRow("Sub only") << QSize(333, 211) << true << imaging::PngFilters::Sub;
+    QTest::newRow("Up only") << QSize(640, 360) << false << imaging::PngFilters::Up;
 }
 
 void TestPngEncoder::roundTripsExactly()
 {
     QFETCH(QSize, size);
     QFETCH(bool, alpha);
+    QFETCH(imaging::PngFilters, filters);
     const QImage picture = busyPicture(size.width(), size.height(), alpha);
-    const QByteArray png = imaging::encodePng(picture);
+    const QByteArray png = imaging::encodePng(picture, imaging::kPngCompressionLevel, filters);
     QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
     QVERIFY(png.endsWith(QByteArray("IEND\xae\x42\x60\x82", 8)));
     // Read back by libpng, which checks every chunk's checksum and the filters.

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const bool alpha = data.ConsumeBool();
     const int level = data.ConsumeIntegralInRange<int>(1, 12);
     const auto filters =
-        data.ConsumeBool() ? imaging::PngFilters::Adaptive : imaging::PngFilters::FastToDecode;
+        data.PickValueInArray({imaging::PngFilters::Adaptive, imaging::PngFilters::FastToDecode,
+                               imaging::PngFilters::Sub, imaging::PngFilters::Up});
     QImage picture(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
         auto* const row = reinterpret_cast<QRgb*>(picture.scanLine(y));
