@@ -331,6 +331,11 @@ void TestOutputFlow::onlyKeptFilesWaitForTheDisk()
     const QString log = folder.filePath(QStringLiteral("calls"));
     const QString target = folder.filePath(QStringLiteral("picture"));
     QProcess process;
+    // LeakSanitizer cannot work under a tracer; the leak checks run in the other tests.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral("strace"),
                   {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
                    QStringLiteral("trace=fsync,fdatasync,sync_file_range,sync,syncfs"), QStringLiteral("-o"),
