@@ -186,8 +186,9 @@ int compareFilters(int runs)
 }
 
 // Composes the desktop wallpaper's texts onto the picture in background and saves it by the
-// extension of out, as a Preview or a Generate does; prints the milliseconds it took.
-int composeOnce(const QString& background, const QString& out)
+// extension of out, as a Preview or a Generate does. With warmUp, once untimed and then timed,
+// printing the milliseconds; without, once, for a whole-process timing from outside.
+int composeOnce(const QString& background, const QString& out, bool warmUp)
 {
     const QStringView mime = out.endsWith(QLatin1String(".jpg"))   ? imaging::kJpegMime
                              : out.endsWith(QLatin1String(".bmp")) ? imaging::kBmpMime
@@ -201,6 +202,10 @@ int composeOnce(const QString& background, const QString& out)
         DrawDesktopText(samples::desktopRecord(), dc, false);
         return imaging::SaveBitmapAs(dc, out, mime);
     };
+    if (!warmUp) {
+        // Timed from outside, as a whole process.
+        return compose() == 0 ? 0 : 1;
+    }
     // Once to load fonts and plugins, as the running program has, then timed.
     compose();
     QElapsedTimer timer;
@@ -232,7 +237,10 @@ int main(int argc, char* argv[])
         return file.open(QIODevice::WriteOnly) && file.write(photographicPng()) > 0 ? 0 : 1;
     }
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--compose")) {
-        return composeOnce(arguments[2], arguments[3]);
+        return composeOnce(arguments[2], arguments[3], true);
+    }
+    if (arguments.size() == 4 && arguments[1] == QLatin1String("--compose-once")) {
+        return composeOnce(arguments[2], arguments[3], false);
     }
     const int runs =
         arguments.size() == 3 && arguments[1] == QLatin1String("--runs") ? arguments[2].toInt() : 15;
