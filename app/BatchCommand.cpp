@@ -41,11 +41,6 @@ void stopOnInterrupt()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-QString minutesAndSeconds(qint64 seconds)
-{
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 // What the run shows while it works: a bar on a terminal, else one line per file.
 class ProgressReport {
 public:
@@ -105,8 +100,8 @@ private:
             line += QStringLiteral("  失败 %1").arg(m_failed);
         }
         if (m_done > 0 && m_done < m_total) {
-            const qint64 left = m_clock.elapsed() * (m_total - m_done) / m_done / 1000;
-            line += QStringLiteral("  剩余约 %1").arg(minutesAndSeconds(left));
+            line +=
+                QStringLiteral("  剩余约 %1").arg(batch::timeLeftText(m_clock.elapsed(), m_done, m_total));
         }
         print(stderr, line);
         m_barShown = true;

@@ -54,11 +54,6 @@ QWidget* withBrowseButton(QLineEdit* edit, const std::function<void()>& browse, 
     return row;
 }
 
-QString elapsedText(qint64 seconds)
-{
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 // What a run made and what it could not, with the folder one click away.
 class BatchSummaryDialog : public QDialog {
 public:
@@ -247,7 +242,7 @@ void BatchProgressDialog::advance(bool made)
     }
     if (m_done > 0 && m_done < m_total) {
         const qint64 spent = QDateTime::currentMSecsSinceEpoch() - m_started;
-        text += QStringLiteral("。剩余约 %1").arg(elapsedText(spent * (m_total - m_done) / m_done / 1000));
+        text += QStringLiteral("。剩余约 %1").arg(batch::timeLeftText(spent, m_done, m_total));
     }
     m_label->setText(text + QStringLiteral("。"));
 }

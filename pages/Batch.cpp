@@ -632,4 +632,10 @@ RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std
     return summary;
 }
 
+QString timeLeftText(qint64 elapsedMs, int done, int total)
+{
+    const qint64 seconds = done > 0 ? elapsedMs * (total - done) / done / 1000 : 0;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace batch

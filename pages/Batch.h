@@ -91,4 +91,8 @@ struct RunSummary {
 RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std::atomic<bool>& stop,
                     const std::function<void(const Job&, const JobOutcome&)>& finished = {});
 
+// The time the rest of a run will take at the pace so far, as "1:05"; the CLI's bar and the
+// window's progress dialog both show it.
+QString timeLeftText(qint64 elapsedMs, int done, int total);
+
 } // namespace batch
