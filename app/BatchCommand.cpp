@@ -1,16 +1,20 @@
 #include "app/BatchCommand.h"
 
+#include "imaging/EmbeddedImages.h"
 #include "pages/Batch.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QImageReader>
 #include <QThread>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -171,7 +175,12 @@ int runBatchCommand(const QStringList& arguments)
         QStringLiteral("不生成壁纸，而是把要填写的表格（标题行和一行示例）以 CSV 写到标准输出："
                        "desktop（台式机）、notebook（笔记本）或 all（两种都有）。"),
         QStringLiteral("种类"));
-    parser.addOptions({help, out, format, jobs, overwrite, sheet, templateOption});
+    const QCommandLineOption background(
+        QStringLiteral("background"),
+        QStringLiteral("用这张图片（PNG、JPEG、BMP）作每一张壁纸的背景，代替壁纸主题的背景；"
+                       "文字的位置按 1920×1080 的版面，颜色仍按所选的壁纸。"),
+        QStringLiteral("图片"));
+    parser.addOptions({help, out, format, jobs, overwrite, sheet, background, templateOption});
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
     }
@@ -223,6 +232,19 @@ int runBatchCommand(const QStringList& arguments)
         }
     }
 
+    QString backgroundPath;
+    if (parser.isSet(background)) {
+        // Only the header is read here: each wallpaper decodes the picture when it needs it, so
+        // that a single large one is never held twice.
+        backgroundPath = parser.value(background);
+        QImageReader reader(backgroundPath);
+        if (!reader.canRead() || !reader.size().isValid()) {
+            print(stderr,
+                  QStringLiteral("murello-wallpaper batch：读不出背景图片“%1”。\n").arg(backgroundPath));
+            return 2;
+        }
+    }
+
     const QString sheetPath = parser.positionalArguments().constFirst();
     const platform::SheetReading reading = platform::readSheet(sheetPath, parser.value(sheet));
     if (!reading.sheet) {
@@ -259,6 +281,11 @@ int runBatchCommand(const QStringList& arguments)
     options.format = *fileFormat;
     options.overwrite = parser.isSet(overwrite);
     options.jobs = jobCount;
+    if (!backgroundPath.isEmpty()) {
+        options.loader = [backgroundPath](QStringView) {
+            return imaging::loadPictureFile(backgroundPath);
+        };
+    }
     const batch::RunSummary summary = batch::runBatch(
         plan.jobs, options, g_stopAsked,
         [&](const batch::Job& job, const batch::JobOutcome& outcome) { progress.finished(job, outcome); });

@@ -4,12 +4,30 @@
 #include "platform/FontSubstitute.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QResource>
 
 #include <cmath>
 
 namespace imaging {
+namespace {
+
+QImage decodeBytes(QByteArray& bytes, bool autoTransform)
+{
+    if (QImage fast = decodePng(bytes); !fast.isNull()) {
+        return fast;
+    }
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(autoTransform);
+    return reader.read();
+}
+
+} // namespace
 
 QImage loadEmbeddedImage(QStringView type, QStringView key)
 {
@@ -23,16 +41,29 @@ QImage loadEmbeddedImage(QStringView type, QStringView key)
     }
     // Uncompressed entries are read in place; compressed ones are inflated into a temporary copy.
     QByteArray bytes = resource.uncompressedData();
-    if (QImage fast = decodePng(bytes); !fast.isNull()) {
-        return fast;
-    }
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) {
+    return decodeBytes(bytes, false);
+}
+
+QImage loadPictureFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    return reader.read();
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
+        if (QImage fast = decodePngReusing(bytes); !fast.isNull()) {
+            return fast;
+        }
+        // The fast decoder may have rearranged the bytes it could not decode: the general reader
+        // gets them afresh.
+        if (!file.seek(0)) {
+            return {};
+        }
+        bytes = file.readAll();
+    }
+    file.close();
+    return decodeBytes(bytes, true);
 }
 
 QImage LoadDesktopImage(QStringView key)

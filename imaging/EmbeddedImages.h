@@ -16,6 +16,10 @@ QImage LoadDesktopImage(QStringView key);
 QImage LoadNotebookImage(QStringView key);
 QImage loadEmbeddedImage(QStringView type, QStringView key);
 
+// Decodes a picture file (PNG, JPEG, BMP or any other kind Qt reads), turned upright as its
+// camera recorded; a null image when it cannot be read.
+QImage loadPictureFile(const QString& path);
+
 // Style bits of CreateTextFont, combinable.
 enum TextFontStyle : int {
     FontStyleRegular = 0,

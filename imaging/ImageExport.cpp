@@ -342,7 +342,7 @@ int writeFileAtomically(const QString& path, const NextPiece& nextPiece, Durabil
     return SaveOk;
 }
 
-int SaveBitmapAs(const QImage& bitmap, const QString& path, QStringView mimeType, Durability durability)
+int SaveBitmapAs(QImage bitmap, const QString& path, QStringView mimeType, Durability durability)
 {
     if (bitmap.isNull() || path.isEmpty()) {
         return SaveInvalidParameter;
@@ -357,7 +357,7 @@ int SaveBitmapAs(const QImage& bitmap, const QString& path, QStringView mimeType
     QByteArray encoded;
     if (format == "png") {
         // Our own encoder: many times faster than the general one, at nearly the same size.
-        encoded = encodePng(bitmap);
+        encoded = encodePng(std::move(bitmap));
         if (encoded.isEmpty()) {
             return SaveOutOfMemory;
         }

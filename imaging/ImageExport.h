@@ -38,8 +38,8 @@ QImage CopyDcToBitmap(const QImage& source, int width, int height);
 
 // Encodes bitmap with the encoder of mimeType and writes it to path. The file is written beside
 // the target and renamed over it, so a failure leaves whatever was at path untouched; a link at
-// path is replaced, never followed.
-int SaveBitmapAs(const QImage& bitmap, const QString& path, QStringView mimeType,
+// path is replaced, never followed. A picture moved in may be used as working memory.
+int SaveBitmapAs(QImage bitmap, const QString& path, QStringView mimeType,
                  Durability durability = Durability::Flushed);
 
 // Position of the last encoder whose MIME type equals mimeType ignoring case, in the list of

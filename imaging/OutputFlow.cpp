@@ -67,7 +67,7 @@ QString replaceQuestion(const QString& path)
 OutputResult OutputWallpaper(OutputServices& services, QImage memoryDc, int width, int height,
                              const QString& destination)
 {
-    const QImage copy = CopyDcToBitmap(memoryDc, width, height);
+    QImage copy = CopyDcToBitmap(memoryDc, width, height);
     memoryDc = QImage(); // the copy is all that is needed from here on
     if (copy.isNull()) {
         return OutputResult::NotWritten;
@@ -97,7 +97,7 @@ OutputResult OutputWallpaper(OutputServices& services, QImage memoryDc, int widt
         offerWallpaper = true;
     }
 
-    const int result = SaveBitmapAs(copy, path, mimeType, durability);
+    const int result = SaveBitmapAs(std::move(copy), path, mimeType, durability);
     if (result != SaveOk) {
         services.showWarning(saveErrorMessage(result));
         return OutputResult::NotWritten;

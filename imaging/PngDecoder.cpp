@@ -33,35 +33,39 @@ inline int paeth(int a, int b, int c)
     return (pa <= pb) & (pa <= pc) ? a : bOrC;
 }
 
-// Undoes a row's filter in place; false for an unknown filter type. The pixel to the left and the
-// one above it are carried in registers: each byte depends on the one before, and reading it back
-// from memory would stall every step.
+// Undoes a row's filter from src into dst (which may be src); false for an unknown filter type. The pixel to
+// the left and the one above it are carried in registers: each byte depends on the one before, and reading it
+// back from memory would stall every step.
 template <int bpp>
-bool unfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* above, int length)
+bool unfilterRow(std::uint8_t filter, const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* above,
+                 int length)
 {
     int left[bpp] = {};
     int upLeft[bpp] = {};
     switch (filter) {
     case 0:
+        if (dst != src) {
+            std::memcpy(dst, src, std::size_t(length));
+        }
         return true;
     case 1:
         for (int i = 0; i < length; i += bpp) {
             for (int k = 0; k < bpp; ++k) {
-                left[k] = (row[i + k] + left[k]) & 0xFF;
-                row[i + k] = std::uint8_t(left[k]);
+                left[k] = (src[i + k] + left[k]) & 0xFF;
+                dst[i + k] = std::uint8_t(left[k]);
             }
         }
         return true;
     case 2:
         for (int i = 0; i < length; ++i) {
-            row[i] = std::uint8_t(row[i] + above[i]);
+            dst[i] = std::uint8_t(src[i] + above[i]);
         }
         return true;
     case 3:
         for (int i = 0; i < length; i += bpp) {
             for (int k = 0; k < bpp; ++k) {
-                left[k] = (row[i + k] + ((left[k] + above[i + k]) >> 1)) & 0xFF;
-                row[i + k] = std::uint8_t(left[k]);
+                left[k] = (src[i + k] + ((left[k] + above[i + k]) >> 1)) & 0xFF;
+                dst[i + k] = std::uint8_t(left[k]);
             }
         }
         return true;
@@ -69,9 +73,9 @@ bool unfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* abo
         for (int i = 0; i < length; i += bpp) {
             for (int k = 0; k < bpp; ++k) {
                 const int up = above[i + k];
-                left[k] = (row[i + k] + paeth(left[k], up, upLeft[k])) & 0xFF;
+                left[k] = (src[i + k] + paeth(left[k], up, upLeft[k])) & 0xFF;
                 upLeft[k] = up;
-                row[i + k] = std::uint8_t(left[k]);
+                dst[i + k] = std::uint8_t(left[k]);
             }
         }
         return true;
@@ -97,7 +101,7 @@ template <int bpp> QImage unfilterImage(std::uint8_t* data, int width, int heigh
     for (int y = 0; y < height; ++y) {
         std::uint8_t* const line = data + std::size_t(y) * std::size_t(length + 1);
         std::uint8_t* const row = line + 1;
-        if (!unfilterRow<bpp>(line[0], row, above, length)) {
+        if (!unfilterRow<bpp>(line[0], row, row, above, length)) {
             return {};
         }
         const std::uint8_t* bytes = row;
@@ -121,12 +125,47 @@ template <int bpp> QImage unfilterImage(std::uint8_t* data, int width, int heigh
     return image;
 }
 
-} // namespace
-
-QImage decodePng(const QByteArray& bytes)
+// An 8-bit RGB picture inflated into the end of its own pixels: a filtered row (3 bytes a pixel and
+// the filter's) is shorter than a row of pixels (4), so with the filtered rows at the end, pixel
+// row y ends where filtered row y + 1 begins at the latest, and each filtered row is undone into a
+// row buffer before its pixels are written. The picture needs no second frame.
+QImage inflateRgbInPlace(libdeflate_decompressor* decompressor, std::span<const std::uint8_t> compressed,
+                         int width, int height)
 {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    const std::size_t size = std::size_t(bytes.size());
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) {
+        return {};
+    }
+    const int length = width * 3;
+    const std::size_t filteredSize = std::size_t(height) * std::size_t(length + 1);
+    std::uint8_t* const pixels = image.bits();
+    std::uint8_t* const filtered = pixels + image.sizeInBytes() - filteredSize;
+    std::size_t produced = 0;
+    if (libdeflate_zlib_decompress(decompressor, compressed.data(), compressed.size(), filtered, filteredSize,
+                                   &produced) != LIBDEFLATE_SUCCESS ||
+        produced != filteredSize) {
+        return {};
+    }
+    std::vector<std::uint8_t> current(std::size_t(length), 0);
+    std::vector<std::uint8_t> above(std::size_t(length), 0);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* const line = filtered + std::size_t(y) * std::size_t(length + 1);
+        if (!unfilterRow<3>(line[0], line + 1, current.data(), above.data(), length)) {
+            return {};
+        }
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const std::uint8_t* bytes = current.data();
+        for (int x = 0; x < width; ++x, bytes += 3) {
+            out[x] = qRgb(bytes[0], bytes[1], bytes[2]);
+        }
+        std::swap(current, above);
+    }
+    return image;
+}
+
+// writable: the same bytes when they may be rearranged, else null.
+QImage decodePngBytes(const std::uint8_t* data, std::size_t size, std::uint8_t* writable)
+{
     if (size < 8 || std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) != 0) {
         return {};
     }
@@ -178,7 +217,22 @@ QImage decodePng(const QByteArray& bytes)
     }
     std::vector<std::uint8_t> gathered;
     std::span<const std::uint8_t> compressed = idat.front();
-    if (idat.size() > 1) {
+    if (idat.size() > 1 && writable != nullptr) {
+        // The chunks' data moved down over the chunk headers between them: one stream, no copy.
+        std::uint8_t* const start = writable + (idat.front().data() - data);
+        std::size_t total = 0;
+        for (const std::span<const std::uint8_t> chunk : idat) {
+            std::memmove(start + total, writable + (chunk.data() - data), chunk.size());
+            total += chunk.size();
+        }
+        compressed = {start, total};
+    } else if (idat.size() > 1) {
+        // Reserved whole: grown chunk by chunk, the copy would take up to twice its size.
+        std::size_t total = 0;
+        for (const std::span<const std::uint8_t> chunk : idat) {
+            total += chunk.size();
+        }
+        gathered.reserve(total);
         for (const std::span<const std::uint8_t> chunk : idat) {
             gathered.insert(gathered.end(), chunk.begin(), chunk.end());
         }
@@ -188,6 +242,9 @@ QImage decodePng(const QByteArray& bytes)
         libdeflate_alloc_decompressor());
     if (!decompressor) {
         return {};
+    }
+    if (bpp == 3) {
+        return inflateRgbInPlace(decompressor.get(), compressed, width, height);
     }
     // Left uninitialised: the decompressor writes every byte, and clearing megabytes first costs
     // about a fifth of the decompression.
@@ -213,6 +270,23 @@ QImage decodePng(const QByteArray& bytes)
     default:
         return unfilterImage<8>(filtered.get(), width, height);
     }
+}
+
+} // namespace
+
+QImage decodePng(const QByteArray& bytes)
+{
+    return decodePngBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()),
+                          nullptr);
+}
+
+QImage decodePngReusing(QByteArray& bytes)
+{
+    if (!bytes.isDetached()) {
+        return decodePng(bytes);
+    }
+    auto* const data = reinterpret_cast<std::uint8_t*>(bytes.data());
+    return decodePngBytes(data, std::size_t(bytes.size()), data);
 }
 
 } // namespace imaging

@@ -76,24 +76,24 @@ void applyFilter(const std::uint8_t* row, const std::uint8_t* above, std::uint8_
     }
 }
 
-// Room for bytes that are all written before they are read: not cleared first.
-struct Buffer {
-    std::unique_ptr<std::uint8_t[]> bytes;
+// Where the filtered rows go: a buffer of their own, not cleared first (every byte is written
+// before it is read), or the picture's own memory.
+struct Filtered {
+    std::unique_ptr<std::uint8_t[]> owned;
+    const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
 };
 
-template <int bpp> bool filterImage(const QImage& image, PngFilters filters, Buffer& filtered)
+// Filters the rows of image into out, a row's filter byte and bytes after each other. out may be
+// the image's own first byte when a filtered row is no longer than a row of pixels: filtered row y
+// then ends where pixel row y + 1 begins, and each row is read into a row buffer before its
+// filtered bytes are written, so nothing is overwritten before it is read.
+template <int bpp> void filterImage(const QImage& image, PngFilters filters, std::uint8_t* out)
 {
     const int width = image.width();
     const int length = width * bpp;
     std::vector<std::uint8_t> current(std::size_t(length), 0);
     std::vector<std::uint8_t> previous(std::size_t(length), 0);
-    filtered.size = std::size_t(length + 1) * std::size_t(image.height());
-    filtered.bytes.reset(new (std::nothrow) std::uint8_t[filtered.size]);
-    if (!filtered.bytes) {
-        return false;
-    }
-    std::uint8_t* out = filtered.bytes.get();
     for (int y = 0; y < image.height(); ++y) {
         // Source pixels as the bytes PNG stores: R, G, B (and A, not premultiplied).
         const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -147,7 +147,35 @@ template <int bpp> bool filterImage(const QImage& image, PngFilters filters, Buf
         out += length;
         std::swap(current, previous);
     }
-    return true;
+}
+
+// Filters image's rows, in its own memory when it can (see filterImage), else into a new buffer;
+// nothing when memory runs out.
+Filtered filterRows(QImage& image, bool alpha, PngFilters filters)
+{
+    const int bpp = alpha ? 4 : 3;
+    const std::size_t rowBytes = std::size_t(image.width()) * std::size_t(bpp) + 1;
+    Filtered filtered;
+    filtered.size = rowBytes * std::size_t(image.height());
+    std::uint8_t* out = nullptr;
+    // isDetached: no other QImage shares these pixels, so bits() hands them over without a copy
+    // (pixels the image only borrows are copied first, as they would be for any change).
+    if (image.isDetached() && rowBytes <= std::size_t(image.bytesPerLine())) {
+        out = image.bits();
+    } else {
+        filtered.owned.reset(new (std::nothrow) std::uint8_t[filtered.size]);
+        out = filtered.owned.get();
+    }
+    if (out == nullptr) {
+        return {};
+    }
+    if (alpha) {
+        filterImage<4>(image, filters, out);
+    } else {
+        filterImage<3>(image, filters, out);
+    }
+    filtered.bytes = out;
+    return filtered;
 }
 
 // Writes a chunk's length and type at at, for data that follows them; returns where the data goes.
@@ -180,19 +208,21 @@ libdeflate_compressor* compressorFor(int level)
 
 } // namespace
 
-QByteArray encodePng(const QImage& source, int level, PngFilters filters)
+QByteArray encodePng(QImage image, int level, PngFilters filters)
 {
-    if (source.isNull()) {
-        return {};
-    }
-    const bool alpha = source.hasAlphaChannel();
-    const QImage image =
-        source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32); // shares when it can
     if (image.isNull()) {
         return {};
     }
-    Buffer filtered;
-    if (!(alpha ? filterImage<4>(image, filters, filtered) : filterImage<3>(image, filters, filtered))) {
+    const bool alpha = image.hasAlphaChannel();
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (image.format() != format) {
+        image.convertTo(format);
+        if (image.isNull()) {
+            return {};
+        }
+    }
+    Filtered filtered = filterRows(image, alpha, filters);
+    if (filtered.bytes == nullptr) {
         return {};
     }
     libdeflate_compressor* const compressor = compressorFor(level);
@@ -224,11 +254,13 @@ QByteArray encodePng(const QImage& source, int level, PngFilters filters)
     char* const data = at;
     char* const compressed = beginChunk(data, "IDAT", 0);
     const std::size_t size =
-        libdeflate_zlib_compress(compressor, filtered.bytes.get(), filtered.size, compressed, bound);
+        libdeflate_zlib_compress(compressor, filtered.bytes, filtered.size, compressed, bound);
     if (size == 0) {
         return {};
     }
-    filtered = {}; // give the memory back before the file is written
+    // Give the memory back before the file is written.
+    filtered = {};
+    image = QImage();
     qToBigEndian(quint32(size), data);
     at = endChunk(data, size);
 

@@ -20,7 +20,9 @@ enum class PngFilters {
 
 // A standard 8-bit PNG of image: RGB when it is opaque, RGBA when it has an alpha channel, its rows
 // filtered as filters says. Empty when the image cannot be encoded.
-QByteArray encodePng(const QImage& image, int level = kPngCompressionLevel,
+// An opaque 32-bit picture handed over as the only owner of its pixels (moved in) is filtered in
+// its own memory, which it leaves scrambled: a 4K or 8K wallpaper then needs no second frame.
+QByteArray encodePng(QImage image, int level = kPngCompressionLevel,
                      PngFilters filters = PngFilters::FastToDecode);
 
 } // namespace imaging

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void commandLineStatuses_data();
     void commandLineStatuses();
     void interruptFinishesTheFilesInFlight();
+    void ownBackgroundReplacesTheThemes();
 };
 
 void TestBatch::rowsBecomeForms()
@@ -487,6 +488,10 @@ void TestBatch::commandLineStatuses_data()
                                                    QStringLiteral("--out"), out, QStringLiteral("--format"),
                                                    QStringLiteral("gif")}
                                     << 2 << QStringLiteral("“gif”") << QStringList();
+    QTest::newRow("a background that is no picture")
+        << QStringList{kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"), out,
+                       QStringLiteral("--background"), kFixtures + QStringLiteral("utf8.csv")}
+        << 2 << QStringLiteral("读不出背景图片") << QStringList();
     QTest::newRow("no jobs") << QStringList{kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"),
                                             out, QStringLiteral("--jobs"), QStringLiteral("0")}
                              << 2 << QStringLiteral("--jobs") << QStringList();
@@ -545,6 +550,42 @@ void TestBatch::interruptFinishesTheFilesInFlight()
                  qPrintable(name));
         QCOMPARE(QFileInfo(QDir(out).filePath(name)).size(), QFileInfo(QDir(out).filePath(made[0])).size());
         QVERIFY(said.contains(QStringLiteral("→ %1").arg(QDir(out).filePath(name))));
+    }
+}
+
+void TestBatch::ownBackgroundReplacesTheThemes()
+{
+    // A picture of another size than the themes', every pixel different from its neighbours.
+    QTemporaryDir directory;
+    QImage picture(2560, 1440, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            line[x] = qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256);
+        }
+    }
+    for (const QString& type : {QStringLiteral("png"), QStringLiteral("jpg")}) {
+        const QString background = directory.filePath(QStringLiteral("photo.") + type);
+        QVERIFY(picture.save(background, nullptr, 100));
+        const QImage decoded(background);
+        const QString out = directory.filePath(QStringLiteral("out-") + type);
+        const Run run = runProgram({kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"), out,
+                                    QStringLiteral("--background"), background},
+                                   directory.path());
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        const QStringList made = filesIn(out);
+        QCOMPARE(made.size(), 2);
+        for (const QString& name : made) {
+            const QImage wallpaper(QDir(out).filePath(name));
+            QCOMPARE(wallpaper.size(), picture.size());
+            // The picture where nothing is drawn, the texts where the layout puts them.
+            QCOMPARE(wallpaper.copy(0, 0, 1000, 1440),
+                     decoded.copy(0, 0, 1000, 1440).convertToFormat(wallpaper.format()));
+            QCOMPARE(wallpaper.copy(2000, 1100, 560, 340),
+                     decoded.copy(2000, 1100, 560, 340).convertToFormat(wallpaper.format()));
+            QVERIFY(wallpaper.copy(1140, 130, 700, 600) !=
+                    decoded.copy(1140, 130, 700, 600).convertToFormat(wallpaper.format()));
+        }
     }
 }
 

@@ -98,6 +98,8 @@ void TestPngEncoder::roundTripsExactly()
     QCOMPARE(back.size(), size);
     QCOMPARE(back.hasAlphaChannel(), alpha);
     QCOMPARE(back.convertToFormat(picture.format()), picture);
+    // Handed over alone (moved in), an opaque picture is filtered in its own memory: the same file.
+    QCOMPARE(imaging::encodePng(picture.copy(), imaging::kPngCompressionLevel, filters), png);
 }
 
 void TestPngEncoder::nullImageGivesNothing()
@@ -126,6 +128,10 @@ void TestPngEncoder::fastDecoderAgreesWithLibpng_data()
     QTest::addColumn<QByteArray>("png");
     QTest::newRow("our encoder, opaque") << imaging::encodePng(busyPicture(640, 360, false));
     QTest::newRow("our encoder, alpha") << imaging::encodePng(busyPicture(301, 97, true));
+    // Opaque pictures are inflated into the end of their own pixels: the narrowest cases.
+    QTest::newRow("our encoder, one pixel") << imaging::encodePng(busyPicture(1, 1, false));
+    QTest::newRow("our encoder, one column") << imaging::encodePng(busyPicture(1, 37, false));
+    QTest::newRow("our encoder, two columns") << imaging::encodePng(busyPicture(2, 41, false));
     QByteArray libpng;
     QBuffer buffer(&libpng);
     buffer.open(QIODevice::WriteOnly);
@@ -149,6 +155,10 @@ void TestPngEncoder::fastDecoderAgreesWithLibpng()
     const QImage reference = decode(png);
     QCOMPARE(fast.size(), reference.size());
     QCOMPARE(fast, reference.convertToFormat(fast.format()));
+    // Decoding in the bytes' own memory (libpng writes many IDAT chunks, which are then joined in
+    // place) gives the same picture.
+    QByteArray own(png.constData(), png.size());
+    QCOMPARE(imaging::decodePngReusing(own), fast);
 }
 
 void TestPngEncoder::fastDecoderLeavesOtherKindsAlone_data()
