@@ -8,15 +8,18 @@
 #include <algorithm>
 #include <cmath>
 
-QImage photographicPicture()
+QImage photographicPicture(QSize size)
 {
-    QImage picture(1920, 1080, QImage::Format_RGB32);
+    QImage picture(size, QImage::Format_RGB32);
+    // The same scene at any size: shapes placed and sized on a 1920 x 1080 grid, scaled.
+    const qreal scale = qreal(size.width()) / 1920;
     QPainter painter(&picture);
+    painter.scale(scale, qreal(size.height()) / 1080);
     QLinearGradient sky(0, 0, 0, 1080);
     sky.setColorAt(0, QColor(70, 120, 190));
     sky.setColorAt(0.6, QColor(230, 180, 140));
     sky.setColorAt(1, QColor(40, 60, 40));
-    painter.fillRect(picture.rect(), sky);
+    painter.fillRect(QRectF(0, 0, 1920, 1080), sky);
     QRandomGenerator random(7);
     painter.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 400; ++i) {
@@ -40,12 +43,12 @@ QImage photographicPicture()
     return picture;
 }
 
-QByteArray photographicPng()
+QByteArray photographicPng(QSize size)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    photographicPicture().save(&buffer, "png");
+    photographicPicture(size).save(&buffer, "png");
     return bytes;
 }
 

@@ -27,9 +27,9 @@ public:
     imaging::WallpaperOutcome applyWallpaper(const QString&) override { return {}; }
 };
 
-// A photograph-like 1920 x 1080 picture: soft light, texture at several scales and sensor noise.
-QImage photographicPicture();
-QByteArray photographicPng();
+// A photograph-like picture, 1920 x 1080 unless told: soft light, texture at several scales and sensor noise.
+QImage photographicPicture(QSize size = QSize(1920, 1080));
+QByteArray photographicPng(QSize size = QSize(1920, 1080));
 
 // The least, the middle and the largest of some measurements.
 struct Spread {

@@ -6,9 +6,11 @@
 #include "imaging/OutputFlow.h"
 #include "imaging/PngDecoder.h"
 #include "imaging/PngEncoder.h"
+#include "pages/Batch.h"
 #include "pages/DesktopWallpaper.h"
 #include "pages/NotebookWallpaper.h"
 #include "platform/LargeBuffers.h"
+#include "platform/Spreadsheet.h"
 #include "tools/SampleRecords.h"
 
 #include <QBuffer>
@@ -185,34 +187,39 @@ int compareFilters(int runs)
     return 0;
 }
 
-// Composes the desktop wallpaper's texts onto the picture in background and saves it by the
-// extension of out, as a Preview or a Generate does. With warmUp, once untimed and then timed,
-// printing the milliseconds; without, once, for a whole-process timing from outside.
-int composeOnce(const QString& background, const QString& out, bool warmUp)
+// The batch's own work for each row of sheet, in-process: reading the background file, composing,
+// encoding and saving to folder, as `murello-wallpaper batch --background` does it. The rows are made
+// repeat times; every round after the first (fonts and plugins loaded, as in the running program)
+// prints its milliseconds.
+int renderRows(const QString& sheetPath, const QString& background, const QString& folder,
+               const QString& format, int repeat)
 {
-    const QStringView mime = out.endsWith(QLatin1String(".jpg"))   ? imaging::kJpegMime
-                             : out.endsWith(QLatin1String(".bmp")) ? imaging::kBmpMime
-                                                                   : imaging::kPngMime;
-    const auto compose = [&] {
-        QFile file(background);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return 1;
-        }
-        QImage dc = compositionSurface(decode(file.readAll()));
-        DrawDesktopText(samples::desktopRecord(), dc, false);
-        return imaging::SaveBitmapAs(dc, out, mime);
-    };
-    if (!warmUp) {
-        // Timed from outside, as a whole process.
-        return compose() == 0 ? 0 : 1;
+    const platform::SheetReading reading = platform::readSheet(sheetPath, QString());
+    const std::optional<batch::Format> fileFormat = batch::formatNamed(format);
+    if (!reading.sheet || !fileFormat) {
+        return 2;
     }
-    // Once to load fonts and plugins, as the running program has, then timed.
-    compose();
-    QElapsedTimer timer;
-    timer.start();
-    const int result = compose();
-    std::printf("%.1f\n", double(timer.nsecsElapsed()) / 1e6);
-    return result == 0 ? 0 : 1;
+    const batch::Plan plan = batch::planBatch(*reading.sheet, *fileFormat);
+    batch::RunOptions options;
+    options.folder = folder;
+    options.format = *fileFormat;
+    options.overwrite = true;
+    options.loader = [background](QStringView) {
+        return imaging::loadPictureFile(background);
+    };
+    for (int round = 0; round < repeat; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        for (const batch::Job& job : plan.jobs) {
+            if (!batch::makeWallpaper(job, options).made) {
+                return 1;
+            }
+        }
+        if (round > 0) {
+            std::printf("%.1f\n", double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -232,15 +239,18 @@ int main(int argc, char* argv[])
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--child")) {
         return runChild(arguments[2], arguments[3]);
     }
-    if (arguments.size() == 3 && arguments[1] == QLatin1String("--write-photo")) {
+    if ((arguments.size() == 3 || arguments.size() == 4) && arguments[1] == QLatin1String("--write-photo")) {
+        // --write-photo FILE [WIDTHxHEIGHT]
+        const QStringList size = arguments.value(3, QStringLiteral("1920x1080")).split(QLatin1Char('x'));
+        const QSize pixels(size.value(0).toInt(), size.value(1).toInt());
         QFile file(arguments[2]);
-        return file.open(QIODevice::WriteOnly) && file.write(photographicPng()) > 0 ? 0 : 1;
+        return !pixels.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(photographicPng(pixels)) > 0
+                   ? 0
+                   : 1;
     }
-    if (arguments.size() == 4 && arguments[1] == QLatin1String("--compose")) {
-        return composeOnce(arguments[2], arguments[3], true);
-    }
-    if (arguments.size() == 4 && arguments[1] == QLatin1String("--compose-once")) {
-        return composeOnce(arguments[2], arguments[3], false);
+    if (arguments.size() == 7 && arguments[1] == QLatin1String("--render")) {
+        // --render SHEET BACKGROUND FOLDER FORMAT REPEAT
+        return renderRows(arguments[2], arguments[3], arguments[4], arguments[5], arguments[6].toInt());
     }
     const int runs =
         arguments.size() == 3 && arguments[1] == QLatin1String("--runs") ? arguments[2].toInt() : 15;
