@@ -19,6 +19,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "murello-wallpaper: %s\n", reason.toLocal8Bit().constData());
         return 1;
     }
+    // The window's few threads allocate rarely but in frames: one heap lets them reuse each
+    // other's. The batch keeps a heap a thread, as its threads allocate all the time.
+    platform::shareOneHeapBetweenThreads();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("murello-wallpaper"));
     QApplication::setDesktopFileName(QStringLiteral("com.murello.Wallpaper"));

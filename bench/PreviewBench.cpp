@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 #include "app/WallpaperApp.h"
 #include "app/WallpaperDlg.h"
+#include "platform/LargeBuffers.h"
 #include "platform/TabControl.h"
 #include "resources/ResourceIds.h"
 
@@ -135,6 +136,9 @@ void settle(CWallpaperDlg& window)
 
 int main(int argc, char* argv[])
 {
+    // As the program's main() does before the window opens.
+    platform::keepLargeBuffersMapped();
+    platform::shareOneHeapBetweenThreads();
     QApplication application(argc, argv);
     const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     const int interval = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;

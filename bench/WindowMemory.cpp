@@ -3,7 +3,7 @@
 // clicks them. One page a process, since a peak never comes down.
 //
 //   cmake --build build --target window-memory
-//   xvfb-run -a -s "-screen 0 1366x768x24" build/bench/window-memory desktop|notebook
+//   xvfb-run -a -s "-screen 0 1366x768x24" build/bench/window-memory desktop|notebook [no-pane]
 #include "BenchSupport.h"
 #include "app/WallpaperApp.h"
 #include "app/WallpaperDlg.h"
@@ -59,9 +59,12 @@ void report(const char* step)
 
 int main(int argc, char* argv[])
 {
+    // As the program's main() does before the window opens.
     platform::keepLargeBuffersMapped();
+    platform::shareOneHeapBetweenThreads();
     QApplication application(argc, argv);
     const bool desktop = argc > 1 && QByteArray(argv[1]) == "desktop";
+    const bool pane = !(argc > 2 && QByteArray(argv[2]) == "no-pane");
     QTemporaryDir home;
     QTemporaryDir out;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
@@ -71,11 +74,11 @@ int main(int argc, char* argv[])
     if (!window.Create(nullptr)) {
         return 1;
     }
-    window.setPreviewShown(true);
+    window.setPreviewShown(pane);
     window.show();
     settle(500);
-    std::printf("| %s page, the window with its preview pane | peak resident memory |\n|---|---:|\n",
-                desktop ? "desktop" : "notebook");
+    std::printf("| %s page, the window %s its preview pane | peak resident memory |\n|---|---:|\n",
+                desktop ? "desktop" : "notebook", pane ? "with" : "without");
     report("shown");
     window.tabControl()->tabBar()->setCurrentIndex(desktop ? 1 : 0);
     settle(300);

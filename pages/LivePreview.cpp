@@ -2,37 +2,32 @@
 
 #include "imaging/EmbeddedImages.h"
 
-#include <QHash>
-
 #include <utility>
 
 namespace {
 
-// The decoded background of each page, kept while the page's theme stays the same.
+// The decoded background last used, kept while the theme stays the same. One for both pages: a
+// second would hold a frame's memory for the page that is not shown.
 class BackgroundCache {
 public:
     BackgroundLoader loaderFor(bool desktop, const BackgroundLoader& loader)
     {
         return [this, desktop, loader](QStringView key) {
             const QString name = QString(desktop ? QLatin1Char('D') : QLatin1Char('N')) + key.toString();
-            Entry& entry = desktop ? m_desktop : m_notebook;
-            if (entry.key != name || entry.image.isNull()) {
-                entry.image = loader    ? loader(key)
-                              : desktop ? imaging::LoadDesktopImage(key)
-                                        : imaging::LoadNotebookImage(key);
-                entry.key = name;
+            if (m_key != name || m_image.isNull()) {
+                m_image = QImage(); // freed before the next one is decoded
+                m_image = loader    ? loader(key)
+                          : desktop ? imaging::LoadDesktopImage(key)
+                                    : imaging::LoadNotebookImage(key);
+                m_key = name;
             }
-            return entry.image;
+            return m_image;
         };
     }
 
 private:
-    struct Entry {
-        QString key;
-        QImage image;
-    };
-    Entry m_desktop;
-    Entry m_notebook;
+    QString m_key;
+    QImage m_image;
 };
 
 } // namespace

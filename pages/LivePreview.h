@@ -38,8 +38,8 @@ class LivePreview {
 public:
     using Delivery = std::function<void(PreviewFrame frame)>;
 
-    // loader: the pages' embedded backgrounds when empty. The last background of each page is kept
-    // decoded, so a keystroke costs only the drawing.
+    // loader: the pages' embedded backgrounds when empty. The last background is kept decoded, so
+    // a keystroke costs only the drawing.
     explicit LivePreview(Delivery deliver, BackgroundLoader loader = {});
     ~LivePreview(); // waits for a frame in flight; delivers nothing after
     LivePreview(const LivePreview&) = delete;

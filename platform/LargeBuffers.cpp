@@ -13,4 +13,9 @@ void keepLargeBuffersMapped()
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+void shareOneHeapBetweenThreads()
+{
+    mallopt(M_ARENA_MAX, 1);
+}
+
 } // namespace platform

@@ -7,4 +7,9 @@ namespace platform {
 // system and faulting it in again page by page. Call once, first thing in main().
 void keepLargeBuffersMapped();
 
+// One heap for every thread of the process. By default each thread that allocates gets a heap of
+// its own, whose free memory no other thread reuses, so the frames of the window's worker threads
+// (the live preview, the page headers) and of its own thread add up. Call before any thread starts.
+void shareOneHeapBetweenThreads();
+
 } // namespace platform
