@@ -30,7 +30,7 @@ inline int paeth(int a, int b, int c)
     const int pb = std::abs(a - c);
     const int pc = std::abs(a + b - 2 * c);
     const int bOrC = pb <= pc ? b : c;
-    return (pa <= pb) & (pa <= pc) ? a : bOrC;
+    return ((pa <= pb) & (pa <= pc)) ? a : bOrC;
 }
 
 // Undoes a row's filter from src into dst (which may be src); false for an unknown filter type. The pixel to

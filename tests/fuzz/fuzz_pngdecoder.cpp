@@ -1,5 +1,6 @@
-// Any bytes as a PNG file: our decoder never reads or writes out of bounds, and what it accepts,
-// the general decoder (libpng through Qt) reads as the same picture.
+// Any bytes as a PNG file: our decoder never reads or writes out of bounds, in its own memory or
+// in the file's, and what it accepts, the general decoder (libpng through Qt) reads as the same
+// picture.
 #include "FuzzSupport.h"
 #include "imaging/PngDecoder.h"
 
@@ -16,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 {
     const QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
     const QImage ours = imaging::decodePng(file);
+    // Decoding in the bytes' own memory gives the same picture, or the same refusal.
+    QByteArray own(file.constData(), file.size());
+    if (imaging::decodePngReusing(own) != ours) {
+        __builtin_trap();
+    }
     if (ours.isNull()) {
         return 0;
     }
