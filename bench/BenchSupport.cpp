@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -69,4 +70,18 @@ double percentile(std::vector<double> values, double share)
     std::sort(values.begin(), values.end());
     const auto at = static_cast<std::size_t>(std::ceil(share * double(values.size()))) - 1;
     return values[std::min(at, values.size() - 1)];
+}
+
+long peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').front().toLong();
+        }
+    }
+    return -1;
 }

@@ -31,6 +31,9 @@ public:
 QImage photographicPicture(QSize size = QSize(1920, 1080));
 QByteArray photographicPng(QSize size = QSize(1920, 1080));
 
+// This process's peak resident memory (VmHWM) in KiB; -1 when it cannot be read.
+long peakKilobytes();
+
 // The least, the middle and the largest of some measurements.
 struct Spread {
     double min = 0;

@@ -72,20 +72,6 @@ void row(const char* name, const Result& result, const QString& note = QString()
     std::fflush(stdout);
 }
 
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').front().toLong();
-        }
-    }
-    return -1;
-}
-
 // One whole Generate in a process of its own, which then reports its peak resident memory.
 int runChild(const QString& mode, const QString& directory)
 {
