@@ -7,8 +7,11 @@
 //   cmake --build build --target batch-bench murello-wallpaper
 //   QT_QPA_PLATFORM=offscreen build/bench/batch-bench build/murello-wallpaper [rounds]
 #include "BenchSupport.h"
-#include "imaging/OutputFlow.h"
-#include "pages/Batch.h"
+#include "core/batch/Plan.h"
+#include "core/batch/Run.h"
+#include "core/batch/TemplateSheet.h"
+#include "core/sheet/Csv.h"
+#include "core/wallpaper/OutputFlow.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,10 +33,10 @@ namespace {
 
 constexpr int kRows = 100;
 
-QString sheetText(batch::Page page)
+QString sheetText(Page page)
 {
     QList<QStringList> rows;
-    if (page == batch::Page::Desktop) {
+    if (page == Page::Desktop) {
         rows << QStringList{QStringLiteral("类别"),   QStringLiteral("系列"),   QStringLiteral("型号"),
                             QStringLiteral("处理器"), QStringLiteral("内存"),   QStringLiteral("硬盘"),
                             QStringLiteral("显卡"),   QStringLiteral("显示器"), QStringLiteral("操作系统"),
@@ -78,7 +81,7 @@ QString sheetText(batch::Page page)
 }
 
 // Milliseconds per wallpaper for the window's Generate of every row, one after the other.
-double inProcessGenerate(const QList<batch::Job>& jobs, batch::Format format, const QString& folder)
+double inProcessGenerate(const QList<batch::Job>& jobs, imaging::FileType format, const QString& folder)
 {
     QuietServices services;
     services.path = QDir(folder).filePath(QStringLiteral("generate"));
@@ -86,7 +89,7 @@ double inProcessGenerate(const QList<batch::Job>& jobs, batch::Format format, co
     QElapsedTimer timer;
     timer.start();
     for (const batch::Job& job : jobs) {
-        if (job.page == batch::Page::Desktop) {
+        if (job.page == Page::Desktop) {
             const DesktopWallpaperInfo info = desktopRecord(job.desktop);
             RenderDesktopWallpaper(services, &info, QString());
         } else {
@@ -200,12 +203,12 @@ int main(int argc, char* argv[])
 
     struct Case {
         const char* name;
-        batch::Page page;
-        batch::Format format;
+        Page page;
+        imaging::FileType format;
         const char* formatName;
     };
-    const Case cases[] = {{"desktop JPEG", batch::Page::Desktop, batch::Format::Jpeg, "jpg"},
-                          {"notebook PNG", batch::Page::Notebook, batch::Format::Png, "png"}};
+    const Case cases[] = {{"desktop JPEG", Page::Desktop, imaging::FileType::Jpeg, "jpg"},
+                          {"notebook PNG", Page::Notebook, imaging::FileType::Png, "png"}};
     std::printf("%d rows per sheet, %d rounds, interleaved; ms per wallpaper (min / median / max)\n\n", kRows,
                 rounds);
     std::printf("| case | in-process Generate | batch --jobs 1 | batch --jobs 2 | jobs 1 / Generate | jobs 2 "

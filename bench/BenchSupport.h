@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/OutputFlow.h"
+#include "core/wallpaper/OutputFlow.h"
 
 #include <QByteArray>
 #include <QImage>

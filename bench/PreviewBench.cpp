@@ -6,11 +6,11 @@
 //   cmake --build build --target preview-bench
 //   QT_QPA_PLATFORM=offscreen build/bench/preview-bench [keystrokes] [milliseconds between them]
 #include "BenchSupport.h"
-#include "app/WallpaperApp.h"
-#include "app/WallpaperDlg.h"
-#include "platform/LargeBuffers.h"
-#include "platform/TabControl.h"
-#include "resources/ResourceIds.h"
+#include "core/system/LargeBuffers.h"
+#include "gui/WallpaperApp.h"
+#include "gui/WallpaperDlg.h"
+#include "gui/dialog/TabControl.h"
+#include "gui/templates/ResourceIds.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,16 +1,18 @@
 // Medians over repeated runs of each step of a Preview and a Generate, on the program's own
 // backgrounds and on a photographic one made here, plus the peak memory of a whole Generate.
 #include "BenchSupport.h"
-#include "imaging/EmbeddedImages.h"
-#include "imaging/ImageExport.h"
-#include "imaging/OutputFlow.h"
-#include "imaging/PngDecoder.h"
-#include "imaging/PngEncoder.h"
-#include "pages/Batch.h"
-#include "pages/DesktopWallpaper.h"
-#include "pages/NotebookWallpaper.h"
-#include "platform/LargeBuffers.h"
-#include "platform/Spreadsheet.h"
+#include "core/batch/Plan.h"
+#include "core/batch/Run.h"
+#include "core/batch/TemplateSheet.h"
+#include "core/imaging/EmbeddedImages.h"
+#include "core/imaging/ImageExport.h"
+#include "core/imaging/PngDecoder.h"
+#include "core/imaging/PngEncoder.h"
+#include "core/sheet/Sheet.h"
+#include "core/system/LargeBuffers.h"
+#include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/NotebookWallpaper.h"
+#include "core/wallpaper/OutputFlow.h"
 #include "tools/SampleRecords.h"
 
 #include <QBuffer>
@@ -181,7 +183,7 @@ int renderRows(const QString& sheetPath, const QString& background, const QStrin
                const QString& format, int repeat)
 {
     const platform::SheetReading reading = platform::readSheet(sheetPath, QString());
-    const std::optional<batch::Format> fileFormat = batch::formatNamed(format);
+    const std::optional<imaging::FileType> fileFormat = imaging::fileTypeNamed(format);
     if (!reading.sheet || !fileFormat) {
         return 2;
     }

@@ -5,13 +5,13 @@
 //   cmake --build build --target window-memory
 //   xvfb-run -a -s "-screen 0 1366x768x24" build/bench/window-memory desktop|notebook [no-pane]
 #include "BenchSupport.h"
-#include "app/WallpaperApp.h"
-#include "app/WallpaperDlg.h"
-#include "pages/DesktopDlg.h"
-#include "pages/NBDlg.h"
-#include "platform/LargeBuffers.h"
-#include "platform/TabControl.h"
-#include "resources/ResourceIds.h"
+#include "core/system/LargeBuffers.h"
+#include "gui/WallpaperApp.h"
+#include "gui/WallpaperDlg.h"
+#include "gui/dialog/TabControl.h"
+#include "gui/pages/DesktopDlg.h"
+#include "gui/pages/NBDlg.h"
+#include "gui/templates/ResourceIds.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "imaging/EmbeddedImages.h"
-#include "imaging/TextDrawing.h"
+#include "core/text/TextDrawing.h"
+#include "core/text/TextFont.h"
 
 #include <QDir>
 #include <QFile>

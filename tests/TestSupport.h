@@ -1,7 +1,7 @@
 #pragma once
 
-#include "imaging/OutputFlow.h"
-#include "pages/Composition.h"
+#include "core/wallpaper/Composition.h"
+#include "core/wallpaper/OutputFlow.h"
 
 #include <QImage>
 #include <QRect>

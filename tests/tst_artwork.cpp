@@ -1,6 +1,6 @@
-#include "imaging/EmbeddedImages.h"
-#include "pages/DesktopWallpaper.h"
-#include "pages/NotebookCatalog.h"
+#include "core/imaging/EmbeddedImages.h"
+#include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/NotebookCatalog.h"
 
 #include <QResource>
 #include <QtEndian>

@@ -1,4 +1,4 @@
-#include "platform/BackgroundWork.h"
+#include "core/system/BackgroundWork.h"
 
 #include <QtTest>
 

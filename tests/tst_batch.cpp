@@ -1,8 +1,11 @@
 // Wallpapers from a spreadsheet: rows read into the pages' forms, safe and unique file names,
 // existing files kept, and the command line's statuses and messages with no display at all.
 #include "TestSupport.h"
-#include "pages/Batch.h"
-#include "pages/FormLabels.h"
+#include "core/batch/Plan.h"
+#include "core/batch/Run.h"
+#include "core/batch/TemplateSheet.h"
+#include "core/sheet/Csv.h"
+#include "core/wallpaper/FormLabels.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -134,7 +137,7 @@ void TestBatch::rowsBecomeForms()
               {},
               {},
               QStringLiteral("U7")}}),
-        Format::Jpeg);
+        imaging::FileType::Jpeg);
     QVERIFY2(plan.problems.isEmpty(), qPrintable(plan.problems.join(QLatin1Char('\n'))));
     QCOMPARE(plan.jobs.size(), 6);
 
@@ -205,7 +208,7 @@ void TestBatch::rowProblemsNameRowAndColumn()
     QFETCH(QStringList, header);
     QFETCH(QStringList, row);
     QFETCH(QString, problem);
-    const Plan plan = planBatch(sheetOf({header, row, {QStringLiteral("台式机")}}), Format::Png);
+    const Plan plan = planBatch(sheetOf({header, row, {QStringLiteral("台式机")}}), imaging::FileType::Png);
     QCOMPARE(plan.problems, QStringList{problem});
     // The other rows are still made.
     QCOMPARE(plan.jobs.size(), 1);
@@ -220,7 +223,7 @@ void TestBatch::headerNoticesAndTheCategoryFromIt()
                             QStringLiteral("备注"), QStringLiteral("CPU"), QStringLiteral("处理器")},
                            {QStringLiteral("1"), QStringLiteral("5299"), QStringLiteral("a"), {}, {}, {}},
                            {QStringLiteral("2"), {}, QStringLiteral("b"), {}, {}, {}}}),
-                  Format::Png);
+                  imaging::FileType::Png);
     QVERIFY(notebook.problems.isEmpty());
     QCOMPARE(notebook.jobs.size(), 2);
     QCOMPARE(notebook.jobs[0].page, Page::Notebook);
@@ -231,7 +234,7 @@ void TestBatch::headerNoticesAndTheCategoryFromIt()
     // The desktop page's: desktops; and missing columns are empty fields.
     const Plan desktop =
         planBatch(sheetOf({{QStringLiteral("系列"), QStringLiteral("价格")}, {QStringLiteral("天逸"), {}}}),
-                  Format::Png);
+                  imaging::FileType::Png);
     QVERIFY(desktop.problems.isEmpty());
     QVERIFY(desktop.notices.isEmpty());
     QCOMPARE(desktop.jobs[0].page, Page::Desktop);
@@ -251,7 +254,7 @@ void TestBatch::theHardwareRowIsReadWhole()
         header << hardwareLabel(kind);
         row << hardwareLabel(kind) + QStringLiteral("的值");
     }
-    const Plan plan = planBatch(sheetOf({header, row}), Format::Png);
+    const Plan plan = planBatch(sheetOf({header, row}), imaging::FileType::Png);
     QVERIFY(plan.notices.isEmpty());
     const DesktopForm& form = plan.jobs.at(0).desktop;
     QCOMPARE((QStringList{form.cpu, form.memory, form.disk, form.graphics, form.display, form.os,
@@ -296,7 +299,7 @@ void TestBatch::fileNames()
         planBatch(sheetOf({{QStringLiteral("类别"), QStringLiteral("系列"), QStringLiteral("型号"),
                             QStringLiteral("文件名")},
                            {QStringLiteral("台式机"), series, QStringLiteral("510S"), fileName}}),
-                  Format::Bmp);
+                  imaging::FileType::Bmp);
     QCOMPARE(plan.jobs.size(), 1);
     QCOMPARE(plan.jobs[0].fileName, expected);
 }
@@ -309,7 +312,7 @@ void TestBatch::equalNamesAreMadeUnique()
          {QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("A.png"), longName, longName}) {
         rows << QStringList{QStringLiteral("台式机"), name};
     }
-    const Plan plan = planBatch(sheetOf(rows), Format::Png);
+    const Plan plan = planBatch(sheetOf(rows), imaging::FileType::Png);
     QStringList names;
     for (const Job& job : plan.jobs) {
         names << job.fileName;
@@ -334,7 +337,7 @@ void TestBatch::hostileNamesStayInTheFolder()
           QStringLiteral("../../etc/y"), QStringLiteral("~")}) {
         rows << QStringList{QStringLiteral("台式机"), name};
     }
-    const Plan plan = planBatch(sheetOf(rows), Format::Png);
+    const Plan plan = planBatch(sheetOf(rows), imaging::FileType::Png);
     RunOptions options;
     options.folder = folder;
     options.loader = &smallBackground;
@@ -353,7 +356,7 @@ void TestBatch::existingFilesAreKeptUnlessReplacing()
     const Plan plan = planBatch(sheetOf({{QStringLiteral("类别"), QStringLiteral("文件名")},
                                          {QStringLiteral("台式机"), QStringLiteral("old")},
                                          {QStringLiteral("台式机"), QStringLiteral("new")}}),
-                                Format::Png);
+                                imaging::FileType::Png);
     const QString old = folder.filePath(QStringLiteral("old.png"));
     QVERIFY(writeText(old, QStringLiteral("staff's own file")));
     RunOptions options;
@@ -384,7 +387,7 @@ void TestBatch::threadsMakeTheSameFilesAndStopLeavesTheRest()
                             QStringLiteral("机器 %1").arg(row), QString::number(4000 + row),
                             QString::number(row)};
     }
-    const Plan plan = planBatch(sheetOf(rows), Format::Png);
+    const Plan plan = planBatch(sheetOf(rows), imaging::FileType::Png);
     QTemporaryDir one;
     QTemporaryDir four;
     RunOptions options;
@@ -412,21 +415,21 @@ void TestBatch::threadsMakeTheSameFilesAndStopLeavesTheRest()
 
 void TestBatch::templateReadsBack_data()
 {
-    QTest::addColumn<TemplateKind>("kind");
+    QTest::addColumn<std::optional<Page>>("kind");
     QTest::addColumn<QList<Page>>("pages");
-    QTest::newRow("desktop") << TemplateKind::Desktop << QList<Page>{Page::Desktop};
-    QTest::newRow("notebook") << TemplateKind::Notebook << QList<Page>{Page::Notebook};
-    QTest::newRow("all") << TemplateKind::All << QList<Page>{Page::Desktop, Page::Notebook};
+    QTest::newRow("desktop") << std::optional(Page::Desktop) << QList<Page>{Page::Desktop};
+    QTest::newRow("notebook") << std::optional(Page::Notebook) << QList<Page>{Page::Notebook};
+    QTest::newRow("all") << std::optional<Page>() << QList<Page>{Page::Desktop, Page::Notebook};
 }
 
 void TestBatch::templateReadsBack()
 {
-    QFETCH(TemplateKind, kind);
+    QFETCH(std::optional<Page>, kind);
     QFETCH(QList<Page>, pages);
     const QString text = templateSheet(kind);
     QVERIFY(text.startsWith(QChar(0xFEFF)));
     const Plan plan =
-        planBatch(platform::sheetFromRows(platform::parseDelimitedText(text.mid(1))), Format::Png);
+        planBatch(platform::sheetFromRows(platform::parseDelimitedText(text.mid(1))), imaging::FileType::Png);
     QVERIFY2(plan.problems.isEmpty() && plan.notices.isEmpty(),
              qPrintable((plan.problems + plan.notices).join(QLatin1Char('\n'))));
     QList<Page> read;

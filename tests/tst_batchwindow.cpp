@@ -2,12 +2,15 @@
 // form gives, and the window's two commands work through their dialogs.
 #include "TestSupport.h"
 #include "WidgetTestSupport.h"
-#include "app/BatchWindow.h"
-#include "app/WallpaperApp.h"
-#include "app/WallpaperDlg.h"
-#include "pages/Batch.h"
-#include "platform/TabControl.h"
-#include "resources/ResourceIds.h"
+#include "core/batch/Plan.h"
+#include "core/batch/Run.h"
+#include "core/batch/TemplateSheet.h"
+#include "core/sheet/Csv.h"
+#include "gui/BatchWindow.h"
+#include "gui/WallpaperApp.h"
+#include "gui/WallpaperDlg.h"
+#include "gui/dialog/TabControl.h"
+#include "gui/templates/ResourceIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,7 +205,7 @@ void TestBatchWindow::rowGivesTheFormsFile()
     auto* const generate = qobject_cast<QPushButton*>(
         page.controlById(desktop ? rid::kDesktopGenerate : rid::kNotebookGenerate));
     generate->click();
-    const QString extension = batch::formatExtension(static_cast<batch::Format>(format));
+    const QString extension = imaging::kFileTypes.at(std::size_t(format)).extension.toString();
     const QByteArray typed = readAll(folder.filePath(QStringLiteral("form") + extension));
     QVERIFY(!typed.isEmpty());
 
@@ -213,12 +216,12 @@ void TestBatchWindow::rowGivesTheFormsFile()
         header << column;
         row << value;
     }
-    const batch::Plan plan =
-        batch::planBatch(platform::sheetFromRows({header, row}), static_cast<batch::Format>(format));
+    const batch::Plan plan = batch::planBatch(platform::sheetFromRows({header, row}),
+                                              imaging::kFileTypes.at(std::size_t(format)).type);
     QVERIFY(plan.problems.isEmpty());
     batch::RunOptions options;
     options.folder = folder.path();
-    options.format = static_cast<batch::Format>(format);
+    options.format = imaging::kFileTypes.at(std::size_t(format)).type;
     const batch::JobOutcome outcome = batch::makeWallpaper(plan.jobs.at(0), options);
     QVERIFY2(outcome.made, qPrintable(outcome.problem));
     QVERIFY(readAll(outcome.path) == typed);
@@ -280,7 +283,7 @@ void TestBatchWindow::windowMakesASheetAndSumsUp()
     BatchSetupDialog again(m_window.get());
     QCOMPARE(again.sheetPath(), sheet);
     QCOMPARE(again.folder(), out);
-    QCOMPARE(again.format(), batch::Format::Jpeg);
+    QCOMPARE(again.format(), imaging::FileType::Jpeg);
     QVERIFY(!again.overwrite());
 }
 
@@ -352,7 +355,7 @@ void TestBatchWindow::templateIsExported()
     QVERIFY2(said.contains(saved), qPrintable(said));
     const platform::SheetReading reading = platform::readSheet(saved);
     QVERIFY(reading.sheet);
-    const batch::Plan plan = batch::planBatch(*reading.sheet, batch::Format::Png);
+    const batch::Plan plan = batch::planBatch(*reading.sheet, imaging::FileType::Png);
     QVERIFY(plan.problems.isEmpty() && plan.notices.isEmpty());
     QCOMPARE(plan.jobs.size(), 2);
 }

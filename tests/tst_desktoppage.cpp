@@ -1,9 +1,9 @@
 #include "TestSupport.h"
-#include "imaging/EmbeddedImages.h"
-#include "imaging/TextDrawing.h"
-#include "pages/DesktopDlg.h"
-#include "pages/DesktopWallpaper.h"
-#include "resources/ResourceIds.h"
+#include "core/imaging/EmbeddedImages.h"
+#include "core/text/TextDrawing.h"
+#include "core/wallpaper/DesktopWallpaper.h"
+#include "gui/pages/DesktopDlg.h"
+#include "gui/templates/ResourceIds.h"
 
 #include <QComboBox>
 #include <QFontMetricsF>

@@ -1,12 +1,12 @@
 // The real dialogs of the output flow, answered as a person would, and the page headers.
 #include "TestSupport.h"
 #include "WidgetTestSupport.h"
-#include "app/WallpaperApp.h"
-#include "imaging/DesktopOutputServices.h"
-#include "imaging/EmbeddedImages.h"
-#include "pages/DesktopDlg.h"
-#include "pages/NBDlg.h"
-#include "resources/Templates.h"
+#include "core/imaging/EmbeddedImages.h"
+#include "gui/DesktopOutputServices.h"
+#include "gui/WallpaperApp.h"
+#include "gui/pages/DesktopDlg.h"
+#include "gui/pages/NBDlg.h"
+#include "gui/templates/Templates.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -29,11 +29,12 @@ using testing::whenModalOpens;
 // A page whose logos come from a loader that knows only some keys.
 class PartialLogosPage : public WallpaperPage {
 public:
-    PartialLogosPage()
-        : WallpaperPage(resources::desktopPageTemplate())
+    explicit PartialLogosPage(imaging::OutputServices& services)
+        : WallpaperPage(resources::desktopPageTemplate(), services)
     {}
 
 protected:
+    imaging::OutputResult RenderForm(const QString&) override { return imaging::OutputResult::NotWritten; }
     bool OnInitDialog() override
     {
         WallpaperPage::OnInitDialog();
@@ -265,7 +266,8 @@ void TestDesktopServices::notebookHeaderHasSloganAndCompanyLogo()
 
 void TestDesktopServices::missingLogoIsLeftOut()
 {
-    PartialLogosPage page;
+    testing::FakeOutputServices services;
+    PartialLogosPage page(services);
     QVERIFY(page.Create(nullptr));
     const QImage header = page.backBuffer();
     QVERIFY(inkIn(header, QRect(10, 120, 100, 100)) > 100 * 100 / 2);

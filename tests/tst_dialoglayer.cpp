@@ -1,5 +1,5 @@
-#include "platform/DialogUnits.h"
-#include "platform/TemplateDialog.h"
+#include "gui/dialog/DialogUnits.h"
+#include "gui/dialog/TemplateDialog.h"
 
 #include <QAccessible>
 #include <QComboBox>

@@ -1,4 +1,5 @@
-#include "imaging/EmbeddedImages.h"
+#include "core/imaging/EmbeddedImages.h"
+#include "core/text/TextFont.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

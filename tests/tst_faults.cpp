@@ -1,11 +1,11 @@
 // Faults a shop machine meets: no display, desktop tools that hang, fail or are missing, and a long
 // day of Previews and Generates in one process.
 #include "TestSupport.h"
-#include "imaging/Wallpaper.h"
-#include "pages/DesktopWallpaper.h"
-#include "pages/NotebookWallpaper.h"
-#include "platform/SystemCommands.h"
-#include "platform/WallpaperBackends.h"
+#include "core/backends/BackendLoader.h"
+#include "core/backends/SystemCommands.h"
+#include "core/backends/Wallpaper.h"
+#include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/NotebookWallpaper.h"
 
 #include <QDir>
 #include <QElapsedTimer>

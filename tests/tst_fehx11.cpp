@@ -1,9 +1,9 @@
 // The plain X11 backend against a real X server (run under xvfb-run) with the real feh: what the
 // root window shows is what a person would see on a desktop without a desktop environment.
 #include "TestSupport.h"
-#include "imaging/ImageExport.h"
-#include "imaging/Wallpaper.h"
-#include "platform/WallpaperBackends.h"
+#include "core/backends/BackendLoader.h"
+#include "core/backends/Wallpaper.h"
+#include "core/imaging/ImageExport.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,8 +1,11 @@
 // Reading this machine the way a shop writes it: fixture trees of three kinds of machine in the
 // kernel's formats (tests/fixtures/hardware, made by make_fixtures.py there), monitors' EDIDs,
 // damaged files, this machine itself, and the command line.
-#include "pages/FormLabels.h"
-#include "platform/HardwareReader.h"
+#include "core/hardware/Edid.h"
+#include "core/hardware/HardwareReader.h"
+#include "core/hardware/ShopWording.h"
+#include "core/hardware/Smbios.h"
+#include "core/wallpaper/FormLabels.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

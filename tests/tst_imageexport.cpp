@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "imaging/ImageExport.h"
-#include "imaging/PreviewFile.h"
-#include "platform/UnfinishedFiles.h"
+#include "core/imaging/ImageExport.h"
+#include "core/system/UnfinishedFiles.h"
+#include "core/wallpaper/PreviewFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 #include "WidgetTestSupport.h"
-#include "app/WallpaperApp.h"
-#include "app/WallpaperDlg.h"
-#include "imaging/PreviewFile.h"
-#include "platform/TabControl.h"
-#include "resources/ResourceIds.h"
+#include "core/wallpaper/PreviewFile.h"
+#include "gui/WallpaperApp.h"
+#include "gui/WallpaperDlg.h"
+#include "gui/dialog/TabControl.h"
+#include "gui/templates/ResourceIds.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
-#include "imaging/EmbeddedImages.h"
-#include "imaging/TextDrawing.h"
-#include "pages/NBDlg.h"
-#include "pages/NotebookCatalog.h"
-#include "pages/NotebookWallpaper.h"
-#include "resources/ResourceIds.h"
+#include "core/imaging/EmbeddedImages.h"
+#include "core/text/TextDrawing.h"
+#include "core/wallpaper/NotebookCatalog.h"
+#include "core/wallpaper/NotebookWallpaper.h"
+#include "gui/pages/NBDlg.h"
+#include "gui/templates/ResourceIds.h"
 
 #include <QComboBox>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "imaging/ImageExport.h"
-#include "imaging/OutputFlow.h"
-#include "imaging/PreviewFile.h"
+#include "core/imaging/ImageExport.h"
+#include "core/wallpaper/OutputFlow.h"
+#include "core/wallpaper/PreviewFile.h"
 
 #include <QDir>
 #include <QFile>

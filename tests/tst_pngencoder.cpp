@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "imaging/EmbeddedImages.h"
-#include "imaging/PngDecoder.h"
-#include "imaging/PngEncoder.h"
+#include "core/imaging/EmbeddedImages.h"
+#include "core/imaging/PngDecoder.h"
+#include "core/imaging/PngEncoder.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,11 +1,11 @@
 // The live preview in the main window: it shows what Preview writes, keeps up with typing, says
 // which texts do not fit, and its choices are remembered.
 #include "TestSupport.h"
-#include "app/WallpaperApp.h"
-#include "app/WallpaperDlg.h"
-#include "pages/TextBoxes.h"
-#include "platform/TabControl.h"
-#include "resources/ResourceIds.h"
+#include "core/wallpaper/TextBoxes.h"
+#include "gui/WallpaperApp.h"
+#include "gui/WallpaperDlg.h"
+#include "gui/dialog/TabControl.h"
+#include "gui/templates/ResourceIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "imaging/PreviewFile.h"
-#include "platform/PrivateTempDir.h"
+#include "core/system/PrivateTempDir.h"
+#include "core/wallpaper/PreviewFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Drives the real program on a real X server (run under xvfb-run) as a person would: it looks at
 // the window, clicks and types with xdotool, and watches the process end.
 #include "TestSupport.h"
-#include "app/WallpaperApp.h"
-#include "app/WallpaperDlg.h"
-#include "imaging/PreviewFile.h"
-#include "platform/TabControl.h"
-#include "resources/ResourceIds.h"
+#include "core/wallpaper/PreviewFile.h"
+#include "gui/WallpaperApp.h"
+#include "gui/WallpaperDlg.h"
+#include "gui/dialog/TabControl.h"
+#include "gui/templates/ResourceIds.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The backends that talk to a desktop's services over D-Bus, against stand-ins registered on a
 // private session bus (the suite runs under dbus-run-session): every call and its typed arguments
 // as the service received them.
-#include "imaging/ImageExport.h"
-#include "platform/WallpaperBackends.h"
+#include "core/backends/BackendLoader.h"
+#include "core/imaging/ImageExport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,9 @@
 // Reading a shop's price list: a workbook written by a real spreadsheet library, one with inline
 // strings, CSV files in each encoding and separator Excel writes, and files that are not what they
 // say (tests/fixtures/sheets, made by make_sheets.py there).
-#include "platform/Spreadsheet.h"
+#include "core/sheet/Csv.h"
+#include "core/sheet/Sheet.h"
+#include "core/sheet/Xlsx.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // The real sway, headless, with the pictures drawn by its own background program and read back
 // from the screen with grim. sway refuses to run as root, so under root it runs as nobody.
-#include "imaging/ImageExport.h"
-#include "imaging/Wallpaper.h"
-#include "platform/WallpaperBackends.h"
+#include "core/backends/BackendLoader.h"
+#include "core/backends/Wallpaper.h"
+#include "core/imaging/ImageExport.h"
 
 #include <QDir>
 #include <QDirIterator>

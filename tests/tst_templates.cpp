@@ -1,6 +1,6 @@
-#include "platform/TemplateDialog.h"
-#include "resources/ResourceIds.h"
-#include "resources/Templates.h"
+#include "gui/dialog/TemplateDialog.h"
+#include "gui/templates/ResourceIds.h"
+#include "gui/templates/Templates.h"
 
 #include <QAccessible>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
-#include "imaging/ImageExport.h"
-#include "imaging/Wallpaper.h"
-#include "platform/PlainAlias.h"
-#include "platform/PrivateTempDir.h"
-#include "platform/ScriptLiterals.h"
-#include "platform/WallpaperBackends.h"
+#include "core/backends/BackendLoader.h"
+#include "core/backends/PlainAlias.h"
+#include "core/backends/ScriptLiterals.h"
+#include "core/backends/Wallpaper.h"
+#include "core/imaging/ImageExport.h"
+#include "core/system/PrivateTempDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,20 +57,16 @@ public:
     }
 };
 
-// A backend that notes what it was given, and whether the BMP copy existed at that moment.
+// A backend that notes what it was given.
 class RecordingBackend : public WallpaperBackend {
 public:
     QStringList paths;
-    QList<bool> copyExisted;
     bool result = true;
 
     Desktop desktop() const override { return Desktop::X11; }
     bool setWallpaper(const QString& path) override
     {
         paths << path;
-        const auto directory = privateTempDirectory(DirectoryAccess::Find);
-        copyExisted << (directory &&
-                        QFileInfo::exists(QDir(*directory).filePath(QStringLiteral("wallpapertmp.bmp"))));
         return result;
     }
 };
@@ -109,8 +105,8 @@ private Q_SLOTS:
     void plainPaths_data();
     void plainPaths();
     void failuresComeBackAsFalse();
-    void olderSystemsGetATemporaryBmpCopy_data();
-    void olderSystemsGetATemporaryBmpCopy();
+    void theSavedFileIsApplied_data();
+    void theSavedFileIsApplied();
 
 private:
     QString makeImage(const QString& name);
@@ -564,35 +560,25 @@ void TestWallpaper::failuresComeBackAsFalse()
              int(imaging::WallpaperNoDesktop));
 }
 
-void TestWallpaper::olderSystemsGetATemporaryBmpCopy_data()
+void TestWallpaper::theSavedFileIsApplied_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("version");
-    QTest::addColumn<bool>("copied");
-    QTest::newRow("current system, PNG") << QStringLiteral("wall.png") << 6 << false;
-    QTest::newRow("old system, PNG") << QStringLiteral("wall.png") << 5 << true;
-    QTest::newRow("old system, JPEG") << QStringLiteral("wall.jpg") << 5 << true;
-    QTest::newRow("old system, BMP in capitals") << QStringLiteral("WALL.BMP") << 5 << false;
-    QTest::newRow("old system, dot only in a folder name") << QStringLiteral("v1.2/wall") << 5 << true;
+    QTest::newRow("PNG") << QStringLiteral("wall.png");
+    QTest::newRow("JPEG") << QStringLiteral("wall.jpg");
+    QTest::newRow("BMP in capitals") << QStringLiteral("WALL.BMP");
+    QTest::newRow("dot only in a folder name") << QStringLiteral("v1.2/wall");
 }
 
-void TestWallpaper::olderSystemsGetATemporaryBmpCopy()
+void TestWallpaper::theSavedFileIsApplied()
 {
     QFETCH(QString, name);
-    QFETCH(int, version);
-    QFETCH(bool, copied);
     const QString path = makeImage(name);
     QVERIFY(!path.isEmpty());
     for (const bool succeeds : {true, false}) {
         RecordingBackend backend;
         backend.result = succeeds;
-        QCOMPARE(imaging::ApplyWallpaper(path, &backend, version), succeeds);
-        // The saved file is what the desktop gets; the copy lives only during the call.
+        QCOMPARE(imaging::ApplyWallpaper(path, &backend), succeeds);
         QCOMPARE(backend.paths, QStringList{path});
-        QCOMPARE(backend.copyExisted, QList<bool>{copied});
-        const auto directory = privateTempDirectory(DirectoryAccess::Find);
-        QVERIFY(!directory ||
-                !QFileInfo::exists(QDir(*directory).filePath(QStringLiteral("wallpapertmp.bmp"))));
         QVERIFY(QFileInfo::exists(path));
     }
 }

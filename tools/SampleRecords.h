@@ -2,8 +2,8 @@
 
 // The realistic shop texts that the sample renderer and the benchmark compose, so that the
 // pictures in the README and the measured work are the same wallpapers.
-#include "pages/DesktopWallpaper.h"
-#include "pages/NotebookWallpaper.h"
+#include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/NotebookWallpaper.h"
 
 namespace samples {
 

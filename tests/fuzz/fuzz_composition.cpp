@@ -2,10 +2,10 @@
 // the record's length, any theme, any model, any price. Encoding is fuzzed on its own
 // (fuzz_pngencoder); here each input costs what drawing costs, so a minute tries many thousands.
 #include "FuzzSupport.h"
-#include "pages/Composition.h"
-#include "pages/DesktopWallpaper.h"
-#include "pages/NotebookCatalog.h"
-#include "pages/NotebookWallpaper.h"
+#include "core/wallpaper/Composition.h"
+#include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/NotebookCatalog.h"
+#include "core/wallpaper/NotebookWallpaper.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

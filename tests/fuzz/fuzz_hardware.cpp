@@ -1,7 +1,10 @@
 // Any bytes as a monitor's EDID and as the firmware's SMBIOS table: read within bounds, and what
 // is read is sane.
 #include "FuzzSupport.h"
-#include "platform/HardwareReader.h"
+#include "core/hardware/Edid.h"
+#include "core/hardware/HardwareReader.h"
+#include "core/hardware/ShopWording.h"
+#include "core/hardware/Smbios.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {

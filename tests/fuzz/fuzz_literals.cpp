@@ -3,8 +3,8 @@
 // string literal through a JSON parser (JSON's strings are JavaScript's, escapes and all), and the
 // plain names that sway gets through glibc's wordexp, with which it expands them.
 #include "FuzzSupport.h"
-#include "platform/PlainAlias.h"
-#include "platform/ScriptLiterals.h"
+#include "core/backends/PlainAlias.h"
+#include "core/backends/ScriptLiterals.h"
 
 #include <glib.h>
 

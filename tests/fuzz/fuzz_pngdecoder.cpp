@@ -2,7 +2,7 @@
 // in the file's, and what it accepts, the general decoder (libpng through Qt) reads as the same
 // picture.
 #include "FuzzSupport.h"
-#include "imaging/PngDecoder.h"
+#include "core/imaging/PngDecoder.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,8 +1,8 @@
 // Any small picture, opaque or not, at any level and filter choice: the encoder's file reads back
 // as the same picture.
 #include "FuzzSupport.h"
-#include "imaging/PngDecoder.h"
-#include "imaging/PngEncoder.h"
+#include "core/imaging/PngDecoder.h"
+#include "core/imaging/PngEncoder.h"
 
 #include <cstring>
 

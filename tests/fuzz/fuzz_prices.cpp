@@ -1,7 +1,7 @@
 // Both price fields take whatever staff type.
 #include "FuzzSupport.h"
-#include "pages/DesktopWallpaper.h"
-#include "pages/NotebookWallpaper.h"
+#include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/NotebookWallpaper.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // dialog (answered with PATH and PNG), for the tests that watch its system calls.
 // Usage: output_once preview|save PATH
 #include "TestSupport.h"
-#include "imaging/OutputFlow.h"
+#include "core/wallpaper/OutputFlow.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // Saves two pictures in turn to one path until it is killed: the other end of the tests that kill a
 // save at random points. Usage: save_forever PATH MIME-TYPE
 #include "TestSupport.h"
-#include "imaging/ImageExport.h"
+#include "core/imaging/ImageExport.h"
 
 #include <QCoreApplication>
 

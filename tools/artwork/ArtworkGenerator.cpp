@@ -1,7 +1,7 @@
 // Draws the Murello artwork: the brand mark and logos, the badge, the six desktop and eight
 // notebook backgrounds, and the program icon. Output goes to the folder named on the command line.
-#include "imaging/PngEncoder.h"
-#include "pages/TextBoxes.h"
+#include "core/imaging/PngEncoder.h"
+#include "core/wallpaper/TextBoxes.h"
 
 #include <QDir>
 #include <QFile>

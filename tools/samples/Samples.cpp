@@ -1,8 +1,8 @@
 // Renders sample wallpapers with realistic shop texts through the program's own composition.
-#include "imaging/EmbeddedImages.h"
-#include "pages/DesktopWallpaper.h"
-#include "pages/NotebookCatalog.h"
-#include "pages/NotebookWallpaper.h"
+#include "core/imaging/EmbeddedImages.h"
+#include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/NotebookCatalog.h"
+#include "core/wallpaper/NotebookWallpaper.h"
 #include "tools/SampleRecords.h"
 
 #include <QDir>

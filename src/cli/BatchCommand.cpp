@@ -1,0 +1,323 @@
+#include "cli/BatchCommand.h"
+
+#include "cli/Print.h"
+#include "core/batch/Preparation.h"
+#include "core/batch/TemplateSheet.h"
+#include "core/imaging/EmbeddedImages.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QThread>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+#include <variant>
+
+namespace {
+
+using cli::print;
+
+std::atomic<bool> g_stopAsked = false;
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void askToStop(int)
+{
+    g_stopAsked.store(true);
+}
+
+// Ctrl+C lets the files in flight finish; a second one ends the program at once (the files are
+// written whole or not at all either way).
+void stopOnInterrupt()
+{
+    struct sigaction action {};
+    action.sa_handler = &askToStop;
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// What the run shows while it works: a bar on a terminal, else one line per file.
+class ProgressReport {
+public:
+    ProgressReport(int total, bool terminal)
+        : m_total(total)
+        , m_terminal(terminal)
+    {
+        m_clock.start();
+    }
+
+    void problem(const QString& text)
+    {
+        clearBar();
+        print(stderr, text + QLatin1Char('\n'));
+        drawBar();
+    }
+
+    void finished(const batch::Job& job, const batch::JobOutcome& outcome)
+    {
+        ++m_done;
+        if (!outcome.made) {
+            ++m_failed;
+            problem(outcome.problem);
+            return;
+        }
+        if (m_terminal) {
+            drawBar();
+        } else {
+            print(stderr, QStringLiteral("第 %1 行 → %2\n")
+                              .arg(job.rowNumber)
+                              .arg(QDir::toNativeSeparators(outcome.path)));
+        }
+    }
+
+    void end() { clearBar(); }
+
+private:
+    void clearBar()
+    {
+        if (m_terminal && m_barShown) {
+            print(stderr, QStringLiteral("\r\033[K"));
+            m_barShown = false;
+        }
+    }
+
+    void drawBar()
+    {
+        if (!m_terminal || m_total == 0) {
+            return;
+        }
+        constexpr int kWidth = 30;
+        const int filled = m_done * kWidth / m_total;
+        QString line = QStringLiteral("\r\033[K[") + QString(filled, QLatin1Char('#')) +
+                       QString(kWidth - filled, QLatin1Char('-')) +
+                       QStringLiteral("] %1/%2").arg(m_done).arg(m_total);
+        if (m_failed > 0) {
+            line += QStringLiteral("  失败 %1").arg(m_failed);
+        }
+        if (m_done > 0 && m_done < m_total) {
+            line +=
+                QStringLiteral("  剩余约 %1").arg(batch::timeLeftText(m_clock.elapsed(), m_done, m_total));
+        }
+        print(stderr, line);
+        m_barShown = true;
+    }
+
+    int m_total;
+    bool m_terminal;
+    int m_done = 0;
+    int m_failed = 0;
+    bool m_barShown = false;
+    QElapsedTimer m_clock;
+};
+
+int usageError(const QString& text)
+{
+    print(stderr,
+          QStringLiteral("murello-wallpaper batch：%1\n请用 murello-wallpaper batch --help 查看用法。\n")
+              .arg(text));
+    return 2;
+}
+
+// The command's options, with the Chinese help that --help shows.
+struct BatchOptions {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示这段说明。")};
+    QCommandLineOption out{{QStringLiteral("o"), QStringLiteral("out")},
+                           QStringLiteral("把壁纸保存到这个文件夹（没有时会新建）。"),
+                           QStringLiteral("文件夹")};
+    QCommandLineOption format{{QStringLiteral("f"), QStringLiteral("format")},
+                              QStringLiteral("文件类型：png（默认）、jpg 或 bmp。"),
+                              QStringLiteral("类型"),
+                              QStringLiteral("png")};
+    QCommandLineOption jobs{
+        {QStringLiteral("j"), QStringLiteral("jobs")},
+        QStringLiteral("同时生成几张（默认：处理器核数，%1）。").arg(QThread::idealThreadCount()),
+        QStringLiteral("数量")};
+    QCommandLineOption overwrite{QStringLiteral("overwrite"), QStringLiteral("替换文件夹里已有的同名文件。")};
+    QCommandLineOption sheet{QStringLiteral("sheet"), QStringLiteral("读 Excel 工作簿里这个名称的工作表。"),
+                             QStringLiteral("工作表")};
+    QCommandLineOption background{
+        QStringLiteral("background"),
+        QStringLiteral("用这张图片（PNG、JPEG、BMP）作每一张壁纸的背景，代替壁纸主题的背景；"
+                       "文字的位置按 1920×1080 的版面，颜色仍按所选的壁纸。"),
+        QStringLiteral("图片")};
+    QCommandLineOption templateKind{
+        QStringLiteral("template"),
+        QStringLiteral("不生成壁纸，而是把要填写的表格（标题行和一行示例）以 CSV 写到标准输出："
+                       "desktop（台式机）、notebook（笔记本）或 all（两种都有）。"),
+        QStringLiteral("种类")};
+
+    void addTo(QCommandLineParser& parser) const
+    {
+        parser.setApplicationDescription(QStringLiteral(
+            "按表格生成壁纸：表格的每一行是一张壁纸，不需要图形界面。\n"
+            "\n"
+            "表格是 Excel 工作簿（.xlsx，读第一个工作表，或 --sheet 指定的）或 CSV 文本（UTF-8、UTF-16 或\n"
+            "GB18030 编码，逗号或制表符分隔）。第一行是标题，列名用窗口里的栏目名称，顺序随意：\n"
+            "  类别      台式机 或 笔记本（也可以写窗口上标签页的名称）\n"
+            "  台式机：  系列 型号 处理器 内存 硬盘 显卡 操作系统 网卡 显示器 价格 壁纸\n"
+            "  笔记本：  型号 产品名称 推荐价格 CPU 显示器 显卡 硬盘 内存 操作系统 壁纸\n"
+            "  文件名    可不填：不填时用产品名称\n"
+            "壁纸写列表里的名称或序号（从 1 起），不填时用第一个；笔记本的型号写型号列表里的名称或序号。\n"
+            "每一行按窗口里同样的规则处理，生成的文件与在窗口里填写同样内容所生成的完全相同。\n"
+            "已有的文件不会被替换，除非加 --overwrite。\n"
+            "\n"
+            "退出状态：0 全部生成；1 有的行没有生成；2 表格读不出来或用法不对。\n"
+            "\n"
+            "例子：\n"
+            "  murello-wallpaper batch --template all > 价目表.csv\n"
+            "  murello-wallpaper batch 价目表.xlsx --out 壁纸 --format jpg"));
+        parser.addPositionalArgument(QStringLiteral("表格"),
+                                     QStringLiteral("要读取的表格文件（.xlsx 或 .csv）。"),
+                                     QStringLiteral("表格"));
+        parser.addOptions({help, out, format, jobs, overwrite, sheet, background, templateKind});
+    }
+};
+
+int failure(const QString& text)
+{
+    print(stderr, QStringLiteral("murello-wallpaper batch：%1\n").arg(text));
+    return 2;
+}
+
+// "--template KIND": the sheet to fill in, on the standard output.
+int writeTemplate(const QCommandLineParser& parser, const BatchOptions& options)
+{
+    const QString kind = parser.value(options.templateKind).toLower();
+    if (!parser.positionalArguments().isEmpty() || parser.isSet(options.out)) {
+        return usageError(QStringLiteral("--template 只写出表格模板，不能同时给出表格或 --out。"));
+    }
+    std::optional<Page> page;
+    if (kind == QLatin1String("desktop")) {
+        page = Page::Desktop;
+    } else if (kind == QLatin1String("notebook")) {
+        page = Page::Notebook;
+    } else if (kind != QLatin1String("all")) {
+        return usageError(QStringLiteral("不认识的表格种类“%1”：请用 desktop、notebook 或 all。").arg(kind));
+    }
+    // UTF-8 whatever the terminal's encoding: the file is for Excel and for this program.
+    const QByteArray bytes = batch::templateSheet(page).toUtf8();
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
+                   std::fflush(stdout) == 0
+               ? 0
+               : 2;
+}
+
+// The run's settings from the command line, or the exit status of a usage error.
+struct RunRequest {
+    QString sheetPath;
+    QString sheetName;
+    QString backgroundPath;
+    batch::RunOptions options;
+};
+
+std::variant<RunRequest, int> runRequest(const QCommandLineParser& parser, const BatchOptions& options)
+{
+    if (parser.positionalArguments().size() != 1) {
+        return usageError(parser.positionalArguments().isEmpty() ? QStringLiteral("请给出要读取的表格。")
+                                                                 : QStringLiteral("一次只能读一个表格。"));
+    }
+    if (!parser.isSet(options.out)) {
+        return usageError(QStringLiteral("请用 --out 给出保存壁纸的文件夹。"));
+    }
+    const std::optional<imaging::FileType> fileType = imaging::fileTypeNamed(parser.value(options.format));
+    if (!fileType) {
+        return usageError(
+            QStringLiteral("不认识的文件类型“%1”：请用 png、jpg 或 bmp。").arg(parser.value(options.format)));
+    }
+    RunRequest request;
+    request.options.jobs = QThread::idealThreadCount();
+    if (parser.isSet(options.jobs)) {
+        bool ok = false;
+        request.options.jobs = parser.value(options.jobs).toInt(&ok);
+        if (!ok || request.options.jobs < 1 || request.options.jobs > 256) {
+            return usageError(QStringLiteral("--jobs 要写 1 到 256 之间的整数。"));
+        }
+    }
+    request.sheetPath = parser.positionalArguments().constFirst();
+    request.sheetName = parser.value(options.sheet);
+    request.backgroundPath = parser.isSet(options.background) ? parser.value(options.background) : QString();
+    request.options.folder = parser.value(options.out);
+    request.options.format = *fileType;
+    request.options.overwrite = parser.isSet(options.overwrite);
+    return request;
+}
+
+// Makes every row's wallpaper with a progress report; Ctrl+C stops after the files in flight.
+int runSheet(RunRequest request)
+{
+    if (!request.backgroundPath.isEmpty()) {
+        // Only the header is read here: each wallpaper decodes the picture when it needs it, so
+        // that a single large one is never held twice.
+        QImageReader reader(request.backgroundPath);
+        if (!reader.canRead() || !reader.size().isValid()) {
+            return failure(QStringLiteral("读不出背景图片“%1”。").arg(request.backgroundPath));
+        }
+        request.options.loader = [path = request.backgroundPath](QStringView) {
+            return imaging::loadPictureFile(path);
+        };
+    }
+    const batch::Preparation prepared = batch::prepareBatch(request.sheetPath, request.sheetName,
+                                                            request.options.folder, request.options.format);
+    for (const QString& notice : prepared.plan.notices) {
+        print(stderr, notice + QLatin1Char('\n'));
+    }
+    if (!prepared.ready()) {
+        return failure(prepared.error);
+    }
+    const batch::Plan& plan = prepared.plan;
+    ProgressReport progress(static_cast<int>(plan.jobs.size()), ::isatty(STDERR_FILENO) == 1);
+    for (const QString& problem : plan.problems) {
+        progress.problem(problem);
+    }
+    stopOnInterrupt();
+    const batch::RunSummary run = batch::runBatch(
+        plan.jobs, request.options, g_stopAsked,
+        [&](const batch::Job& job, const batch::JobOutcome& outcome) { progress.finished(job, outcome); });
+    progress.end();
+
+    const batch::Totals totals = batch::totalsOf(plan, run);
+    QString result = QStringLiteral("生成 %1 张壁纸").arg(totals.made);
+    if (totals.failed > 0) {
+        result += QStringLiteral("，%1 行没有生成").arg(totals.failed);
+    }
+    if (totals.notStarted > 0) {
+        result += QStringLiteral("；已中断，还有 %1 行没有开始").arg(totals.notStarted);
+    }
+    const QString folder = QDir::toNativeSeparators(QDir(request.options.folder).absolutePath());
+    print(stderr, result + QStringLiteral("。保存在 %1\n").arg(folder));
+    if (totals.existed > 0) {
+        print(stderr, QStringLiteral("已有的文件没有替换；要替换请加 --overwrite。\n"));
+    }
+    return totals.complete() ? 0 : 1;
+}
+
+} // namespace
+
+int runBatchCommand(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const BatchOptions options;
+    options.addTo(parser);
+    if (!parser.parse(arguments)) {
+        return usageError(parser.errorText());
+    }
+    if (parser.isSet(options.help)) {
+        print(stdout, parser.helpText());
+        return 0;
+    }
+    if (parser.isSet(options.templateKind)) {
+        return writeTemplate(parser, options);
+    }
+    std::variant<RunRequest, int> request = runRequest(parser, options);
+    if (const int* status = std::get_if<int>(&request)) {
+        return *status;
+    }
+    return runSheet(std::move(std::get<RunRequest>(request)));
+}

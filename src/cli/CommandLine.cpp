@@ -1,0 +1,120 @@
+#include "cli/CommandLine.h"
+
+#include "cli/BatchCommand.h"
+#include "cli/Print.h"
+#include "core/hardware/HardwareReader.h"
+#include "core/sheet/Csv.h"
+#include "core/wallpaper/FormLabels.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStringList>
+#include <QTranslator>
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+using cli::print;
+
+int printHardware(bool csv)
+{
+    const QList<platform::HardwareReading> readings = platform::readThisMachine();
+    QStringList header;
+    QStringList row;
+    for (const platform::HardwareReading& reading : readings) {
+        const QString label = hardwareLabel(reading.kind);
+        if (!reading.field.isRead()) {
+            // What could not be read is said, never guessed; on the standard error where CSV goes out.
+            print(csv ? stderr : stdout, reading.field.problem + QLatin1Char('\n'));
+        } else if (!csv) {
+            print(stdout, label + QStringLiteral("：") + reading.field.value + QLatin1Char('\n'));
+        }
+        header << label;
+        row << reading.field.value;
+    }
+    if (csv) {
+        print(stdout,
+              platform::csvLine(header) + QLatin1Char('\n') + platform::csvLine(row) + QLatin1Char('\n'));
+    }
+    return 0;
+}
+
+} // namespace
+
+std::optional<int> runCommandLine(int argc, char* argv[])
+{
+    if (argc <= 1) {
+        return std::nullopt;
+    }
+    // The batch draws texts, which needs a GUI application; on the offscreen platform it needs no
+    // display, over SSH or in a container as well as on the desktop.
+    const bool batch = std::string_view(argv[1]) == "batch";
+    std::unique_ptr<QCoreApplication> application;
+    if (batch) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    // Chinese like the window, Qt's own words ("Usage", "Options") included.
+    QTranslator qtTranslations;
+    if (qtTranslations.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qtTranslations);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("murello-wallpaper"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MURELLO_VERSION));
+    if (batch) {
+        QStringList arguments = QCoreApplication::arguments();
+        arguments.removeAt(1);
+        return runBatchCommand(arguments);
+    }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Murello 桌面壁纸定制。不带参数时打开窗口。\n"
+        "\n"
+        "例子：\n"
+        "  murello-wallpaper --hardware          列出本机的配置，每行一项\n"
+        "  murello-wallpaper --hardware --csv    同样的配置，作为表格的标题行和一行数据\n"
+        "  murello-wallpaper batch 价目表.xlsx --out 壁纸\n"
+        "                                        按表格的每一行生成一张壁纸（详见 batch --help）\n"
+        "  murello-wallpaper batch --template all > 价目表.csv\n"
+        "                                        写出要填写的表格模板"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("显示这段说明。"));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("显示版本号。"));
+    const QCommandLineOption hardware(
+        QStringLiteral("hardware"),
+        QStringLiteral("读取本机的处理器、内存、硬盘、显卡、显示器、操作系统和网卡，"
+                       "按门店价签的写法输出，不需要图形界面。"));
+    const QCommandLineOption csv(
+        QStringLiteral("csv"),
+        QStringLiteral("与 --hardware 一起用：输出表格（CSV），列名与批量生成的表格相同。"));
+    parser.addOptions({help, version, hardware, csv});
+    if (!parser.parse(QCoreApplication::arguments())) {
+        print(stderr,
+              QStringLiteral("murello-wallpaper：%1\n请用 --help 查看用法。\n").arg(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        print(stdout, parser.helpText());
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        print(stdout, QStringLiteral("murello-wallpaper %1\n").arg(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty() || (parser.isSet(csv) && !parser.isSet(hardware)) ||
+        !parser.isSet(hardware)) {
+        print(stderr, QStringLiteral("murello-wallpaper：不认识的用法。请用 --help 查看用法。\n"));
+        return 2;
+    }
+    return printHardware(parser.isSet(csv));
+}

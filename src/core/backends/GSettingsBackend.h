@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/backends/WallpaperBackend.h"
+
+#include <QStringList>
+
+namespace platform {
+
+// Desktops that keep their background in GSettings (GNOME, Cinnamon, MATE, UKUI): one key for the
+// picture, one for its fit.
+class GSettingsBackend : public WallpaperBackend {
+public:
+    struct Keys {
+        Desktop desktop;
+        QStringList schemas;     // the first one installed is used
+        QStringList pictureKeys; // keys that are set when the schema has them
+        bool takesUri;           // a file URI, else a plain path
+    };
+
+    GSettingsBackend(Keys keys, SystemCommands& commands)
+        : m_keys(std::move(keys))
+        , m_commands(commands)
+    {}
+
+    Desktop desktop() const override { return m_keys.desktop; }
+    bool setWallpaper(const QString& path) override;
+
+private:
+    CommandResult gsettings(const QStringList& arguments);
+    bool set(const QString& key, const QString& value);
+
+    Keys m_keys;
+    SystemCommands& m_commands;
+    QString m_schema;
+};
+
+} // namespace platform

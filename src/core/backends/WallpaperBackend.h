@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/backends/SystemCommands.h"
+
+#include <QString>
+
+namespace platform {
+
+enum class Desktop {
+    None, // no desktop we know how to set a wallpaper on
+    Gnome,
+    Plasma,
+    Xfce,
+    Cinnamon,
+    Mate,
+    Lxqt,
+    Sway,
+    Dde,    // Deepin and UOS
+    Ukui,   // openKylin and Kylin
+    Portal, // the XDG desktop portal, for desktops we do not know and sandboxed installs
+    X11,    // a plain X server: the root window through feh; the portal first where it answers
+};
+
+// Sets the desktop background of one kind of desktop, scaled to fit with its aspect ratio kept.
+// Applying the same path again shows the file as it is now.
+class WallpaperBackend {
+public:
+    virtual ~WallpaperBackend() = default;
+    virtual Desktop desktop() const = 0;
+    // path is absolute. True when the desktop took it.
+    virtual bool setWallpaper(const QString& path) = 0;
+
+    // Why the last setWallpaper failed, in a few Chinese words.
+    const QString& failureReason() const { return m_failureReason; }
+
+protected:
+    // Notes why it failed; false, for returning.
+    bool fail(const QString& reason)
+    {
+        m_failureReason = reason;
+        return false;
+    }
+
+private:
+    QString m_failureReason;
+};
+
+// A file URI with every character outside the unreserved set percent-encoded, quotes included.
+QString fileUri(const QString& path);
+
+// What went wrong with a tool, in a few words for the user.
+QString toolFailure(const QString& program, const CommandResult& result);
+
+} // namespace platform

@@ -1,0 +1,67 @@
+#include "core/batch/FileNames.h"
+
+namespace batch {
+namespace {
+
+int utf8Length(QStringView text)
+{
+    return static_cast<int>(text.toUtf8().size());
+}
+
+bool isUnsafeInName(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph ||
+           // Not allowed on the memory sticks and Windows shares the files are carried to.
+           QStringView(u"/\\<>:\"|?*").contains(QChar(c));
+}
+
+} // namespace
+
+QString safeFileStem(const QString& text, int maxBytes)
+{
+    QString safe;
+    for (const char32_t c : text.toUcs4()) {
+        if (isUnsafeInName(c)) {
+            safe += QLatin1Char('_');
+        } else {
+            safe += QString::fromUcs4(&c, 1);
+        }
+    }
+    // A leading "-" reads as an option to the tools the file is handed to; a leading "." hides it.
+    // What stood for a path's separators at the start goes with them: "../x" becomes "x".
+    qsizetype start = 0;
+    while (start < safe.size() && (safe[start] == QLatin1Char('-') || safe[start] == QLatin1Char('.') ||
+                                   safe[start] == QLatin1Char('_') || safe[start].isSpace())) {
+        ++start;
+    }
+    safe = safe.mid(start).trimmed();
+    // Cut between characters until it fits.
+    QString cut;
+    int bytes = 0;
+    for (const char32_t c : safe.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        bytes += utf8Length(character);
+        if (bytes > maxBytes) {
+            break;
+        }
+        cut += character;
+    }
+    return cut.trimmed();
+}
+
+QString NameBook::reserve(const QString& stem, const QString& extension)
+{
+    const int room = kMaxNameBytes - utf8Length(extension);
+    for (int copy = 1;; ++copy) {
+        const QString suffix = copy == 1 ? QString() : QStringLiteral(" (%1)").arg(copy);
+        const QString name = safeFileStem(stem, room - utf8Length(suffix)) + suffix + extension;
+        if (!m_taken.contains(name.toCaseFolded())) {
+            m_taken.insert(name.toCaseFolded());
+            return name;
+        }
+    }
+}
+
+} // namespace batch

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+// The names of a batch's files: safe on every system the files are carried to, and unique.
+namespace batch {
+
+// The longest file name, in bytes of UTF-8: well within every file system's limit.
+inline constexpr int kMaxNameBytes = 200;
+
+// A file name made safe and short: "/", control characters and what Windows refuses in names
+// become "_"; no leading "-", ".", "_" or blank; at most maxBytes bytes of UTF-8, never cut inside a
+// character. Empty when nothing is left.
+QString safeFileStem(const QString& text, int maxBytes);
+
+// Reserves names within a run, ignoring case: files are carried to systems that ignore it.
+class NameBook {
+public:
+    // The stem made safe with the extension, or with " (2)", " (3)"… before it when taken.
+    QString reserve(const QString& stem, const QString& extension);
+
+private:
+    QSet<QString> m_taken;
+};
+
+} // namespace batch

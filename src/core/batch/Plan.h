@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/imaging/FileTypes.h"
+#include "core/sheet/Sheet.h"
+#include "core/wallpaper/FormReading.h"
+#include "core/wallpaper/Pages.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Many wallpapers from one spreadsheet: each row is read as the page's form would be typed, and
+// made by the page's own renderer, so a row gives the file the form gives for the same values.
+namespace batch {
+
+// One wallpaper to make: the row as the page's form, and the name of the file, unique in the run.
+struct Job {
+    int rowNumber = 0;
+    Page page = Page::Desktop;
+    DesktopForm desktop;
+    NotebookForm notebook;
+    QString fileName; // with the file type's extension
+};
+
+// The sheet read into jobs. Rows that cannot be made are said in problems ("第 7 行，壁纸：…"), in
+// row order; notices are said once for the whole sheet (columns that are not read).
+struct Plan {
+    QList<Job> jobs;
+    QStringList problems;
+    QStringList notices;
+};
+
+Plan planBatch(const platform::Sheet& sheet, imaging::FileType format);
+
+} // namespace batch

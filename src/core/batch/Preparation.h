@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/batch/Plan.h"
+#include "core/batch/Run.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the command line and the window both do around a run: read the sheet and make the folder
+// before it, count what came of it after.
+namespace batch {
+
+// The plan of a sheet, with the folder ready for its files; or, in a few Chinese words, why not.
+// The plan's notices stand even when there is nothing to make.
+struct Preparation {
+    Plan plan;
+    QString error;
+
+    bool ready() const { return error.isEmpty(); }
+};
+
+// Reads the sheet (the workbook's sheet named sheetName, else its first), makes the folder if it is
+// not there, and plans the files. A sheet without a row to make is an error.
+Preparation prepareBatch(const QString& sheetPath, const QString& sheetName, const QString& folder,
+                         imaging::FileType format);
+
+// A run as a whole: rows the plan refused and rows that failed count alike.
+struct Totals {
+    int made = 0;
+    int failed = 0;
+    int notStarted = 0;
+    int existed = 0;
+    QStringList problems; // the plan's, then the run's
+
+    // Whether every row of the sheet was made.
+    bool complete() const { return failed == 0 && notStarted == 0; }
+};
+
+Totals totalsOf(const Plan& plan, const RunSummary& run);
+
+} // namespace batch

@@ -1,0 +1,103 @@
+#include "core/batch/Run.h"
+
+#include "core/imaging/ImageExport.h"
+#include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/NotebookWallpaper.h"
+#include "core/wallpaper/OutputFlow.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace batch {
+namespace {
+
+QImage composeJob(const Job& job, const BackgroundLoader& loader)
+{
+    if (job.page == Page::Desktop) {
+        return composeDesktopWallpaper(desktopRecord(job.desktop), loader);
+    }
+    NotebookWallpaperInfo info = notebookRecord(job.notebook);
+    return composeNotebookWallpaper(info, loader);
+}
+
+JobOutcome notMade(const Job& job, const QString& path, const QString& problem)
+{
+    return {false, false, path,
+            QStringLiteral("第 %1 行：%2（%3）").arg(job.rowNumber).arg(problem, job.fileName)};
+}
+
+} // namespace
+
+JobOutcome makeWallpaper(const Job& job, const RunOptions& options)
+{
+    const QString path = QDir(options.folder).filePath(job.fileName);
+    QImage picture = composeJob(job, options.loader);
+    if (picture.isNull()) {
+        return notMade(job, path, QStringLiteral("读不出这个壁纸的背景图片"));
+    }
+    if (!options.overwrite && imaging::isPathTaken(path)) {
+        return {
+            false, true, path,
+            QStringLiteral("第 %1 行，文件名：“%2”已经存在，没有替换").arg(job.rowNumber).arg(job.fileName)};
+    }
+    const int result =
+        imaging::SaveBitmapAs(std::move(picture), path, imaging::fileTypeEntry(options.format).mimeType);
+    if (result != imaging::SaveOk) {
+        return notMade(job, path, imaging::saveErrorMessage(result));
+    }
+    return {true, false, path, {}};
+}
+
+RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std::atomic<bool>& stop,
+                    const std::function<void(const Job&, const JobOutcome&)>& finished)
+{
+    RunSummary summary;
+    std::vector<std::pair<int, QString>> problems;
+    std::mutex lock;
+    std::atomic<qsizetype> next = 0;
+    const auto work = [&] {
+        for (qsizetype at = next++; at < jobs.size() && !stop.load(); at = next++) {
+            const JobOutcome outcome = makeWallpaper(jobs[at], options);
+            const std::scoped_lock guard(lock);
+            if (outcome.made) {
+                ++summary.made;
+            } else {
+                ++summary.failed;
+                summary.existed += outcome.existed ? 1 : 0;
+                problems.emplace_back(jobs[at].rowNumber, outcome.problem);
+            }
+            if (finished) {
+                finished(jobs[at], outcome);
+            }
+        }
+    };
+    const int threads =
+        static_cast<int>(std::clamp<qsizetype>(options.jobs, 1, std::max<qsizetype>(1, jobs.size())));
+    {
+        std::vector<std::jthread> workers;
+        for (int worker = 1; worker < threads; ++worker) {
+            workers.emplace_back(work);
+        }
+        work();
+    }
+    summary.notStarted = static_cast<int>(jobs.size()) - summary.made - summary.failed;
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& problem : problems) {
+        summary.problems << std::move(problem.second);
+    }
+    return summary;
+}
+
+QString timeLeftText(qint64 elapsedMs, int done, int total)
+{
+    const qint64 seconds = done > 0 ? elapsedMs * (total - done) / done / 1000 : 0;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace batch

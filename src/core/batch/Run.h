@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/batch/Plan.h"
+#include "core/imaging/FileTypes.h"
+#include "core/wallpaper/Composition.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+namespace batch {
+
+// One job done, or why not.
+struct JobOutcome {
+    bool made = false;
+    bool existed = false; // not made because a file had the name and was not to be replaced
+    QString path;
+    QString problem; // "第 7 行：…"
+};
+
+struct RunOptions {
+    QString folder;
+    imaging::FileType format = imaging::FileType::Png;
+    bool overwrite = false;
+    int jobs = 1;
+    BackgroundLoader loader; // the page's embedded backgrounds when empty
+};
+
+// Makes one job's wallpaper in options.folder. An existing file is replaced only with overwrite;
+// every file is written whole or not at all.
+JobOutcome makeWallpaper(const Job& job, const RunOptions& options);
+
+struct RunSummary {
+    int made = 0;
+    int failed = 0;
+    int notStarted = 0;   // left when stop was asked for
+    int existed = 0;      // of the failed, those whose file existed
+    QStringList problems; // in row order
+};
+
+// Makes every job on options.jobs threads. finished is called for each job as it ends, one call
+// at a time, from the working threads. Once stop is set, no job starts; the ones in flight end.
+RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std::atomic<bool>& stop,
+                    const std::function<void(const Job&, const JobOutcome&)>& finished = {});
+
+// The time the rest of a run will take at the pace so far, as "1:05"; the CLI's bar and the
+// window's progress dialog both show it.
+QString timeLeftText(qint64 elapsedMs, int done, int total);
+
+} // namespace batch

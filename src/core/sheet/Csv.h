@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// CSV and tab-separated text, as Excel and WPS write it and as staff's own tools do.
+namespace platform {
+
+// UTF-8 with or without a byte order mark, UTF-16 with one, else GB18030.
+QString decodeSheetText(const QByteArray& bytes);
+
+// Rows of cells separated by commas or tabs, whichever the first line uses; quoted cells hold
+// separators, quotes and line breaks.
+QList<QStringList> parseDelimitedText(const QString& text);
+
+// One CSV line without its line end: cells joined by commas, each quoted when it holds a comma, a
+// quote or a line break.
+QString csvLine(const QStringList& cells);
+
+} // namespace platform

@@ -1,0 +1,86 @@
+#include "core/sheet/Sheet.h"
+
+#include "core/sheet/Csv.h"
+#include "core/sheet/Xlsx.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace platform {
+namespace {
+
+bool isBlank(const QStringList& cells)
+{
+    for (const QString& cell : cells) {
+        if (!cell.trimmed().isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Sheet sheetFromNumberedRows(const QList<Sheet::Row>& rows)
+{
+    Sheet sheet;
+    bool headerFound = false;
+    for (const Sheet::Row& row : rows) {
+        if (isBlank(row.cells)) {
+            continue;
+        }
+        if (!headerFound) {
+            sheet.header = row.cells;
+            while (!sheet.header.isEmpty() && sheet.header.back().trimmed().isEmpty()) {
+                sheet.header.removeLast();
+            }
+            for (QString& name : sheet.header) {
+                name = name.trimmed();
+            }
+            sheet.headerRow = row.number;
+            headerFound = true;
+            continue;
+        }
+        sheet.rows << row;
+    }
+    return sheet;
+}
+
+Sheet sheetFromRows(const QList<QStringList>& rows)
+{
+    QList<Sheet::Row> numbered;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        numbered << Sheet::Row{int(i + 1), rows.at(i)};
+    }
+    return sheetFromNumberedRows(numbered);
+}
+
+SheetReading readSheet(const QString& path, const QString& sheetName)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {std::nullopt, QStringLiteral("打不开“%1”：%2")
+                                  .arg(fileName, file.exists() ? QStringLiteral("没有读取权限")
+                                                               : QStringLiteral("文件不存在"))};
+    }
+    const QByteArray bytes = file.read(qint64(256) << 20);
+    if (bytes.startsWith("PK\x03\x04")) {
+        return readXlsx(bytes, sheetName, fileName);
+    }
+    if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+        return {std::nullopt, QStringLiteral("“%1”不是 Excel 工作簿").arg(fileName)};
+    }
+    // Text has no zero bytes, except as the high half of UTF-16; pictures and programs do.
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (!utf16 && bytes.contains('\0')) {
+        return {std::nullopt, QStringLiteral("“%1”不是表格文件（CSV 或 Excel）").arg(fileName)};
+    }
+    Sheet sheet = sheetFromRows(parseDelimitedText(decodeSheetText(bytes)));
+    if (sheet.header.isEmpty()) {
+        return {std::nullopt, QStringLiteral("“%1”是空的：没有标题行").arg(fileName)};
+    }
+    return {std::move(sheet), {}};
+}
+
+} // namespace platform

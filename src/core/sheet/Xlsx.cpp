@@ -1,0 +1,260 @@
+#include "core/sheet/Xlsx.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace platform {
+namespace {
+
+struct ZipCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+
+class Workbook {
+public:
+    explicit Workbook(const QByteArray& bytes)
+        : m_bytes(bytes)
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* const source =
+            zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error);
+        if (source != nullptr) {
+            m_archive.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
+            if (!m_archive) {
+                zip_source_free(source);
+            }
+        }
+        zip_error_fini(&error);
+    }
+
+    bool isOpen() const { return m_archive != nullptr; }
+
+    // A part of the package; nothing when it is missing or cannot be read whole.
+    std::optional<QByteArray> part(const QString& name) const
+    {
+        const QByteArray path = name.toUtf8();
+        zip_stat_t status;
+        zip_stat_init(&status);
+        if (zip_stat(m_archive.get(), path.constData(), 0, &status) != 0 || !(status.valid & ZIP_STAT_SIZE) ||
+            status.size > (zip_uint64_t(256) << 20)) {
+            return std::nullopt;
+        }
+        zip_file_t* const file = zip_fopen(m_archive.get(), path.constData(), 0);
+        if (file == nullptr) {
+            return std::nullopt;
+        }
+        QByteArray content(qsizetype(status.size), Qt::Uninitialized);
+        const zip_int64_t read = zip_fread(file, content.data(), status.size);
+        zip_fclose(file);
+        if (read < 0 || zip_uint64_t(read) != status.size) {
+            return std::nullopt;
+        }
+        return content;
+    }
+
+private:
+    QByteArray m_bytes; // the archive reads from this
+    std::unique_ptr<zip_t, ZipCloser> m_archive;
+};
+
+QStringList sharedStrings(const QByteArray& xml)
+{
+    QStringList strings;
+    QXmlStreamReader reader(xml);
+    QString current;
+    bool inItem = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("si")) {
+            inItem = true;
+            current.clear();
+        } else if (reader.isStartElement() && inItem && reader.name() == QLatin1String("t")) {
+            current += reader.readElementText();
+        } else if (reader.isStartElement() && reader.name() == QLatin1String("rPh")) {
+            reader.skipCurrentElement(); // phonetic hints, not part of the text
+        } else if (reader.isEndElement() && reader.name() == QLatin1String("si")) {
+            strings << current;
+            inItem = false;
+        }
+    }
+    return strings;
+}
+
+// "B12": column 1 (from 0); -1 when it is no cell reference.
+int columnOf(QStringView reference)
+{
+    int column = 0;
+    qsizetype i = 0;
+    for (; i < reference.size() && reference[i].isLetter(); ++i) {
+        column = column * 26 + (reference[i].toUpper().unicode() - u'A' + 1);
+        if (column > 16384) {
+            return -1;
+        }
+    }
+    return i == 0 ? -1 : column - 1;
+}
+
+// A number as the cell shows it by default: the shortest decimal text that reads back the same.
+QString numberText(const QString& stored)
+{
+    bool ok = false;
+    const double value = stored.toDouble(&ok);
+    return ok ? QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest) : stored;
+}
+
+std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStringList& strings)
+{
+    QList<Sheet::Row> rows;
+    QXmlStreamReader reader(xml);
+    Sheet::Row row;
+    int nextRow = 1;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement()) {
+            continue;
+        }
+        if (reader.name() == QLatin1String("row")) {
+            if (!row.cells.isEmpty() || row.number > 0) {
+                rows << row;
+            }
+            row = {};
+            const int number = reader.attributes().value(QLatin1String("r")).toInt();
+            row.number = number > 0 ? number : nextRow;
+            nextRow = row.number + 1;
+        } else if (reader.name() == QLatin1String("c")) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            const QString type = attributes.value(QLatin1String("t")).toString();
+            int column = columnOf(attributes.value(QLatin1String("r")));
+            if (column < 0) {
+                column = int(row.cells.size());
+            }
+            QString value;
+            while (reader.readNextStartElement()) {
+                if (reader.name() == QLatin1String("v")) {
+                    value = reader.readElementText();
+                } else if (reader.name() == QLatin1String("is")) {
+                    while (reader.readNextStartElement()) {
+                        if (reader.name() == QLatin1String("t")) {
+                            value += reader.readElementText();
+                        } else if (reader.name() == QLatin1String("r")) {
+                            while (reader.readNextStartElement()) {
+                                if (reader.name() == QLatin1String("t")) {
+                                    value += reader.readElementText();
+                                } else {
+                                    reader.skipCurrentElement();
+                                }
+                            }
+                        } else {
+                            reader.skipCurrentElement();
+                        }
+                    }
+                } else {
+                    reader.skipCurrentElement();
+                }
+            }
+            if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int index = value.toInt(&ok);
+                value = ok && index >= 0 && index < strings.size() ? strings.at(index) : QString();
+            } else if (type.isEmpty() || type == QLatin1String("n")) {
+                value = numberText(value);
+            } else if (type == QLatin1String("b")) {
+                value = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            }
+            while (row.cells.size() <= column) {
+                row.cells << QString();
+            }
+            row.cells[column] = value;
+        }
+    }
+    if (reader.hasError()) {
+        return std::nullopt;
+    }
+    if (!row.cells.isEmpty() || row.number > 0) {
+        rows << row;
+    }
+    return rows;
+}
+
+// The worksheet part of the sheet named name, or of the first sheet; empty when there is none.
+QString worksheetPart(const Workbook& workbook, const QString& name, QString* error)
+{
+    const auto book = workbook.part(QStringLiteral("xl/workbook.xml"));
+    const auto relations = workbook.part(QStringLiteral("xl/_rels/workbook.xml.rels"));
+    if (!book || !relations) {
+        *error = QStringLiteral("不是 Excel 工作簿");
+        return {};
+    }
+    QHash<QString, QString> targets;
+    QXmlStreamReader links(*relations);
+    while (!links.atEnd()) {
+        if (links.readNext() == QXmlStreamReader::StartElement &&
+            links.name() == QLatin1String("Relationship")) {
+            targets.insert(links.attributes().value(QLatin1String("Id")).toString(),
+                           links.attributes().value(QLatin1String("Target")).toString());
+        }
+    }
+    QXmlStreamReader sheets(*book);
+    QStringList names;
+    while (!sheets.atEnd()) {
+        if (sheets.readNext() != QXmlStreamReader::StartElement || sheets.name() != QLatin1String("sheet")) {
+            continue;
+        }
+        const QString sheetName = sheets.attributes().value(QLatin1String("name")).toString();
+        names << sheetName;
+        if (!name.isEmpty() && sheetName != name) {
+            continue;
+        }
+        QString id;
+        for (const QXmlStreamAttribute& attribute : sheets.attributes()) {
+            if (attribute.name() == QLatin1String("id")) { // r:id, whatever the prefix
+                id = attribute.value().toString();
+            }
+        }
+        QString target = targets.value(id);
+        if (target.startsWith(QLatin1Char('/'))) {
+            return target.mid(1);
+        }
+        return target.isEmpty() ? QString() : QStringLiteral("xl/") + target;
+    }
+    *error = name.isEmpty() ? QStringLiteral("工作簿里没有工作表")
+                            : QStringLiteral("工作簿里没有名为“%1”的工作表（有：%2）")
+                                  .arg(name, names.join(QStringLiteral("、")));
+    return {};
+}
+
+} // namespace
+
+SheetReading readXlsx(const QByteArray& bytes, const QString& sheetName, const QString& fileName)
+{
+    const Workbook workbook(bytes);
+    if (!workbook.isOpen()) {
+        return {std::nullopt, QStringLiteral("“%1”不是完整的 Excel 工作簿，可能已损坏").arg(fileName)};
+    }
+    QString error;
+    const QString part = worksheetPart(workbook, sheetName, &error);
+    if (part.isEmpty()) {
+        return {std::nullopt, QStringLiteral("“%1”：%2")
+                                  .arg(fileName, error.isEmpty() ? QStringLiteral("找不到工作表") : error)};
+    }
+    const auto strings = workbook.part(QStringLiteral("xl/sharedStrings.xml"));
+    const auto worksheet = workbook.part(part);
+    const auto rows = worksheet ? worksheetRows(*worksheet, strings ? sharedStrings(*strings) : QStringList())
+                                : std::nullopt;
+    if (!rows) {
+        return {std::nullopt, QStringLiteral("“%1”的工作表读不出来，可能已损坏").arg(fileName)};
+    }
+    Sheet sheet = sheetFromNumberedRows(*rows);
+    if (sheet.header.isEmpty()) {
+        return {std::nullopt, QStringLiteral("“%1”是空的：没有标题行").arg(fileName)};
+    }
+    return {std::move(sheet), {}};
+}
+
+} // namespace platform

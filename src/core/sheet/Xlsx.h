@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/sheet/Sheet.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// An Excel workbook's sheet (the first, or the one named sheetName); fileName names it in errors.
+SheetReading readXlsx(const QByteArray& workbook, const QString& sheetName, const QString& fileName);
+
+} // namespace platform

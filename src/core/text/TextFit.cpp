@@ -1,0 +1,127 @@
+#include "core/text/TextFit.h"
+
+#include "core/text/TextDrawing.h"
+#include "core/text/TextFont.h"
+
+#include <QPaintDevice>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isWrapped(const PlacedText& text)
+{
+    return text.layout.width() > 0 || text.layout.height() > 0;
+}
+
+// How far ink runs past an edge of area, in whole pixels, for each side.
+struct Excess {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int most() const { return std::max({left, top, right, bottom}); }
+};
+
+Excess excessOver(const QRect& ink, const QRectF& area)
+{
+    if (ink.isNull()) {
+        return {};
+    }
+    // Ink covers whole pixels; an edge at x lets pixels up to x - 1 in.
+    const auto past = [](qreal by) {
+        return std::max(0, static_cast<int>(std::ceil(by - 1e-9)));
+    };
+    return {past(area.left() - ink.left()), past(area.top() - ink.top()),
+            past(ink.left() + ink.width() - area.right()), past(ink.top() + ink.height() - area.bottom())};
+}
+
+// A single line drawn a little smaller keeps the middle of its line where the design put it.
+QRectF lineLayoutAt(const PlacedText& text, const QFont& font)
+{
+    const QFont designed = imaging::CreateTextFont(text.size, text.style);
+    const qreal shift = (imaging::lineSpacing(designed) - imaging::lineSpacing(font)) / 2;
+    return QRectF(text.layout.topLeft() + QPointF(0, shift), QSizeF(0, 0));
+}
+
+bool fitsAt(const PlacedText& text, const QFont& font, const QRectF& layout, QSize picture)
+{
+    if (isWrapped(text)) {
+        return imaging::wrappedLineCount(font, text.text, layout.width()) <=
+               imaging::linesInHeight(font, layout.height());
+    }
+    const QRect ink = imaging::lineInk(font, text.text, layout.topLeft());
+    return excessOver(ink, text.box).most() == 0 &&
+           excessOver(ink, QRectF(QPointF(0, 0), picture)).most() == 0;
+}
+
+} // namespace
+
+TextFitting fitText(const PlacedText& text, bool shrink, QSize picture)
+{
+    const QFont designed = imaging::CreateTextFont(text.size, text.style);
+    if (!shrink || text.field.isEmpty() || text.text.isEmpty() ||
+        fitsAt(text, designed, text.layout, picture)) {
+        return {designed, text.layout};
+    }
+    const auto placed = [&](int pixels) {
+        const QFont font = imaging::CreateTextFont(static_cast<float>(pixels), text.style);
+        return TextFitting{font, isWrapped(text) ? text.layout : lineLayoutAt(text, font)};
+    };
+    // The largest whole pixel size that fits: smaller never fits worse.
+    int low = static_cast<int>(std::ceil(text.size * kSmallestFit));
+    int high = static_cast<int>(std::lround(text.size)) - 1;
+    if (const TextFitting smallest = placed(low); !fitsAt(text, smallest.font, smallest.layout, picture)) {
+        return smallest;
+    }
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        const TextFitting candidate = placed(middle);
+        if (fitsAt(text, candidate.font, candidate.layout, picture)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return placed(low);
+}
+
+QList<TextOverflow> textOverflows(const QList<PlacedText>& texts, bool shrink, QSize picture)
+{
+    QList<TextOverflow> overflows;
+    for (const PlacedText& text : texts) {
+        if (text.field.isEmpty() || text.text.isEmpty()) {
+            continue;
+        }
+        const TextFitting fitting = fitText(text, shrink, picture);
+        const QRect outline = text.outline.toAlignedRect();
+        if (isWrapped(text)) {
+            const int lost = imaging::wrappedLineCount(fitting.font, text.text, fitting.layout.width()) -
+                             imaging::linesInHeight(fitting.font, fitting.layout.height());
+            if (lost > 0) {
+                overflows << TextOverflow{text.field, outline, QStringLiteral("最后 %1 行未显示").arg(lost)};
+            }
+            continue;
+        }
+        const QRect ink = imaging::lineInk(fitting.font, text.text, fitting.layout.topLeft());
+        const int pastBox = excessOver(ink, text.box).most();
+        if (pastBox == 0) {
+            continue;
+        }
+        QString problem = text.endsAtCurrencyMark && excessOver(ink, text.box).right == pastBox
+                              ? QStringLiteral("压住“RMB”标志 %1 像素").arg(pastBox)
+                              : QStringLiteral("超出边框 %1 像素").arg(pastBox);
+        if (const int pastPicture = excessOver(ink, QRectF(QPointF(0, 0), picture)).most(); pastPicture > 0) {
+            problem += QStringLiteral("，其中 %1 像素在图片以外").arg(pastPicture);
+        }
+        overflows << TextOverflow{text.field, outline, problem};
+    }
+    return overflows;
+}
+
+void drawPlacedTexts(QPainter& painter, const QList<PlacedText>& texts, bool shrink)
+{
+    const QSize picture(painter.device()->width(), painter.device()->height());
+    for (const PlacedText& text : texts) {
+        const TextFitting fitting = fitText(text, shrink, picture);
+        imaging::drawString(painter, fitting.font, text.text, fitting.layout);
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/imaging/EmbeddedImages.h"
+#include "core/text/TextDrawing.h"
+#include "core/text/TextFit.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QStringView>
+
+#include <functional>
+
+// A row of a page's theme table.
+struct WallpaperTheme {
+    QStringView name;
+    QStringView backgroundKey;
+    bool darkText; // black texts, else white
+};
+
+// The texts both pages' records hold and both layouts place alike. Each holds at most
+// kRecordTextLimit UTF-16 units.
+struct WallpaperTexts {
+    QString productName;
+    QString cpu;
+    QString memory;
+    QString disk;
+    QString graphics;
+    QString os;
+    QString display;
+    // Each text that runs out of its box drawn smaller, down to kSmallestFit of its size.
+    bool shrinkToFit = false;
+};
+
+// Loads a background by key; production reads the embedded images of the page.
+using BackgroundLoader = std::function<QImage(QStringView key)>;
+
+// The background as the surface a wallpaper is composed on: opaque, with transparent parts of the
+// picture lying on black.
+QImage compositionSurface(const QImage& background);
+
+// What differs between the pages in the texts both layouts share: the form's words for the
+// product name, the CPU and the price, and the price line.
+struct SharedTextPage {
+    QString nameField;
+    QString cpuField;
+    QString priceField;
+    QString caption;
+    qreal captionX = 0;
+    QString priceText;
+    bool currencyMark = false; // the background prints "RMB" after the price
+};
+
+// The texts both layouts share: the product name, the price caption at captionX and the price, and
+// the configuration column at x 1330, 83 pixels apart, in the order CPU, display, graphics, disk,
+// memory, operating system. Every line is drawn from its top-left corner.
+QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedTextPage& page);
+
+// The colour of a theme's texts.
+QColor textColour(bool darkText);

@@ -1,0 +1,103 @@
+#include "core/wallpaper/DesktopWallpaper.h"
+
+#include "core/imaging/EmbeddedImages.h"
+#include "core/wallpaper/FormLabels.h"
+#include "core/wallpaper/RecordText.h"
+
+#include <QPainter>
+
+#include <limits>
+
+std::optional<DesktopTheme> DesktopThemeTable(int themeIndex)
+{
+    if (themeIndex < 0 || themeIndex >= static_cast<int>(kDesktopThemeTable.size())) {
+        return std::nullopt;
+    }
+    return kDesktopThemeTable[static_cast<std::size_t>(themeIndex)];
+}
+
+QString BuildProductName(const QString& series, const QString& model)
+{
+    const QString joined = cutToUnits(cutToUnits(series) + QLatin1Char(' ') + cutToUnits(model));
+    // The priority is by character, not by position: a hyphen anywhere wins over an earlier "(".
+    for (const QChar cut : {QLatin1Char('-'), QLatin1Char('+'), QLatin1Char('(')}) {
+        if (const qsizetype at = joined.indexOf(cut); at >= 0) {
+            return joined.left(at);
+        }
+    }
+    return joined;
+}
+
+int parseDesktopPrice(QStringView text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && text[at].isSpace()) {
+        ++at;
+    }
+    bool negative = false;
+    if (at < text.size() && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-'))) {
+        negative = text[at] == QLatin1Char('-');
+        ++at;
+    }
+    // Past 2^31 the value only stays at its limit, so the sum cannot overflow.
+    constexpr qint64 ceiling = qint64(std::numeric_limits<int>::max()) + 1;
+    qint64 value = 0;
+    for (; at < text.size() && text[at].isDigit(); ++at) {
+        value = std::min(value * 10 + text[at].digitValue(), ceiling);
+    }
+    if (negative) {
+        return static_cast<int>(-value);
+    }
+    return static_cast<int>(std::min<qint64>(value, std::numeric_limits<int>::max()));
+}
+
+QString desktopPriceText(int price)
+{
+    return QString::number(price) + QStringLiteral("元");
+}
+
+QList<PlacedText> desktopPlacedTexts(const DesktopWallpaperInfo& info)
+{
+    return sharedPlacedTexts(info,
+                             {QStringLiteral("系列和型号"), kCpuLabel.toString(), kPriceLabel.toString(),
+                              QStringLiteral("价格"), 1150, desktopPriceText(info.price), true});
+}
+
+void DrawDesktopText(const DesktopWallpaperInfo& info, QImage& dc, bool darkText)
+{
+    QPainter painter(&dc);
+    if (painter.isActive()) {
+        painter.setPen(textColour(darkText));
+        drawPlacedTexts(painter, desktopPlacedTexts(info), info.shrinkToFit);
+    }
+}
+
+QImage composeDesktopWallpaper(const DesktopWallpaperInfo& info, const BackgroundLoader& loader)
+{
+    const std::optional<DesktopTheme> theme = DesktopThemeTable(info.themeIndex);
+    if (!theme) {
+        return {};
+    }
+    QImage dc = compositionSurface(loader ? loader(theme->backgroundKey)
+                                          : imaging::LoadDesktopImage(theme->backgroundKey));
+    if (!dc.isNull()) {
+        DrawDesktopText(info, dc, theme->darkText);
+    }
+    return dc;
+}
+
+imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
+                                             const DesktopWallpaperInfo* info, const QString& destination,
+                                             const BackgroundLoader& loader)
+{
+    if (info == nullptr) {
+        return imaging::OutputResult::NotWritten;
+    }
+    QImage dc = composeDesktopWallpaper(*info, loader);
+    if (dc.isNull()) {
+        return imaging::OutputResult::NotWritten;
+    }
+    const int width = dc.width();
+    const int height = dc.height();
+    return imaging::OutputWallpaper(services, std::move(dc), width, height, destination);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/hardware/HardwareReader.h"
+
+#include <QString>
+#include <QStringView>
+
+// The words the pages' forms label their fields with, without the colon: the same words name the
+// spreadsheet's columns, the overflow lines of the preview and the lines that read this machine's
+// hardware. Where the pages differ, the notebook page's word is named for it.
+inline constexpr QStringView kSeriesLabel = u"系列";
+inline constexpr QStringView kModelLabel = u"型号";
+inline constexpr QStringView kProductNameLabel = u"产品名称";
+inline constexpr QStringView kThemeLabel = u"壁纸";
+inline constexpr QStringView kPriceLabel = u"价格";
+inline constexpr QStringView kNotebookPriceLabel = u"推荐价格";
+inline constexpr QStringView kNotebookThemeLabel = u"选择壁纸";
+inline constexpr QStringView kNotebookModelLabel = u"选择型号";
+inline constexpr QStringView kNotebookCpuLabel = u"CPU";
+inline constexpr QStringView kCpuLabel = u"处理器";
+inline constexpr QStringView kMemoryLabel = u"内存";
+inline constexpr QStringView kDiskLabel = u"硬盘";
+inline constexpr QStringView kGraphicsLabel = u"显卡";
+inline constexpr QStringView kDisplayLabel = u"显示器";
+inline constexpr QStringView kOsLabel = u"操作系统";
+inline constexpr QStringView kNetworkCardLabel = u"网卡";
+
+// The sheet's own columns, which no form has.
+inline constexpr QStringView kCategoryLabel = u"类别";
+inline constexpr QStringView kFileNameLabel = u"文件名";
+
+inline QString hardwareLabel(platform::HardwareKind kind)
+{
+    switch (kind) {
+    case platform::HardwareKind::Cpu:
+        return kCpuLabel.toString();
+    case platform::HardwareKind::Memory:
+        return kMemoryLabel.toString();
+    case platform::HardwareKind::Disk:
+        return kDiskLabel.toString();
+    case platform::HardwareKind::Graphics:
+        return kGraphicsLabel.toString();
+    case platform::HardwareKind::Display:
+        return kDisplayLabel.toString();
+    case platform::HardwareKind::OperatingSystem:
+        return kOsLabel.toString();
+    case platform::HardwareKind::NetworkCard:
+        return kNetworkCardLabel.toString();
+    }
+    return {};
+}

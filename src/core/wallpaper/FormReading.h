@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/NotebookWallpaper.h"
+
+#include <QString>
+
+// What a page's form holds as typed: its edits' texts and the rows chosen in its lists (-1 for
+// none). The window's pages and the batch from a spreadsheet fill their records from it by the same
+// rules, so that the same values give the same wallpaper.
+struct DesktopForm {
+    int themeRow = -1;
+    QString series, model, cpu, memory, disk, graphics, os, networkCard, display, price;
+};
+struct NotebookForm {
+    int themeRow = -1;
+    int modelRow = -1;
+    QString productName, price, cpu, graphics, memory, disk, os, display;
+};
+
+// The record the page's Preview and Generate use: the product name joined and cut, each text cut to
+// the record's length, the price read by the page's own rules.
+DesktopWallpaperInfo desktopRecord(const DesktopForm& form);
+NotebookWallpaperInfo notebookRecord(const NotebookForm& form);

@@ -1,0 +1,94 @@
+#include "core/wallpaper/HardwareFill.h"
+
+#include "core/wallpaper/FormLabels.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+namespace {
+
+using platform::HardwareKind;
+
+struct Slot {
+    HardwareKind kind;
+    QStringView label;
+};
+
+// Each page's configuration fields in the order the form shows them.
+constexpr std::array kDesktopSlots{
+    Slot{HardwareKind::Cpu, kCpuLabel},
+    Slot{HardwareKind::Memory, kMemoryLabel},
+    Slot{HardwareKind::Disk, kDiskLabel},
+    Slot{HardwareKind::Graphics, kGraphicsLabel},
+    Slot{HardwareKind::Display, kDisplayLabel},
+    Slot{HardwareKind::OperatingSystem, kOsLabel},
+    Slot{HardwareKind::NetworkCard, kNetworkCardLabel},
+};
+constexpr std::array kNotebookSlots{
+    Slot{HardwareKind::Cpu, kNotebookCpuLabel}, Slot{HardwareKind::Memory, kMemoryLabel},
+    Slot{HardwareKind::Disk, kDiskLabel},       Slot{HardwareKind::Graphics, kGraphicsLabel},
+    Slot{HardwareKind::Display, kDisplayLabel}, Slot{HardwareKind::OperatingSystem, kOsLabel},
+};
+
+} // namespace
+
+HardwareFill planHardwareFill(Page page, const QList<platform::HardwareReading>& readings,
+                              const CurrentText& current)
+{
+    const std::span<const Slot> slots =
+        page == Page::Desktop ? std::span<const Slot>(kDesktopSlots) : std::span<const Slot>(kNotebookSlots);
+    HardwareFill fill;
+    for (const Slot& slot : slots) {
+        const std::optional<QString> text = current(slot.kind);
+        const auto reading =
+            std::find_if(readings.begin(), readings.end(),
+                         [&](const platform::HardwareReading& r) { return r.kind == slot.kind; });
+        if (!text || reading == readings.end()) {
+            continue;
+        }
+        if (!reading->field.isRead()) {
+            fill.problems << reading->field.problem;
+            continue;
+        }
+        fill.read << HardwareFill::Field{slot.kind, slot.label.toString(), reading->field.value, *text};
+    }
+    return fill;
+}
+
+QStringList HardwareFill::occupied() const
+{
+    QStringList labels;
+    for (const Field& field : read) {
+        if (!field.current.isEmpty() && field.current != field.value) {
+            labels << field.label;
+        }
+    }
+    return labels;
+}
+
+QList<HardwareFill::Field> HardwareFill::toWrite(bool replaceOccupied) const
+{
+    QList<Field> fields;
+    for (const Field& field : read) {
+        if (field.current != field.value && (replaceOccupied || field.current.isEmpty())) {
+            fields << field;
+        }
+    }
+    return fields;
+}
+
+QString HardwareFill::report(const QList<Field>& written) const
+{
+    QStringList labels;
+    for (const Field& field : written) {
+        labels << field.label;
+    }
+    QString text = labels.isEmpty()
+                       ? QStringLiteral("没有栏目需要填写。")
+                       : QStringLiteral("已从本机读取并填入：%1。").arg(labels.join(QStringLiteral("、")));
+    if (!problems.isEmpty()) {
+        text += QStringLiteral("\n\n没有读到的（栏目保持不变）：\n") + problems.join(QLatin1Char('\n'));
+    }
+    return text;
+}

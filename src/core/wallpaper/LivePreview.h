@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/text/TextFit.h"
+#include "core/wallpaper/Composition.h"
+#include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/NotebookWallpaper.h"
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
+
+// A form to show in the preview pane: its record, and the size to scale the wallpaper to.
+struct PreviewRequest {
+    quint64 serial = 0; // larger for later requests
+    std::variant<DesktopWallpaperInfo, NotebookWallpaperInfo> info;
+    QSize target; // in device pixels; the aspect ratio is kept within it
+};
+
+// A composed preview: the wallpaper the form's Preview writes, scaled, and what does not fit.
+struct PreviewFrame {
+    quint64 serial = 0;
+    QImage picture; // null when the wallpaper could not be composed
+    QSize fullSize; // the wallpaper's own size, for mapping the outlines
+    QList<TextOverflow> overflows;
+};
+
+// Composes previews on a thread of its own, so typing never waits for drawing. Only the latest
+// request is kept: one that has not started when a newer one comes is dropped. Each frame is
+// handed to deliver on the worker thread.
+class LivePreview {
+public:
+    using Delivery = std::function<void(PreviewFrame frame)>;
+
+    // loader: the pages' embedded backgrounds when empty. The last background is kept decoded, so
+    // a keystroke costs only the drawing.
+    explicit LivePreview(Delivery deliver, BackgroundLoader loader = {});
+    ~LivePreview(); // waits for a frame in flight; delivers nothing after
+    LivePreview(const LivePreview&) = delete;
+    LivePreview& operator=(const LivePreview&) = delete;
+
+    void request(PreviewRequest request);
+
+    // The frame of a request, composed on the caller's thread.
+    static PreviewFrame compose(const PreviewRequest& request, const BackgroundLoader& loader);
+
+private:
+    void run(const std::stop_token& stop);
+
+    Delivery m_deliver;
+    BackgroundLoader m_loader;
+    std::mutex m_lock;
+    std::condition_variable_any m_wake;
+    std::optional<PreviewRequest> m_pending;
+    std::jthread m_worker; // last: started once the rest is ready, stopped first
+};

@@ -1,0 +1,169 @@
+#include "core/wallpaper/NotebookWallpaper.h"
+
+#include "core/imaging/EmbeddedImages.h"
+#include "core/text/TextDrawing.h"
+#include "core/text/TextFont.h"
+#include "core/wallpaper/FormLabels.h"
+#include "core/wallpaper/NotebookCatalog.h"
+#include "core/wallpaper/TextBoxes.h"
+
+#include <QPainter>
+
+#include <array>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+namespace {
+
+bool isAsciiDigit(QChar character)
+{
+    return character >= QLatin1Char('0') && character <= QLatin1Char('9');
+}
+
+// Length of the run of ASCII digits at from.
+qsizetype digitsAt(QStringView text, qsizetype from)
+{
+    qsizetype at = from;
+    while (at < text.size() && isAsciiDigit(text[at])) {
+        ++at;
+    }
+    return at - from;
+}
+
+QString featureText(const char16_t* line)
+{
+    return line == nullptr ? QString() : QString::fromUtf16(line);
+}
+
+} // namespace
+
+float parseNotebookPrice(QStringView text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && text[at].isSpace()) {
+        ++at;
+    }
+    // The longest prefix that is a decimal number, rewritten in the C library's own syntax.
+    QByteArray number;
+    if (at < text.size() && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-'))) {
+        number += char(text[at].unicode());
+        ++at;
+    }
+    const qsizetype whole = digitsAt(text, at);
+    number += text.mid(at, whole).toLatin1();
+    at += whole;
+    qsizetype fraction = 0;
+    if (at < text.size() && text[at] == QLatin1Char('.')) {
+        fraction = digitsAt(text, at + 1);
+        number += '.' + text.mid(at + 1, fraction).toLatin1();
+        at += 1 + fraction;
+    }
+    if (whole == 0 && fraction == 0) {
+        return 0.0f;
+    }
+    if (at < text.size() && QStringLiteral("eEdD").contains(text[at])) {
+        qsizetype exponent = at + 1;
+        QByteArray sign;
+        if (exponent < text.size() &&
+            (text[exponent] == QLatin1Char('+') || text[exponent] == QLatin1Char('-'))) {
+            sign += char(text[exponent].unicode());
+            ++exponent;
+        }
+        if (const qsizetype digits = digitsAt(text, exponent); digits > 0) {
+            number += 'e' + sign + text.mid(exponent, digits).toLatin1();
+        }
+    }
+    // Parsed in the C locale whatever the user's: the point is always ".".
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    const double value = ::strtod_l(number.constData(), nullptr, cLocale);
+    if (std::isfinite(value) && std::fabs(value) > double(std::numeric_limits<float>::max())) {
+        return std::copysign(std::numeric_limits<float>::infinity(), float(value));
+    }
+    return static_cast<float>(value);
+}
+
+QString notebookPriceText(float price)
+{
+    // The whole part, truncated; a price outside the 32-bit range counts as the lowest value.
+    constexpr float kLimit = 2147483648.0f;
+    const int whole = (std::isnan(price) || price >= kLimit || price < -kLimit)
+                          ? std::numeric_limits<int>::min()
+                          : static_cast<int>(price);
+    const float fraction = price - static_cast<float>(whole);
+    const QString number =
+        fraction > 0 ? QString::asprintf("%.2f", static_cast<double>(price)) : QString::number(whole);
+    return number + QStringLiteral("元");
+}
+
+QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info)
+{
+    QList<PlacedText> texts = sharedPlacedTexts(
+        info, {kProductNameLabel.toString(), kNotebookCpuLabel.toString(), kNotebookPriceLabel.toString(),
+               QStringLiteral("推荐价格"), 1100, notebookPriceText(info.price), false});
+    // The selling points side by side, each wrapped inside its own 400 x 300 box.
+    const std::array lines{info.featureLine1, info.featureLine2, info.featureLine3};
+    for (std::size_t card = 0; card < lines.size(); ++card) {
+        const QRectF box(design::kFeatureTextLefts[card], 880, 400, 300);
+        texts << PlacedText{QStringLiteral("卖点 %1").arg(card + 1),
+                            featureText(lines[card]),
+                            30,
+                            imaging::FontStyleRegular,
+                            box,
+                            box,
+                            design::featureCard(card)};
+    }
+    return texts;
+}
+
+void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkText)
+{
+    QPainter painter(&dc);
+    if (painter.isActive()) {
+        painter.setPen(textColour(darkText));
+        drawPlacedTexts(painter, notebookPlacedTexts(info), info.shrinkToFit);
+    }
+}
+
+bool lookUpNotebookModel(NotebookWallpaperInfo& info)
+{
+    const NotebookModel* const model = NotebookModelCatalog(info.modelIndex);
+    if (model == nullptr) {
+        return false;
+    }
+    info.featureLine1 = model->featureLine1;
+    info.featureLine2 = model->featureLine2;
+    info.featureLine3 = model->featureLine3;
+    return true;
+}
+
+QImage composeNotebookWallpaper(NotebookWallpaperInfo& info, const BackgroundLoader& loader)
+{
+    if (!lookUpNotebookModel(info)) {
+        return {};
+    }
+    const NotebookTheme& theme = NotebookThemeTable(info.themeIndex);
+    QImage dc = compositionSurface(loader ? loader(theme.backgroundKey)
+                                          : imaging::LoadNotebookImage(theme.backgroundKey));
+    if (!dc.isNull()) {
+        DrawNotebookText(info, dc, theme.darkText);
+    }
+    return dc;
+}
+
+imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,
+                                              const QString& destination, const BackgroundLoader& loader)
+{
+    if (info == nullptr) {
+        return imaging::OutputResult::NotWritten;
+    }
+    QImage dc = composeNotebookWallpaper(*info, loader);
+    if (dc.isNull()) {
+        return imaging::OutputResult::NotWritten;
+    }
+    const int width = dc.width();
+    const int height = dc.height();
+    return imaging::OutputWallpaper(services, std::move(dc), width, height, destination);
+}

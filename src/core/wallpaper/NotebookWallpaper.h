@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/wallpaper/Composition.h"
+#include "core/wallpaper/OutputFlow.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringView>
+
+// Everything one notebook wallpaper shows. Each text holds at most kRecordTextLimit UTF-16 units;
+// the feature lines point at the catalog's texts once a composition has looked the model up.
+struct NotebookWallpaperInfo : WallpaperTexts {
+    float price = 0;
+    int modelIndex = 0;
+    int themeIndex = 0;
+    const char16_t* featureLine1 = nullptr;
+    const char16_t* featureLine2 = nullptr;
+    const char16_t* featureLine3 = nullptr;
+};
+
+// The price field as a number: leading white space, then the longest decimal number there (sign,
+// ASCII digits, "." and an exponent after e, E, d or D); 0 without one. Narrowed to single precision.
+float parseNotebookPrice(QStringView text);
+
+// Two decimals when the price has a positive fraction, else the whole number; then "元".
+QString notebookPriceText(float price);
+
+// The texts of info as the page places them, with their boxes; the feature lines as info holds them.
+QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info);
+
+// Draws the texts of info onto dc in black (darkText) or white.
+void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkText);
+
+// Stores the feature lines of info's model in info; false for a row outside the catalog.
+bool lookUpNotebookModel(NotebookWallpaperInfo& info);
+
+// Looks up the model and the theme and composes the wallpaper; null without a model row or a
+// background (the feature lines are stored all the same when the model is found).
+QImage composeNotebookWallpaper(NotebookWallpaperInfo& info, const BackgroundLoader& loader = {});
+
+// Looks up the theme and the model, stores the model's feature lines in info, composes the
+// wallpaper and hands it to the output flow. Without a model row or a background, nothing happens.
+imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,
+                                              const QString& destination,
+                                              const BackgroundLoader& loader = {});

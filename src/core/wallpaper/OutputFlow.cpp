@@ -1,0 +1,105 @@
+#include "core/wallpaper/OutputFlow.h"
+
+#include "core/imaging/ImageExport.h"
+#include "core/system/PrivateTempDir.h"
+#include "core/wallpaper/PreviewFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace imaging {
+
+QStringList saveDialogFilters()
+{
+    QStringList filters;
+    for (const FileTypeEntry& type : kFileTypes) {
+        filters << type.filter.toString();
+    }
+    return filters;
+}
+
+QString saveErrorMessage(int result)
+{
+    QString message = kSaveErrorText.toString() + QString::number(result);
+    if (result == SaveUnrepresentableName) {
+        // The code alone would leave the user looking for a fault in a folder that is there.
+        message += QStringLiteral(
+            "\n文件夹的名称不是 UTF-8 "
+            "编码，有几个文件夹看起来同名，无法确定保存到哪一个。请换一个文件夹，或把它改名。");
+    }
+    return message;
+}
+
+QString wallpaperNotSetMessage(const QString& reason, const QString& path)
+{
+    return QStringLiteral("未能设置桌面背景：%1。图片已保存在 %2")
+        .arg(reason.isEmpty() ? QStringLiteral("原因不明") : reason, QDir::toNativeSeparators(path));
+}
+
+QString replaceQuestion(const QString& path)
+{
+    return QStringLiteral("“%1”已存在。\n要替换它吗？").arg(QFileInfo(path).fileName());
+}
+
+OutputResult OutputWallpaper(OutputServices& services, QImage memoryDc, int width, int height,
+                             const QString& destination)
+{
+    QImage copy = CopyDcToBitmap(memoryDc, width, height);
+    memoryDc = QImage(); // the copy is all that is needed from here on
+    if (copy.isNull()) {
+        return OutputResult::NotWritten;
+    }
+
+    QString path;
+    QStringView mimeType;
+    bool offerWallpaper = false;
+    Durability durability = Durability::Flushed;
+    if (!destination.isEmpty()) {
+        path = destination;
+        mimeType = kPngMime;
+        durability = Durability::Unflushed; // a preview, written again at will
+    } else {
+        const std::optional<SaveDialogAnswer> answer = services.runSaveDialog();
+        if (!answer || answer->filterIndex < 1 || answer->filterIndex > static_cast<int>(kFileTypes.size())) {
+            return OutputResult::NotWritten;
+        }
+        const FileTypeEntry& type = kFileTypes[static_cast<std::size_t>(answer->filterIndex - 1)];
+        // The extension is always appended, so the dialog's overwrite prompt was about another
+        // name: ask again before replacing a file under the final one.
+        path = answer->path + type.extension.toString();
+        if (isPathTaken(path) && !services.confirmReplace(path)) {
+            return OutputResult::NotWritten;
+        }
+        mimeType = type.mimeType;
+        offerWallpaper = true;
+    }
+
+    const int result = SaveBitmapAs(std::move(copy), path, mimeType, durability);
+    if (result != SaveOk) {
+        services.showWarning(saveErrorMessage(result));
+        return OutputResult::NotWritten;
+    }
+    if (offerWallpaper && services.askOkCancel(kSetWallpaperQuestion.toString())) {
+        // Said when it failed: a silent failure leaves the user believing the wallpaper was set.
+        const WallpaperOutcome outcome = services.applyWallpaper(path);
+        if (!outcome.set) {
+            services.showWarning(wallpaperNotSetMessage(outcome.reason, path));
+        }
+    }
+    return OutputResult::Written;
+}
+
+void PreviewWallpaper(OutputServices& services, const RenderAction& renderAction)
+{
+    const QString path = previewFilePath(platform::DirectoryAccess::Create);
+    if (path.isEmpty()) {
+        // No directory of our own to put the preview in: say which and what is wrong with it.
+        services.showWarning(platform::privateTempDirectoryProblem());
+        return;
+    }
+    if (renderAction && renderAction(path) == OutputResult::Written) {
+        services.openInViewer(path);
+    }
+}
+
+} // namespace imaging

@@ -1,0 +1,141 @@
+#include "gui/PreviewPane.h"
+
+#include "core/system/ProgramSettings.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr auto kShrinkKey = "preview/shrinkToFit";
+
+} // namespace
+
+PreviewPicture::PreviewPicture(QWidget* parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(QStringLiteral("壁纸预览"));
+}
+
+QSize PreviewPicture::sizeHint() const
+{
+    return {400, 250}; // a 1920 x 1200 wallpaper at its largest; 1920 x 1080 leaves a band
+}
+
+int PreviewPicture::heightForWidth(int width) const
+{
+    return width * 10 / 16;
+}
+
+QSize PreviewPicture::targetSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qRound(width() * ratio), qRound(height() * ratio));
+}
+
+void PreviewPicture::setFrame(const PreviewFrame& frame)
+{
+    m_frame = frame;
+    update();
+}
+
+QRectF PreviewPicture::pictureArea() const
+{
+    if (m_frame.fullSize.isEmpty()) {
+        return {};
+    }
+    const QSizeF shown = QSizeF(m_frame.fullSize).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    return QRectF(QPointF((width() - shown.width()) / 2, 0), shown);
+}
+
+QRectF PreviewPicture::mapFromWallpaper(const QRectF& box) const
+{
+    const QRectF area = pictureArea();
+    if (area.isEmpty()) {
+        return {};
+    }
+    const qreal scale = area.width() / m_frame.fullSize.width();
+    return QRectF(area.topLeft() + box.topLeft() * scale, box.size() * scale);
+}
+
+void PreviewPicture::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_frame.picture.isNull()) {
+        painter.fillRect(rect(), palette().color(QPalette::Mid));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("无法预览"));
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(pictureArea(), m_frame.picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xE0, 0x10, 0x10), 2));
+    painter.setBrush(Qt::NoBrush);
+    for (const TextOverflow& overflow : m_frame.overflows) {
+        painter.drawRect(mapFromWallpaper(overflow.outline).adjusted(-1, -1, 1, 1));
+    }
+}
+
+PreviewPane::PreviewPane(QWidget* parent)
+    : QWidget(parent)
+{
+    setAccessibleName(QStringLiteral("实时预览"));
+    auto* const layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_picture = new PreviewPicture(this);
+    layout->addWidget(m_picture);
+    m_problems = new QLabel(this);
+    m_problems->setWordWrap(true);
+    m_problems->setFocusPolicy(Qt::NoFocus);
+    m_problems->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette warning = m_problems->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xC0, 0x10, 0x10));
+    m_problems->setPalette(warning);
+    layout->addWidget(m_problems);
+    m_shrink = new QCheckBox(QStringLiteral("自动缩小超长文字(&S)"), this);
+    m_shrink->setToolTip(QStringLiteral("超出边框的文字缩小到放得下为止（最小到原来的 60%），"
+                                        "预览和生成的壁纸都这样画。"));
+    m_shrink->setChecked(platform::programSettings().value(QLatin1String(kShrinkKey), false).toBool());
+    layout->addWidget(m_shrink);
+    layout->addStretch(1);
+    connect(m_shrink, &QCheckBox::toggled, this, [this](bool shrink) {
+        platform::programSettings().setValue(QLatin1String(kShrinkKey), shrink);
+        Q_EMIT shrinkToFitChanged(shrink);
+    });
+}
+
+bool PreviewPane::shrinkToFit() const
+{
+    return m_shrink->isChecked();
+}
+
+void PreviewPane::showFrame(const PreviewFrame& frame)
+{
+    if (frame.serial < m_picture->frame().serial) {
+        return;
+    }
+    m_picture->setFrame(frame);
+    QStringList lines;
+    for (const TextOverflow& overflow : frame.overflows) {
+        lines << overflow.line();
+    }
+    m_problems->setText(lines.join(QLatin1Char('\n')));
+    // Screen readers hear what the red frames show.
+    const QString description =
+        lines.isEmpty() ? QStringLiteral("所有文字都在边框内。") : lines.join(QStringLiteral("；"));
+    m_picture->setAccessibleDescription(description);
+    setAccessibleDescription(description);
+    Q_EMIT frameShown(frame.serial);
+}
+
+void PreviewPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Q_EMIT pictureResized();
+}

@@ -1,0 +1,281 @@
+#include "gui/WallpaperDlg.h"
+
+#include "gui/dialog/TabControl.h"
+#include "gui/templates/ResourceIds.h"
+#include "gui/templates/Templates.h"
+
+#include "core/hardware/HardwareReader.h"
+#include "core/system/ProgramSettings.h"
+#include "core/wallpaper/HardwareFill.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+
+CWallpaperDlg::CWallpaperDlg(imaging::OutputServices& services)
+    : TemplateDialog(resources::mainDialogTemplate())
+    , m_desktopPage(services)
+    , m_notebookPage(services)
+    , m_hIcon(resources::appIcon())
+    , m_batchCommands(services)
+{}
+
+// The pages are children of the tab control but members of this object: they are destroyed
+// first, which takes them out of the tab control before the base class deletes its children.
+CWallpaperDlg::~CWallpaperDlg() = default;
+
+void CWallpaperDlg::DoDataExchange(platform::DataExchange& exchange)
+{
+    TemplateDialog::DoDataExchange(exchange);
+    exchange.bind(rid::kTab, m_tab);
+}
+
+bool CWallpaperDlg::OnInitDialog()
+{
+    TemplateDialog::OnInitDialog();
+    setWindowIcon(m_hIcon);
+
+    m_tab->setStripHeight(kPageTopOffset);
+    for (std::size_t tab = 0; tab < kPages.size(); ++tab) {
+        m_tab->insertItem(static_cast<int>(tab), kPages[tab].caption.toString());
+    }
+
+    // Each page builds its buffer at its template size while it is created, before it is moved.
+    m_desktopPage.Create(m_tab);
+    m_notebookPage.Create(m_tab);
+
+    // The tab control holds a page below its strip. Its template size rounds the strip and the
+    // page together, which with some fonts leaves the page area a few pixels larger than the
+    // page: size it from the page as this font made it, and the window with it.
+    const QSize pageArea(m_notebookPage.width(), m_notebookPage.height() + kPageTopOffset);
+    const QSize growth = pageArea - m_tab->size();
+    m_tab->resize(pageArea);
+    setFixedSize(size() + growth);
+
+    QRect area = m_tab->rect();
+    area.setTop(area.top() + kPageTopOffset);
+    m_desktopPage.setGeometry(area);
+    m_notebookPage.setGeometry(area);
+
+    for (std::size_t tab = 0; tab < kPages.size(); ++tab) {
+        m_pages[tab] = kPages[tab].page == Page::Desktop ? static_cast<WallpaperPage*>(&m_desktopPage)
+                                                         : static_cast<WallpaperPage*>(&m_notebookPage);
+    }
+    m_notebookPage.show();
+    m_desktopPage.hide();
+    m_curTab = 0;
+
+    connect(m_tab, &platform::TabControl::selectionChanged, this, &CWallpaperDlg::OnSelChangeTab);
+
+    // The window's own command, at the right of the tab strip where the tabs leave room.
+    m_readHardware = new QPushButton(QStringLiteral("读取本机配置(&R)"), this);
+    m_readHardware->setToolTip(QStringLiteral("从这台电脑的硬件读取处理器、内存、硬盘、显卡、显示器和操作系统"
+                                              "（台式机页面还有网卡），按门店价签的写法填入当前页面。"));
+    m_readHardware->setAutoDefault(false);
+    const QSize button = m_readHardware->sizeHint();
+    const int height = std::min(button.height(), kPageTopOffset - 2);
+    m_readHardware->setGeometry(m_tab->geometry().right() - button.width() + 1, m_tab->y(), button.width(),
+                                height);
+    connect(m_readHardware, &QPushButton::clicked, this, &CWallpaperDlg::OnReadHardware);
+
+    // The spreadsheet commands beside it, right to left.
+    m_template = new QPushButton(QStringLiteral("导出表格模板(&T)…"), this);
+    m_template->setToolTip(
+        QStringLiteral("保存一份 CSV 表格：标题行和示例行，用 Excel 或 WPS 填写后用于批量生成。"));
+    m_batch = new QPushButton(QStringLiteral("批量生成(&B)…"), this);
+    m_batch->setToolTip(QStringLiteral("按表格（Excel 或 CSV）的每一行生成一张壁纸，保存到一个文件夹。"));
+    int right = m_readHardware->x() - 6;
+    for (QPushButton* const command : {m_template, m_batch}) {
+        command->setAutoDefault(false);
+        const int width = command->sizeHint().width();
+        command->setGeometry(right - width, m_tab->y(), width, height);
+        right -= width + 6;
+    }
+    connect(m_batch, &QPushButton::clicked, this, [this] { m_batchCommands.run(this); });
+    connect(m_template, &QPushButton::clicked, this, [this] { m_batchCommands.exportTemplate(this); });
+
+    setUpPreview(right, height);
+    return true;
+}
+
+namespace {
+
+constexpr auto kPreviewShownKey = "preview/shown";
+
+// The edit each kind of reading goes into, on each page.
+struct HardwareControl {
+    platform::HardwareKind kind;
+    int desktopId;
+    int notebookId; // 0: the notebook page has no such field
+};
+
+constexpr std::array kHardwareControls{
+    HardwareControl{platform::HardwareKind::Cpu, rid::kDesktopCpu, rid::kNotebookCpu},
+    HardwareControl{platform::HardwareKind::Memory, rid::kDesktopMemory, rid::kNotebookMemory},
+    HardwareControl{platform::HardwareKind::Disk, rid::kDesktopDisk, rid::kNotebookDisk},
+    HardwareControl{platform::HardwareKind::Graphics, rid::kDesktopGraphics, rid::kNotebookGraphics},
+    HardwareControl{platform::HardwareKind::Display, rid::kDesktopDisplay, rid::kNotebookDisplay},
+    HardwareControl{platform::HardwareKind::OperatingSystem, rid::kDesktopOs, rid::kNotebookOs},
+    HardwareControl{platform::HardwareKind::NetworkCard, rid::kDesktopNetworkCard, 0},
+};
+
+} // namespace
+
+void CWallpaperDlg::OnReadHardware()
+{
+    const Page page = currentPage();
+    WallpaperPage* const form = m_pages[static_cast<std::size_t>(m_curTab)];
+    const auto editFor = [&](platform::HardwareKind kind) -> QLineEdit* {
+        const auto control = std::find_if(kHardwareControls.begin(), kHardwareControls.end(),
+                                          [kind](const HardwareControl& c) { return c.kind == kind; });
+        const int id = control == kHardwareControls.end() ? 0
+                       : page == Page::Desktop            ? control->desktopId
+                                                          : control->notebookId;
+        return id == 0 ? nullptr : qobject_cast<QLineEdit*>(form->controlById(id));
+    };
+    const HardwareFill fill =
+        planHardwareFill(page, platform::readThisMachine(m_hardwareRoot), [&](platform::HardwareKind kind) {
+            QLineEdit* const edit = editFor(kind);
+            return edit != nullptr ? std::optional<QString>(edit->text()) : std::nullopt;
+        });
+    bool replace = true;
+    if (const QStringList occupied = fill.occupied(); !occupied.isEmpty()) {
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Murello"),
+                             QStringLiteral("这些栏目已经填写了内容：%1。\n要用本机读到的配置替换它们吗？")
+                                 .arg(occupied.join(QStringLiteral("、"))));
+        QPushButton* const replaceButton =
+            question.addButton(QStringLiteral("替换"), QMessageBox::AcceptRole);
+        QPushButton* const keepButton =
+            question.addButton(QStringLiteral("保留原有内容"), QMessageBox::RejectRole);
+        question.setDefaultButton(keepButton);
+        question.setEscapeButton(keepButton);
+        question.exec();
+        replace = question.clickedButton() == replaceButton;
+    }
+    const QList<HardwareFill::Field> written = fill.toWrite(replace);
+    for (const HardwareFill::Field& field : written) {
+        editFor(field.kind)->setText(field.value);
+    }
+    QMessageBox(fill.problems.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
+                QStringLiteral("Murello"), fill.report(written), QMessageBox::Ok)
+        .exec();
+}
+
+void CWallpaperDlg::setUpPreview(int stripRight, int stripHeight)
+{
+    // The pane stands right of the tab control, as tall as the pages, the window's margin around it.
+    m_pane = new PreviewPane(this);
+    const int margin = m_tab->x();
+    const QRect pages(m_tab->x(), m_tab->y() + kPageTopOffset, m_tab->width(),
+                      m_tab->height() - kPageTopOffset);
+    m_pane->setGeometry(pages.right() + 1 + 2 * margin, pages.top(), kPreviewWidth, pages.height());
+    m_sizeWithoutPane = size();
+    m_sizeWithPane = QSize(m_pane->geometry().right() + 1 + margin, height());
+
+    m_previewToggle = new QCheckBox(QStringLiteral("实时预览(&P)"), this);
+    m_previewToggle->setToolTip(QStringLiteral("在窗口右侧随输入显示壁纸，并标出放不下的文字。"));
+    const QSize toggle = m_previewToggle->sizeHint();
+    m_previewToggle->setGeometry(stripRight - toggle.width(), m_tab->y(), toggle.width(), stripHeight);
+
+    for (WallpaperPage* const page : m_pages) {
+        page->setShrinkToFit(m_pane->shrinkToFit());
+        for (QLineEdit* const edit : page->findChildren<QLineEdit*>()) {
+            connect(edit, &QLineEdit::textChanged, this, &CWallpaperDlg::requestPreview);
+        }
+        for (QComboBox* const list : page->findChildren<QComboBox*>()) {
+            connect(list, &QComboBox::currentIndexChanged, this, &CWallpaperDlg::requestPreview);
+        }
+    }
+    connect(m_pane, &PreviewPane::shrinkToFitChanged, this, [this](bool shrink) {
+        for (WallpaperPage* const page : m_pages) {
+            page->setShrinkToFit(shrink);
+        }
+        requestPreview();
+    });
+    connect(m_pane, &PreviewPane::pictureResized, this, &CWallpaperDlg::requestPreview);
+
+    // Shown where the window with it fits the screen, unless the user said otherwise before.
+    const QVariant remembered = platform::programSettings().value(QLatin1String(kPreviewShownKey));
+    const QRect available = screen() != nullptr ? screen()->availableGeometry() : QRect();
+    const bool fits = available.width() >= m_sizeWithPane.width() + 16 && available.height() >= height() + 40;
+    const bool shown = remembered.isValid() ? remembered.toBool() : fits;
+    m_previewToggle->setChecked(shown);
+    m_pane->setVisible(shown);
+    setFixedSize(shown ? m_sizeWithPane : m_sizeWithoutPane);
+    connect(m_previewToggle, &QCheckBox::toggled, this, [this](bool show) {
+        platform::programSettings().setValue(QLatin1String(kPreviewShownKey), show);
+        setPreviewShown(show);
+    });
+    requestPreview();
+}
+
+void CWallpaperDlg::setPreviewShown(bool shown)
+{
+    if (m_previewToggle->isChecked() != shown) {
+        m_previewToggle->setChecked(shown); // comes back here through its signal
+        return;
+    }
+    m_pane->setVisible(shown);
+    setFixedSize(shown ? m_sizeWithPane : m_sizeWithoutPane);
+    requestPreview();
+}
+
+void CWallpaperDlg::setPreviewLoader(const BackgroundLoader& loader)
+{
+    m_livePreview.reset();
+    m_previewLoader = loader;
+    requestPreview();
+}
+
+void CWallpaperDlg::requestPreview()
+{
+    if (m_pane == nullptr || m_pane->isHidden()) {
+        return;
+    }
+    if (!m_livePreview) {
+        // Frames come from the worker's thread and are shown on this one, the latest only.
+        QPointer<PreviewPane> pane = m_pane;
+        m_livePreview = std::make_unique<LivePreview>(
+            [pane](PreviewFrame frame) {
+                QMetaObject::invokeMethod(
+                    pane, [pane, frame = std::move(frame)] { pane->showFrame(frame); }, Qt::QueuedConnection);
+            },
+            m_previewLoader);
+    }
+    PreviewRequest request;
+    request.serial = ++m_previewSerial;
+    request.target = m_pane->picture()->targetSize();
+    if (currentPage() == Page::Desktop) {
+        DesktopWallpaperInfo info;
+        m_desktopPage.ReadForm(info);
+        request.info = info;
+    } else {
+        NotebookWallpaperInfo info;
+        m_notebookPage.ReadForm(info);
+        request.info = info;
+    }
+    m_livePreview->request(std::move(request));
+}
+
+void CWallpaperDlg::OnSelChangeTab()
+{
+    const int selected = m_tab->currentSelection();
+    if (selected < 0 || selected >= static_cast<int>(m_pages.size())) {
+        return;
+    }
+    m_pages[static_cast<std::size_t>(m_curTab)]->hide();
+    m_curTab = selected;
+    m_pages[static_cast<std::size_t>(m_curTab)]->show();
+    requestPreview();
+}
+
+Page CWallpaperDlg::currentPage() const
+{
+    return kPages[static_cast<std::size_t>(m_curTab)].page;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/wallpaper/LivePreview.h"
+#include "core/wallpaper/Pages.h"
+#include "gui/BatchWindow.h"
+#include "gui/PreviewPane.h"
+#include "gui/dialog/TemplateDialog.h"
+#include "gui/pages/DesktopDlg.h"
+#include "gui/pages/NBDlg.h"
+
+#include <QDir>
+#include <QIcon>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QPushButton;
+
+namespace platform {
+class TabControl;
+}
+
+// The main window: two category tabs, each showing one wallpaper page.
+class CWallpaperDlg : public platform::TemplateDialog {
+    Q_OBJECT
+public:
+    // Pages start this far below the top of the tab control, leaving the tab headers uncovered.
+    static constexpr int kPageTopOffset = 27;
+
+    explicit CWallpaperDlg(imaging::OutputServices& services);
+    ~CWallpaperDlg() override;
+
+    int currentTab() const { return m_curTab; }
+    Page currentPage() const;
+    platform::TabControl* tabControl() const { return m_tab; }
+    DesktopDlg& desktopPage() { return m_desktopPage; }
+    NBDlg& notebookPage() { return m_notebookPage; }
+    QPushButton* readHardwareButton() const { return m_readHardware; }
+    QPushButton* batchButton() const { return m_batch; }
+    QPushButton* templateButton() const { return m_template; }
+
+    PreviewPane* previewPane() const { return m_pane; }
+    QCheckBox* previewToggle() const { return m_previewToggle; }
+
+    // Shows or hides the live preview, the window growing or shrinking with it; remembered.
+    void setPreviewShown(bool shown);
+    // Asks for a new picture of the current page's form; typing and choosing call it.
+    void requestPreview();
+    // The serial of the latest request; the pane shows it once it is composed.
+    quint64 previewSerial() const { return m_previewSerial; }
+    // Where the live preview reads its backgrounds: the pages' own but in benchmarks.
+    void setPreviewLoader(const BackgroundLoader& loader);
+
+    // Where "读取本机配置" reads the machine: "/" but in tests.
+    void setHardwareRoot(const QDir& root) { m_hardwareRoot = root; }
+
+    // "读取本机配置": fills the current page's configuration fields from this machine. Fields that
+    // hold text are replaced only when the user says so; the result is said in a message.
+    void OnReadHardware();
+
+protected:
+    void DoDataExchange(platform::DataExchange& exchange) override;
+    bool OnInitDialog() override;
+
+private:
+    // The pane's width: a wallpaper at a fifth of its size, the window still fitting 1366 x 768.
+    static constexpr int kPreviewWidth = 384;
+
+    void OnSelChangeTab();
+    void setUpPreview(int stripRight, int stripHeight);
+
+    platform::TabControl* m_tab = nullptr;
+    int m_curTab = 0;
+    DesktopDlg m_desktopPage;
+    NBDlg m_notebookPage;
+    std::array<WallpaperPage*, 2> m_pages{};
+    QIcon m_hIcon;
+    QPushButton* m_readHardware = nullptr;
+    QPushButton* m_batch = nullptr;
+    QPushButton* m_template = nullptr;
+    BatchCommands m_batchCommands;
+    PreviewPane* m_pane = nullptr;
+    QCheckBox* m_previewToggle = nullptr;
+    QSize m_sizeWithoutPane;
+    QSize m_sizeWithPane;
+    quint64 m_previewSerial = 0;
+    BackgroundLoader m_previewLoader;
+    // Last: it delivers to the pane, so it stops before anything it could reach goes.
+    std::unique_ptr<LivePreview> m_livePreview;
+    QDir m_hardwareRoot{QStringLiteral("/")};
+};

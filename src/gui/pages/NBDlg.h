@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/wallpaper/NotebookWallpaper.h"
+#include "gui/pages/WallpaperPage.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace imaging {
+class OutputServices;
+}
+
+// The notebook page: consumer notebooks, commercial notebooks and commercial desktops.
+class NBDlg : public WallpaperPage {
+    Q_OBJECT
+public:
+    explicit NBDlg(imaging::OutputServices& services);
+    ~NBDlg() override;
+
+    // The whole form as one record; the feature lines are left to the composition.
+    void ReadForm(NotebookWallpaperInfo& info) const;
+
+protected:
+    void DoDataExchange(platform::DataExchange& exchange) override;
+    bool OnInitDialog() override;
+
+    imaging::OutputResult RenderForm(const QString& destination) override;
+
+private:
+    void PaintPageHeader();
+
+    QComboBox* m_themeCombo = nullptr;
+    QComboBox* m_modelCombo = nullptr;
+    QLineEdit* m_productNameEdit = nullptr;
+    QLineEdit* m_priceEdit = nullptr;
+    QLineEdit* m_cpuEdit = nullptr;
+    QLineEdit* m_graphicsEdit = nullptr;
+    QLineEdit* m_diskEdit = nullptr;
+    QLineEdit* m_memoryEdit = nullptr;
+    QLineEdit* m_osEdit = nullptr;
+    QLineEdit* m_displayEdit = nullptr;
+};

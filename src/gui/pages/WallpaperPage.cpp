@@ -1,0 +1,151 @@
+#include "gui/pages/WallpaperPage.h"
+
+#include "core/system/BackgroundWork.h"
+#include "core/text/TextDrawing.h"
+#include "core/text/TextFont.h"
+#include "core/wallpaper/PreviewFile.h"
+#include "gui/templates/Templates.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include <vector>
+
+WallpaperPage::WallpaperPage(const platform::DialogTemplate& dialogTemplate,
+                             imaging::OutputServices& services)
+    : TemplateDialog(dialogTemplate)
+    , m_services(services)
+    , m_hIcon(resources::appIcon())
+{}
+
+void WallpaperPage::OnBnClickedPreview()
+{
+    imaging::PreviewWallpaper(m_services,
+                              [this](const QString& destination) { return RenderForm(destination); });
+}
+
+void WallpaperPage::OnBnClickedGenerate()
+{
+    RenderForm(QString());
+}
+
+WallpaperPage::~WallpaperPage()
+{
+    waitForHeader();
+}
+
+const QImage& WallpaperPage::backBuffer() const
+{
+    waitForHeader();
+    return m_memDC;
+}
+
+void WallpaperPage::waitForHeader() const
+{
+    if (m_headerPainted.valid()) {
+        m_headerPainted.wait();
+    }
+}
+
+bool WallpaperPage::OnInitDialog()
+{
+    TemplateDialog::OnInitDialog();
+    setWindowIcon(m_hIcon);
+    // The page still has its template size here: the main window places it only afterwards.
+    m_bufWidth = width();
+    m_bufHeight = height();
+    // In device pixels, so that on a scaled screen the header is as sharp as the controls' text;
+    // painters on it still work in the page's own pixels.
+    const qreal ratio = devicePixelRatioF();
+    m_memDC = QImage(qRound(m_bufWidth * ratio), qRound(m_bufHeight * ratio), QImage::Format_RGB32);
+    m_memDC.setDevicePixelRatio(ratio);
+    if (!m_memDC.isNull()) {
+        // A new buffer's memory is undefined; show the page surface until the header is painted.
+        m_memDC.fill(kFaceColor);
+    }
+    return true;
+}
+
+bool WallpaperPage::PreTranslateMessage(const QKeyEvent& event)
+{
+    const int key = event.key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        return true;
+    }
+    return TemplateDialog::PreTranslateMessage(event);
+}
+
+void WallpaperPage::OnCancel()
+{
+    imaging::removePreviewFile();
+    if (QWidget* const mainWindow = window()) {
+        mainWindow->close();
+    }
+}
+
+void WallpaperPage::OnPaint(QPainter& painter, const QRect& updateRect)
+{
+    waitForHeader();
+    const QRect buffered = m_memDC.isNull() ? QRect() : updateRect & QRect(0, 0, m_bufWidth, m_bufHeight);
+    if (!buffered.isEmpty()) {
+        const qreal ratio = m_memDC.devicePixelRatio();
+        painter.drawImage(QRectF(buffered), m_memDC,
+                          QRectF(buffered.x() * ratio, buffered.y() * ratio, buffered.width() * ratio,
+                                 buffered.height() * ratio));
+    }
+    // A page placed larger than it was created shows plain surface beyond its buffer.
+    for (const QRect& rest : QRegion(updateRect).subtracted(buffered)) {
+        painter.fillRect(rest, QColor::fromRgb(kFaceColor));
+    }
+}
+
+namespace {
+
+void drawHeader(QImage& buffer, QRgb sloganColor, QPoint sloganOrigin, WallpaperPage::LogoLoader loader,
+                std::span<const WallpaperPage::HeaderLogo> logos)
+{
+    buffer.fill(WallpaperPage::kFaceColor);
+    QPainter painter(&buffer); // in the page's pixels, whatever the buffer's pixel ratio
+    painter.setPen(QColor::fromRgba(sloganColor));
+    imaging::drawString(painter, imaging::CreateTextFont(50, imaging::FontStyleBold),
+                        WallpaperPage::kSlogan.toString(), QRectF(sloganOrigin, QSizeF(0, 0)));
+    for (const WallpaperPage::HeaderLogo& logo : logos) {
+        const QImage picture = loader(logo.key);
+        if (picture.isNull() || logo.rect.isEmpty()) {
+            continue;
+        }
+        // Shrunk by more than half, a logo is averaged down first: sampling it while drawing would
+        // drop detail. Up to half, sampling is as good and much faster.
+        const qreal ratio = buffer.devicePixelRatio();
+        const QSize target = (QSizeF(logo.rect.size()) * ratio).toSize();
+        if (picture.width() > 2 * target.width() || picture.height() > 2 * target.height()) {
+            QImage averaged = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            averaged.setDevicePixelRatio(ratio);
+            painter.drawImage(logo.rect.topLeft(), averaged);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(logo.rect, picture);
+        }
+    }
+}
+
+} // namespace
+
+void WallpaperPage::paintHeader(QRgb sloganColor, QPoint sloganOrigin, LogoLoader loader,
+                                std::span<const HeaderLogo> logos, HeaderPainting when)
+{
+    waitForHeader();
+    if (m_memDC.isNull()) {
+        return;
+    }
+    if (when == HeaderPainting::Now) {
+        drawHeader(m_memDC, sloganColor, sloganOrigin, loader, logos);
+        return;
+    }
+    m_headerPainted =
+        platform::runInBackground([&buffer = m_memDC, sloganColor, sloganOrigin, loader,
+                                   ownLogos = std::vector<HeaderLogo>(logos.begin(), logos.end())] {
+            drawHeader(buffer, sloganColor, sloganOrigin, loader, ownLogos);
+        });
+}

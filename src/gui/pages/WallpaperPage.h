@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/wallpaper/OutputFlow.h"
+#include "gui/dialog/TemplateDialog.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QRect>
+#include <QRgb>
+#include <QStringView>
+
+#include <future>
+#include <span>
+
+// The frame both wallpaper pages share: the page icon, a back buffer made once at the page's
+// template size and painted from, Enter and Esc swallowed, and the Exit button.
+class WallpaperPage : public platform::TemplateDialog {
+    Q_OBJECT
+public:
+    // Light grey of the page surface and of the header painted into it.
+    static constexpr QRgb kFaceColor = 0xFFF0F0F0;
+
+    WallpaperPage(const platform::DialogTemplate& dialogTemplate, imaging::OutputServices& services);
+    ~WallpaperPage() override;
+
+    // The back buffer, once its header is painted.
+    const QImage& backBuffer() const;
+
+    // Whether Preview and Generate shrink texts that run out of their boxes.
+    void setShrinkToFit(bool shrink) { m_shrinkToFit = shrink; }
+    bool shrinkToFit() const { return m_shrinkToFit; }
+
+    // The slogan of both page headers.
+    static constexpr QStringView kSlogan = u"桌面壁纸随意定制";
+
+    // A picture of the header, drawn stretched into rect.
+    struct HeaderLogo {
+        QStringView key;
+        QRect rect;
+    };
+    using LogoLoader = QImage (*)(QStringView key);
+
+protected:
+    // The page's renderer on the form as it is now: into the preview file at destination, else
+    // through the save dialog.
+    virtual imaging::OutputResult RenderForm(const QString& destination) = 0;
+    // The Preview and Generate buttons of both pages.
+    void OnBnClickedPreview();
+    void OnBnClickedGenerate();
+
+    enum class HeaderPainting {
+        Now,
+        // On a thread of lower priority while the window is built and shown; the buffer is read
+        // again only once it has finished.
+        InBackground,
+    };
+    // Paints the header into the back buffer: the light surface, the slogan in colour from origin,
+    // then each logo that loads; a logo that does not load is left out.
+    void paintHeader(QRgb sloganColor, QPoint sloganOrigin, LogoLoader loader,
+                     std::span<const HeaderLogo> logos, HeaderPainting when = HeaderPainting::Now);
+
+    // The frame's steps: icon, then the back buffer at the page's size as created.
+    bool OnInitDialog() override;
+    bool PreTranslateMessage(const QKeyEvent& event) override;
+    // The Exit button: deletes the preview file and closes the main window.
+    void OnCancel() override;
+    void OnPaint(QPainter& painter, const QRect& updateRect) override;
+
+    imaging::OutputServices& m_services;
+    QIcon m_hIcon;
+    QImage m_memDC;
+    int m_bufWidth = 0;
+    int m_bufHeight = 0;
+
+private:
+    void waitForHeader() const;
+
+    bool m_shrinkToFit = false;
+
+    // Destroyed before the buffer it paints into.
+    std::future<void> m_headerPainted;
+};

@@ -1,0 +1,31 @@
+#include "cli/CommandLine.h"
+#include "gui/WallpaperApp.h"
+
+#include "core/system/LargeBuffers.h"
+#include "gui/DisplayCheck.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    platform::keepLargeBuffersMapped();
+    // Arguments ask for work that needs no display; without them the window opens.
+    if (const std::optional<int> status = runCommandLine(argc, argv)) {
+        return *status;
+    }
+    if (const QString reason = platform::missingDisplayReason(); !reason.isEmpty()) {
+        std::fprintf(stderr, "murello-wallpaper: %s\n", reason.toLocal8Bit().constData());
+        return 1;
+    }
+    // The window's few threads allocate rarely but in frames: one heap lets them reuse each
+    // other's. The batch keeps a heap a thread, as its threads allocate all the time.
+    platform::shareOneHeapBetweenThreads();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("murello-wallpaper"));
+    QApplication::setDesktopFileName(QStringLiteral("com.murello.Wallpaper"));
+
+    CWallpaperApp wallpaperApp;
+    return wallpaperApp.InitInstance() ? QApplication::exec() : 0;
+}
