@@ -189,6 +189,10 @@ void TestBatch::rowProblemsNameRowAndColumn_data()
     QTest::newRow("notebook without a model")
         << header << QStringList{QStringLiteral("笔记本"), {}, {}}
         << QStringLiteral("第 2 行，型号：请填写型号（型号列表里的名称或序号）");
+    QTest::newRow("notebook, and the sheet has no model column")
+        << QStringList{QStringLiteral("类别"), QStringLiteral("壁纸")}
+        << QStringList{QStringLiteral("笔记本"), {}}
+        << QStringLiteral("第 2 行，型号：请填写型号（型号列表里的名称或序号）");
     QTest::newRow("notebook model not in the catalog")
         << header << QStringList{QStringLiteral("笔记本"), QStringLiteral("轻风 99"), {}}
         << QStringLiteral("第 2 行，型号：没有名为“轻风 99”的型号");

@@ -6,6 +6,7 @@
 #include "core/hardware/ShopWording.h"
 #include "core/hardware/Smbios.h"
 #include "core/wallpaper/FormLabels.h"
+#include "core/wallpaper/HardwareFill.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void damagedFilesAreSaidNotGuessed();
     void thisMachine();
     void commandLineNeedsNoDisplay();
+    void fillingAPage_data();
+    void fillingAPage();
 };
 
 void TestHardware::machines_data()
@@ -302,6 +305,77 @@ void TestHardware::commandLineNeedsNoDisplay()
     QVERIFY(wrong.waitForFinished(30000));
     QCOMPARE(wrong.exitCode(), 2);
     QVERIFY(QString::fromUtf8(wrong.readAllStandardError()).contains(QStringLiteral("--help")));
+}
+
+void TestHardware::fillingAPage_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QStringList>("current"); // CPU, memory, disk, graphics, display, system, network
+    QTest::addColumn<QStringList>("occupied");
+    QTest::addColumn<QStringList>("kept");     // written when occupied fields are kept
+    QTest::addColumn<QStringList>("replaced"); // written when they are replaced
+    const QStringList empty(7);
+    const QStringList everyRead{QStringLiteral("处理器"), QStringLiteral("内存"),     QStringLiteral("显卡"),
+                                QStringLiteral("显示器"), QStringLiteral("操作系统"), QStringLiteral("网卡")};
+    QTest::newRow("empty desktop page") << Page::Desktop << empty << QStringList() << everyRead << everyRead;
+    QStringList typed = empty;
+    typed[0] = QStringLiteral("i9");           // other text
+    typed[1] = QStringLiteral("16GB DDR5");    // what was read
+    typed[2] = QStringLiteral("1TB 固态硬盘"); // not read: stays
+    QTest::newRow("typed desktop page")
+        << Page::Desktop << typed << QStringList{QStringLiteral("处理器")}
+        << QStringList{QStringLiteral("显卡"), QStringLiteral("显示器"), QStringLiteral("操作系统"),
+                       QStringLiteral("网卡")}
+        << QStringList{QStringLiteral("处理器"), QStringLiteral("显卡"), QStringLiteral("显示器"),
+                       QStringLiteral("操作系统"), QStringLiteral("网卡")};
+    QTest::newRow("notebook page: its own word for the CPU, no network card")
+        << Page::Notebook << typed << QStringList{QStringLiteral("CPU")}
+        << QStringList{QStringLiteral("显卡"), QStringLiteral("显示器"), QStringLiteral("操作系统")}
+        << QStringList{QStringLiteral("CPU"), QStringLiteral("显卡"), QStringLiteral("显示器"),
+                       QStringLiteral("操作系统")};
+}
+
+void TestHardware::fillingAPage()
+{
+    QFETCH(Page, page);
+    QFETCH(QStringList, current);
+    QFETCH(QStringList, occupied);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, replaced);
+    const QList<HardwareReading> readings{
+        {HardwareKind::Cpu, {QStringLiteral("英特尔 酷睿 i5-12400 六核"), {}}},
+        {HardwareKind::Memory, {QStringLiteral("16GB DDR5"), {}}},
+        {HardwareKind::Disk, {{}, QStringLiteral("读不到硬盘信息")}},
+        {HardwareKind::Graphics, {QStringLiteral("RTX 4060"), {}}},
+        {HardwareKind::Display, {QStringLiteral("27英寸 2K"), {}}},
+        {HardwareKind::OperatingSystem, {QStringLiteral("Debian 12"), {}}},
+        {HardwareKind::NetworkCard, {QStringLiteral("千兆网卡"), {}}},
+    };
+    const HardwareFill fill =
+        planHardwareFill(page, readings, [&](HardwareKind kind) -> std::optional<QString> {
+            if (page == Page::Notebook && kind == HardwareKind::NetworkCard) {
+                return std::nullopt; // the notebook page has no such field
+            }
+            return current.at(static_cast<int>(kind));
+        });
+    const auto labels = [](const QList<HardwareFill::Field>& fields) {
+        QStringList names;
+        for (const HardwareFill::Field& field : fields) {
+            names << field.label;
+        }
+        return names;
+    };
+    QCOMPARE(fill.occupied(), occupied);
+    QCOMPARE(labels(fill.toWrite(false)), kept);
+    QCOMPARE(labels(fill.toWrite(true)), replaced);
+    QCOMPARE(fill.problems, QStringList{QStringLiteral("读不到硬盘信息")});
+    // What the user is told: the fields written, then what could not be read.
+    const QString report = fill.report(fill.toWrite(false));
+    QVERIFY2(report.startsWith(QStringLiteral("已从本机读取并填入：") + kept.join(QStringLiteral("、")) +
+                               QStringLiteral("。")),
+             qPrintable(report));
+    QVERIFY(report.endsWith(QStringLiteral("没有读到的（栏目保持不变）：\n读不到硬盘信息")));
+    QCOMPARE(HardwareFill().report({}), QStringLiteral("没有栏目需要填写。"));
 }
 
 QTEST_GUILESS_MAIN(TestHardware)

@@ -85,7 +85,12 @@ struct Columns {
     QStringList header;
     std::optional<Page> pageByHeader;
 
-    QString nameOf(Field field) const { return header.value(index.value(field)); }
+    // The column's name as the sheet writes it; empty when the sheet has no such column.
+    QString nameOf(Field field) const
+    {
+        const auto found = index.constFind(field);
+        return found == index.constEnd() ? QString() : header.value(*found);
+    }
     QString cell(const platform::Sheet::Row& row, Field field) const
     {
         const auto found = index.constFind(field);

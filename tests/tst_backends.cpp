@@ -80,7 +80,7 @@ const QStringList kAwkwardNames{
 
 } // namespace
 
-class TestWallpaper : public QObject {
+class TestBackends : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -115,7 +115,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_runtime;
 };
 
-void TestWallpaper::init()
+void TestBackends::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_runtime = std::make_unique<QTemporaryDir>();
@@ -124,7 +124,7 @@ void TestWallpaper::init()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
 }
 
-QString TestWallpaper::makeImage(const QString& name)
+QString TestBackends::makeImage(const QString& name)
 {
     const QString path = m_dir->filePath(name);
     const QString mime = name.endsWith(QLatin1String(".jpg")) ? QStringLiteral("image/jpeg")
@@ -136,7 +136,7 @@ QString TestWallpaper::makeImage(const QString& name)
                                                                                                : QString();
 }
 
-void TestWallpaper::literalsRoundTrip_data()
+void TestBackends::literalsRoundTrip_data()
 {
     QTest::addColumn<QString>("text");
     for (const QString& name : kAwkwardNames) {
@@ -147,13 +147,13 @@ void TestWallpaper::literalsRoundTrip_data()
     QTest::newRow("byte order marks") << QStringLiteral("\uFEFFa\uFEFF.png");
 }
 
-void TestWallpaper::literalsRoundTrip()
+void TestBackends::literalsRoundTrip()
 {
     QFETCH(QString, text);
     QCOMPARE(parseGVariantString(gvariantStringLiteral(text)), std::optional<QString>(text));
 }
 
-void TestWallpaper::gvariantTextAsGsettingsPrintsIt_data()
+void TestBackends::gvariantTextAsGsettingsPrintsIt_data()
 {
     QTest::addColumn<QString>("printed");
     QTest::addColumn<QString>("value");
@@ -165,14 +165,14 @@ void TestWallpaper::gvariantTextAsGsettingsPrintsIt_data()
     QTest::newRow("escaped quote") << QStringLiteral("'it\\'s'") << QStringLiteral("it's");
 }
 
-void TestWallpaper::gvariantTextAsGsettingsPrintsIt()
+void TestBackends::gvariantTextAsGsettingsPrintsIt()
 {
     QFETCH(QString, printed);
     QFETCH(QString, value);
     QCOMPARE(parseGVariantString(printed), std::optional<QString>(value));
 }
 
-void TestWallpaper::desktopComesFromTheSession_data()
+void TestBackends::desktopComesFromTheSession_data()
 {
     QTest::addColumn<QStringList>("variables");
     QTest::addColumn<Desktop>("desktop");
@@ -207,7 +207,7 @@ void TestWallpaper::desktopComesFromTheSession_data()
     QTest::newRow("nothing at all") << QStringList{} << Desktop::None;
 }
 
-void TestWallpaper::desktopComesFromTheSession()
+void TestBackends::desktopComesFromTheSession()
 {
     QFETCH(QStringList, variables);
     QFETCH(Desktop, desktop);
@@ -218,7 +218,7 @@ void TestWallpaper::desktopComesFromTheSession()
     QCOMPARE(detectDesktop(environment), desktop);
 }
 
-void TestWallpaper::forcingVariable_data()
+void TestBackends::forcingVariable_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("desktop"); // -1: not forced
@@ -231,7 +231,7 @@ void TestWallpaper::forcingVariable_data()
     QTest::newRow("unknown name") << QStringLiteral("windows") << int(Desktop::None) << true;
 }
 
-void TestWallpaper::forcingVariable()
+void TestBackends::forcingVariable()
 {
     QFETCH(QString, value);
     QFETCH(int, desktop);
@@ -257,7 +257,7 @@ void TestWallpaper::forcingVariable()
     }
 }
 
-void TestWallpaper::ukuiStoreGetsThePathScaledToFit()
+void TestBackends::ukuiStoreGetsThePathScaledToFit()
 {
     // The desktop's own schema, compiled into a folder of the test's, and a real key-file store.
     QTemporaryDir schemas;
@@ -296,7 +296,7 @@ void TestWallpaper::ukuiStoreGetsThePathScaledToFit()
     qunsetenv("GSETTINGS_SCHEMA_DIR");
 }
 
-void TestWallpaper::gnomeStoreGetsTheFileScaledToFit()
+void TestBackends::gnomeStoreGetsTheFileScaledToFit()
 {
     // A real settings store: GSettings' key file backend in a configuration directory of our own.
     QTemporaryDir config;
@@ -326,7 +326,7 @@ void TestWallpaper::gnomeStoreGetsTheFileScaledToFit()
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gnome/pwned"))));
 }
 
-void TestWallpaper::gnomeSeesTheSamePathAgainAsAChange()
+void TestBackends::gnomeSeesTheSamePathAgainAsAChange()
 {
     // The real store, read back after every write of the picture key: a watcher such as the
     // desktop only hears of a write that changes the value, so the same path must pass through
@@ -384,7 +384,7 @@ void TestWallpaper::gnomeSeesTheSamePathAgainAsAChange()
     QCOMPARE(commands.pictureUris, (QStringList{QString(), uri}));
 }
 
-void TestWallpaper::mateTakesAPlainPath()
+void TestBackends::mateTakesAPlainPath()
 {
     FakeCommands commands;
     commands.answer = [](const QStringList& run) {
@@ -407,7 +407,7 @@ void TestWallpaper::mateTakesAPlainPath()
                           QStringLiteral("'scaled'")}));
 }
 
-void TestWallpaper::plasmaRunsOneScriptWithTheUriAsALiteral()
+void TestBackends::plasmaRunsOneScriptWithTheUriAsALiteral()
 {
     FakeCommands commands;
     const auto backend = makeWallpaperBackend(Desktop::Plasma, commands);
@@ -426,7 +426,7 @@ void TestWallpaper::plasmaRunsOneScriptWithTheUriAsALiteral()
     QVERIFY(!backend->setWallpaper(QStringLiteral("/tmp/a.png")));
 }
 
-void TestWallpaper::xfceSetsEveryMonitorAndWorkspace()
+void TestBackends::xfceSetsEveryMonitorAndWorkspace()
 {
     const QString path = QStringLiteral("/home/店员/wall paper.png");
     FakeCommands commands;
@@ -473,7 +473,7 @@ void TestWallpaper::xfceSetsEveryMonitorAndWorkspace()
                    }));
 }
 
-void TestWallpaper::lxqtAndFehGetThePathAsOneArgument()
+void TestBackends::lxqtAndFehGetThePathAsOneArgument()
 {
     const QString path = QStringLiteral("/home/店员/$(rm -rf ~) it's.png");
     FakeCommands commands;
@@ -486,7 +486,7 @@ void TestWallpaper::lxqtAndFehGetThePathAsOneArgument()
                                                QStringLiteral("--no-xinerama"), path}));
 }
 
-void TestWallpaper::swayGetsOnlyAPlainNameForThePicture()
+void TestBackends::swayGetsOnlyAPlainNameForThePicture()
 {
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("data"))));
     for (const QString& name : kAwkwardNames) {
@@ -509,7 +509,7 @@ void TestWallpaper::swayGetsOnlyAPlainNameForThePicture()
     QVERIFY(commands.runs.isEmpty());
 }
 
-void TestWallpaper::plainPaths_data()
+void TestBackends::plainPaths_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("plain");
@@ -527,14 +527,14 @@ void TestWallpaper::plainPaths_data()
     QTest::newRow("empty") << QString() << false;
 }
 
-void TestWallpaper::plainPaths()
+void TestBackends::plainPaths()
 {
     QFETCH(QString, path);
     QFETCH(bool, plain);
     QCOMPARE(isPlainPath(path), plain);
 }
 
-void TestWallpaper::failuresComeBackAsFalse()
+void TestBackends::failuresComeBackAsFalse()
 {
     FakeCommands commands;
     commands.answer = [](const QStringList&) {
@@ -560,7 +560,7 @@ void TestWallpaper::failuresComeBackAsFalse()
              int(imaging::WallpaperNoDesktop));
 }
 
-void TestWallpaper::theSavedFileIsApplied_data()
+void TestBackends::theSavedFileIsApplied_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("PNG") << QStringLiteral("wall.png");
@@ -569,7 +569,7 @@ void TestWallpaper::theSavedFileIsApplied_data()
     QTest::newRow("dot only in a folder name") << QStringLiteral("v1.2/wall");
 }
 
-void TestWallpaper::theSavedFileIsApplied()
+void TestBackends::theSavedFileIsApplied()
 {
     QFETCH(QString, name);
     const QString path = makeImage(name);
@@ -583,5 +583,5 @@ void TestWallpaper::theSavedFileIsApplied()
     }
 }
 
-QTEST_MAIN(TestWallpaper)
-#include "tst_wallpaper.moc"
+QTEST_MAIN(TestBackends)
+#include "tst_backends.moc"
