@@ -1,12 +1,10 @@
 #include "TestSupport.h"
 #include "core/imaging/EmbeddedImages.h"
-#include "core/text/TextDrawing.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "gui/pages/DesktopDlg.h"
 #include "gui/templates/ResourceIds.h"
 
 #include <QComboBox>
-#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>

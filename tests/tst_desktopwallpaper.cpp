@@ -5,7 +5,6 @@
 #include "core/text/TextDrawing.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 
-#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QtTest>
 

@@ -1,21 +1,14 @@
 #include "TestSupport.h"
 #include "core/imaging/EmbeddedImages.h"
-#include "core/text/TextDrawing.h"
 #include "core/wallpaper/NotebookCatalog.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 #include "gui/pages/NBDlg.h"
 #include "gui/templates/ResourceIds.h"
 
 #include <QComboBox>
-#include <QFontMetricsF>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <cmath>
-#include <limits>
 
 using imaging::OutputResult;
 
