@@ -1,6 +1,6 @@
-// Reading this machine the way a shop writes it: fixture trees of three kinds of machine in the
+// Reading this machine the way a shop writes it: fixture trees of several kinds of machine in the
 // kernel's formats (tests/fixtures/hardware, made by make_fixtures.py there), monitors' EDIDs,
-// damaged files, this machine itself, and the command line.
+// screens the window system knows, damaged files, this machine itself, and the command line.
 #include "core/hardware/Edid.h"
 #include "core/hardware/HardwareReader.h"
 #include "core/hardware/ShopWording.h"
@@ -15,6 +15,7 @@
 using namespace platform;
 
 Q_DECLARE_METATYPE(platform::HardwareKind)
+Q_DECLARE_METATYPE(platform::ScreenSize)
 
 namespace {
 
@@ -43,6 +44,28 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// /proc/cpuinfo as arm64 writes it: no model name, the maker's code and each processor's part.
+QByteArray armCpuinfo(int implementer, const QList<int>& parts)
+{
+    QByteArray text;
+    for (qsizetype n = 0; n < parts.size(); ++n) {
+        text += "processor\t: " + QByteArray::number(n) + "\nBogoMIPS\t: 100.00\nCPU implementer\t: 0x" +
+                QByteArray::number(implementer, 16) + "\nCPU architecture: 8\nCPU part\t: 0x" +
+                QByteArray::number(parts.at(n), 16) + "\nCPU revision\t: 3\n\n";
+    }
+    return text;
+}
+
+// A device tree property: each string ended by a NUL.
+QByteArray nulEnded(const QByteArrayList& strings)
+{
+    QByteArray property;
+    for (const QByteArray& string : strings) {
+        property += string + '\0';
+    }
+    return property;
+}
+
 } // namespace
 
 class TestHardware : public QObject {
@@ -55,6 +78,10 @@ private Q_SLOTS:
     void monitors();
     void cpuNames_data();
     void cpuNames();
+    void phytiumMachines_data();
+    void phytiumMachines();
+    void screensWithoutEdid_data();
+    void screensWithoutEdid();
     void sizesAsSold_data();
     void sizesAsSold();
     void damagedFilesAreSaidNotGuessed_data();
@@ -113,6 +140,17 @@ void TestHardware::machines_data()
     QTest::newRow("vm system") << vm << K::OperatingSystem << QString()
                                << QStringLiteral("操作系统：读不到系统名称");
     QTest::newRow("vm network") << vm << K::NetworkCard << QString() << QStringLiteral("网卡：读不到网卡");
+
+    // The domestic line: x86 from Hygon and Zhaoxin, LoongArch, and Phytium's ARM.
+    QTest::newRow("hygon cpu, threads in cpuinfo")
+        << QStringLiteral("hygon-desktop") << K::Cpu << QStringLiteral("海光 C86 3250 八核") << QString();
+    QTest::newRow("zhaoxin cpu, from the topology")
+        << QStringLiteral("zhaoxin-desktop") << K::Cpu << QStringLiteral("兆芯 开先 KX-U6780A 八核")
+        << QString();
+    QTest::newRow("loongson cpu, LoongArch's own keys")
+        << QStringLiteral("loongson-desktop") << K::Cpu << QStringLiteral("龙芯 3A5000 四核") << QString();
+    QTest::newRow("phytium cpu, cores numbered within each cluster")
+        << QStringLiteral("phytium-desktop") << K::Cpu << QStringLiteral("飞腾 FT-2000/4 四核") << QString();
 }
 
 void TestHardware::machines()
@@ -164,8 +202,17 @@ void TestHardware::cpuNames_data()
     QTest::newRow("Ryzen with its graphics") << QStringLiteral("AMD Ryzen 7 7840HS w/ Radeon 780M Graphics")
                                              << 8 << QStringLiteral("AMD 锐龙 7 7840HS 八核");
     QTest::newRow("Apple's, kept") << QStringLiteral("Apple M2") << 8 << QStringLiteral("Apple M2 八核");
-    QTest::newRow("an ARM one, kept")
-        << QStringLiteral("Phytium FT-2000/4") << 4 << QStringLiteral("Phytium FT-2000/4 四核");
+    QTest::newRow("Phytium, in Chinese")
+        << QStringLiteral("Phytium FT-2000/4") << 4 << QStringLiteral("飞腾 FT-2000/4 四核");
+    QTest::newRow("Phytium as some vendors' kernels write it")
+        << QStringLiteral("Phytium,D2000/8") << 8 << QStringLiteral("飞腾 D2000/8 八核");
+    QTest::newRow("Hygon") << QStringLiteral("Hygon C86 7285 32-core Processor") << 32
+                           << QStringLiteral("海光 C86 7285 三十二核");
+    QTest::newRow("Zhaoxin KaiSheng") << QStringLiteral("ZHAOXIN KaiSheng KH-37800D@2.7GHz") << 8
+                                      << QStringLiteral("兆芯 开胜 KH-37800D 八核");
+    QTest::newRow("Zhaoxin, a plus on its clock") << QStringLiteral("ZHAOXIN KaiXian KX-6640MA@2.2+GHz") << 4
+                                                  << QStringLiteral("兆芯 开先 KX-6640MA 四核");
+    QTest::newRow("Loongson") << QStringLiteral("Loongson-3A6000") << 4 << QStringLiteral("龙芯 3A6000 四核");
     QTest::newRow("cores unknown") << QStringLiteral("Intel(R) Core(TM) i3-10100") << 0
                                    << QStringLiteral("英特尔 酷睿 i3-10100");
 }
@@ -176,6 +223,121 @@ void TestHardware::cpuNames()
     QFETCH(int, cores);
     QFETCH(QString, name);
     QCOMPARE(shopCpuName(model, cores), name);
+}
+
+void TestHardware::phytiumMachines_data()
+{
+    QTest::addColumn<QByteArray>("cpuinfo");
+    QTest::addColumn<int>("cores");             // in the kernel's topology; 0 for none
+    QTest::addColumn<QByteArray>("compatible"); // of each core in the device tree; empty for no tree
+    QTest::addColumn<QByteArray>("model");      // the device tree's
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("problem");
+    const auto phytium = [](int part, int count) {
+        return armCpuinfo(0x70, QList<int>(count, part));
+    };
+    QTest::newRow("FT-2000+/64") << phytium(0x662, 64) << 64 << QByteArray() << QByteArray()
+                                 << QStringLiteral("飞腾 FT-2000+/64 六十四核") << QString();
+    QTest::newRow("D2000") << phytium(0x663, 8) << 8 << QByteArray() << QByteArray()
+                           << QStringLiteral("飞腾 D2000 八核") << QString();
+    QTest::newRow("S2500") << phytium(0x663, 64) << 64 << QByteArray() << QByteArray()
+                           << QStringLiteral("飞腾 S2500 六十四核") << QString();
+    QTest::newRow("a count no chip of its cores has")
+        << phytium(0x663, 6) << 6 << QByteArray() << QByteArray() << QStringLiteral("飞腾 处理器 六核")
+        << QString();
+    QTest::newRow("cores not counted: FT-2000/4 or D2000")
+        << phytium(0x663, 4) << 0 << QByteArray() << QByteArray() << QStringLiteral("飞腾 处理器")
+        << QString();
+    QTest::newRow("a part not known here") << phytium(0x123, 4) << 4 << QByteArray() << QByteArray()
+                                           << QStringLiteral("飞腾 处理器 四核") << QString();
+    QTest::newRow("cores of two designs")
+        << armCpuinfo(0x70, {0x664, 0x664, 0x303, 0x303}) << 4 << QByteArray() << QByteArray()
+        << QStringLiteral("飞腾 处理器 四核") << QString();
+    QTest::newRow("known by the device tree alone")
+        << QByteArray() << 4 << nulEnded({"phytium,ftc663", "arm,armv8"}) << QByteArray()
+        << QStringLiteral("飞腾 FT-2000/4 四核") << QString();
+    QTest::newRow("the device tree's model names the chip")
+        << phytium(0x663, 8) << 8 << QByteArray() << nulEnded({"Phytium D2000/8 Board"})
+        << QStringLiteral("飞腾 D2000/8 八核") << QString();
+    QTest::newRow("another ARM maker, no model to say")
+        << armCpuinfo(0x41, QList<int>(4, 0xd08)) << 4 << nulEnded({"arm,cortex-a72"}) << QByteArray()
+        << QString() << QStringLiteral("处理器：读不到处理器的型号");
+}
+
+void TestHardware::phytiumMachines()
+{
+    QFETCH(QByteArray, cpuinfo);
+    QFETCH(int, cores);
+    QFETCH(QByteArray, compatible);
+    QFETCH(QByteArray, model);
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
+    QTemporaryDir root;
+    QVERIFY(writeFile(root.filePath(QStringLiteral("proc/cpuinfo")), cpuinfo));
+    for (int n = 0; n < cores; ++n) {
+        const QString topology =
+            root.filePath(QStringLiteral("sys/devices/system/cpu/cpu%1/topology/").arg(n));
+        QVERIFY(writeFile(topology + QStringLiteral("physical_package_id"), "0\n"));
+        QVERIFY(writeFile(topology + QStringLiteral("core_id"), QByteArray::number(n) + '\n'));
+        if (!compatible.isEmpty()) {
+            QVERIFY(writeFile(
+                root.filePath(
+                    QStringLiteral("sys/firmware/devicetree/base/cpus/cpu@%1/compatible").arg(n, 0, 16)),
+                compatible));
+        }
+    }
+    if (!model.isEmpty()) {
+        QVERIFY(writeFile(root.filePath(QStringLiteral("proc/device-tree/model")), model));
+    }
+    const HardwareField field = readCpu(QDir(root.path()));
+    QCOMPARE(field.value, value);
+    QCOMPARE(field.problem, problem);
+}
+
+void TestHardware::screensWithoutEdid_data()
+{
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<QList<ScreenSize>>("screens"); // as the window system gives them
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("problem");
+    const QString vm = QStringLiteral("virtual-machine");
+    QTest::newRow("a monitor's size")
+        << vm << QList<ScreenSize>{{1920, 1080, 527, 296}} << QStringLiteral("23.8英寸 1080P") << QString();
+    QTest::newRow("no size") << vm << QList<ScreenSize>{{2560, 1440, 0, 0}} << QStringLiteral("2K")
+                             << QString();
+    QTest::newRow("a size worked out at 96 dots an inch")
+        << vm << QList<ScreenSize>{{1920, 1080, 508, 286}} << QStringLiteral("1080P") << QString();
+    QTest::newRow("a size worked out at Qt's 100 dots an inch")
+        << vm << QList<ScreenSize>{{1920, 1080, 487.68, 274.32}} << QStringLiteral("1080P") << QString();
+    QTest::newRow("an aspect ratio for a size")
+        << vm << QList<ScreenSize>{{1280, 720, 160, 90}} << QStringLiteral("720P") << QString();
+    QTest::newRow("a size not of the pixels' shape")
+        << vm << QList<ScreenSize>{{1920, 1080, 400, 400}} << QStringLiteral("1080P") << QString();
+    QTest::newRow("a panel and a monitor")
+        << vm << QList<ScreenSize>{{2880, 1800, 302, 189}, {3840, 2160, 0, 0}}
+        << QStringLiteral("14英寸 2.8K + 4K") << QString();
+    QTest::newRow("nothing given") << vm << QList<ScreenSize>() << QString()
+                                   << QStringLiteral("显示器：读不到屏幕信息");
+    QTest::newRow("a screen without pixels")
+        << vm << QList<ScreenSize>{{0, 0, 527, 296}} << QString() << QStringLiteral("显示器：读不到屏幕信息");
+    QTest::newRow("the monitor's EDID comes first")
+        << QStringLiteral("intel-laptop") << QList<ScreenSize>{{800, 600, 0, 0}}
+        << QStringLiteral("14英寸 2.8K 120Hz") << QString();
+}
+
+void TestHardware::screensWithoutEdid()
+{
+    QFETCH(QString, machine);
+    QFETCH(QList<ScreenSize>, screens);
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
+    const QList<HardwareReading> readings = readThisMachine(QDir(kFixtures + machine), screens);
+    const auto display = std::find_if(readings.begin(), readings.end(), [](const HardwareReading& reading) {
+        return reading.kind == HardwareKind::Display;
+    });
+    QVERIFY(display != readings.end());
+    QCOMPARE(display->field.value, value);
+    QCOMPARE(display->field.problem, problem);
 }
 
 void TestHardware::sizesAsSold_data()

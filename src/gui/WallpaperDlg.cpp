@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -139,8 +140,16 @@ void CWallpaperDlg::OnReadHardware()
                                                           : control->notebookId;
         return id == 0 ? nullptr : qobject_cast<QLineEdit*>(form->controlById(id));
     };
-    const HardwareFill fill =
-        planHardwareFill(page, platform::readThisMachine(m_hardwareRoot), [&](platform::HardwareKind kind) {
+    // The window system knows the screens even where no monitor's EDID can be read.
+    QList<platform::ScreenSize> screens;
+    for (const QScreen* const screen : QGuiApplication::screens()) {
+        const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+        const QSizeF millimetres = screen->physicalSize();
+        screens << platform::ScreenSize{pixels.width(), pixels.height(), millimetres.width(),
+                                        millimetres.height()};
+    }
+    const HardwareFill fill = planHardwareFill(
+        page, platform::readThisMachine(m_hardwareRoot, screens), [&](platform::HardwareKind kind) {
             QLineEdit* const edit = editFor(kind);
             return edit != nullptr ? std::optional<QString>(edit->text()) : std::nullopt;
         });

@@ -6,6 +6,11 @@
 
 namespace platform {
 
+double diagonalInches(double widthMm, double heightMm)
+{
+    return std::round(std::hypot(widthMm, heightMm) / 25.4 * 10.0) / 10.0;
+}
+
 std::optional<Monitor> parseEdid(const QByteArray& edid)
 {
     if (edid.size() < 128) {
@@ -76,7 +81,7 @@ std::optional<Monitor> parseEdid(const QByteArray& edid)
         return std::nullopt;
     }
     if (widthMm > 0 && heightMm > 0) {
-        monitor.diagonalInches = std::round(std::hypot(widthMm, heightMm) / 25.4 * 10.0) / 10.0;
+        monitor.diagonalInches = diagonalInches(widthMm, heightMm);
     }
     return monitor;
 }

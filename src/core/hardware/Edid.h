@@ -15,4 +15,7 @@ struct Monitor {
 };
 std::optional<Monitor> parseEdid(const QByteArray& edid);
 
+// A screen's diagonal from its width and height, to a tenth of an inch as monitors are sold.
+double diagonalInches(double widthMm, double heightMm);
+
 } // namespace platform

@@ -184,6 +184,133 @@ QString diskKind(const QDir& root, const QString& name)
     return rotational == QLatin1String("1") ? QStringLiteral("机械硬盘") : QString();
 }
 
+// --- Processors.
+
+// Logical processors of one core share its ids: the cores are the distinct ids. ARM's device tree
+// numbers the cores within each cluster, so the cluster belongs to the id.
+int physicalCores(const QDir& root, const QSet<QString>& fromCpuinfo)
+{
+    QSet<QString> topology;
+    const QDir cpus(root.filePath(QStringLiteral("sys/devices/system/cpu")));
+    for (const QString& cpu : cpus.entryList({QStringLiteral("cpu[0-9]*")}, QDir::Dirs | QDir::System)) {
+        const QString folder = QStringLiteral("sys/devices/system/cpu/%1/topology/").arg(cpu);
+        const QString core = readText(root, folder + QStringLiteral("core_id"));
+        if (!core.isEmpty()) {
+            topology << readText(root, folder + QStringLiteral("physical_package_id")) + QLatin1Char(':') +
+                            readText(root, folder + QStringLiteral("cluster_id")) + QLatin1Char(':') + core;
+        }
+    }
+    // The kernel's topology, where it has it; else the core ids that cpuinfo lists.
+    return static_cast<int>(!topology.isEmpty() ? topology.size() : fromCpuinfo.size());
+}
+
+// A device tree property: strings, each ended by a NUL. /proc/device-tree is where older systems
+// look for the tree; it leads to the same place.
+QStringList deviceTreeStrings(const QDir& root, const QString& property)
+{
+    for (const char* base : {"proc/device-tree/", "sys/firmware/devicetree/base/"}) {
+        const QByteArray bytes = readFile(root, QString::fromLatin1(base) + property, 4096);
+        if (bytes.isEmpty()) {
+            continue;
+        }
+        QStringList strings;
+        for (const QByteArray& part : bytes.split('\0')) {
+            if (const QString text = QString::fromUtf8(part).trimmed(); !text.isEmpty()) {
+                strings << text;
+            }
+        }
+        return strings;
+    }
+    return {};
+}
+
+QStringList deviceTreeCpus(const QDir& root)
+{
+    for (const char* base : {"proc/device-tree/cpus", "sys/firmware/devicetree/base/cpus"}) {
+        const QDir cpus(root.filePath(QString::fromLatin1(base)));
+        const QStringList nodes = cpus.entryList({QStringLiteral("cpu@*")}, QDir::Dirs | QDir::System);
+        if (!nodes.isEmpty()) {
+            return nodes;
+        }
+    }
+    return {};
+}
+
+constexpr uint kPhytium = 0x70; // its ARM implementer code
+
+// The design of Phytium's cores by their ARM part number: 0x663 is "FTC663". Empty for a part not
+// known here.
+QString phytiumCore(uint part)
+{
+    return part >= 0x660 && part <= 0x664 ? QStringLiteral("FTC%1").arg(part, 0, 16) : QString();
+}
+
+// A Phytium machine, known by the implementer in cpuinfo ("implementer:part" of each processor) or
+// by its cores in the device tree; the chip from a device tree that names it, else from the cores'
+// design and count.
+std::optional<QString> phytiumName(const QDir& root, const QSet<QString>& armParts, int cores)
+{
+    QSet<QString> designs;
+    for (const QString& processor : armParts) {
+        if (processor.section(QLatin1Char(':'), 0, 0).toUInt(nullptr, 16) == kPhytium) {
+            designs << phytiumCore(processor.section(QLatin1Char(':'), 1).toUInt(nullptr, 16));
+        }
+    }
+    if (designs.isEmpty()) {
+        static const QRegularExpression core(QStringLiteral("^phytium,(ftc\\d+)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        for (const QString& node : deviceTreeCpus(root)) {
+            for (const QString& compatible :
+                 deviceTreeStrings(root, QStringLiteral("cpus/%1/compatible").arg(node))) {
+                if (const QRegularExpressionMatch match = core.match(compatible); match.hasMatch()) {
+                    designs << match.captured(1).toUpper();
+                }
+            }
+        }
+    }
+    if (designs.isEmpty()) {
+        return std::nullopt;
+    }
+    static const QRegularExpression chipName(
+        QStringLiteral("\\b(FT-\\d{4}[A+]?/\\d+|[DES]\\d{4}[A-Z]?(/\\d+)?)(?![\\w+/])"));
+    for (const QString& model : deviceTreeStrings(root, QStringLiteral("model"))) {
+        if (const QRegularExpressionMatch match = chipName.match(model); match.hasMatch()) {
+            return shopPhytiumName(match.captured(1), cores);
+        }
+    }
+    // Cores of more than one design, or of one not known here, name no chip.
+    return shopPhytiumName(designs.size() == 1 ? phytiumChip(*designs.begin(), cores) : QString(), cores);
+}
+
+// --- Monitors.
+
+// A screen as the window system gives it, worded as a monitor. Its size in millimetres only where
+// it is believable: not what the window system works out from a default resolution (96 dots an
+// inch, Qt's 100) when the monitor gives none, within what panels and monitors are sold in, and of
+// the pixels' shape.
+std::optional<Monitor> screenMonitor(const ScreenSize& screen)
+{
+    if (screen.width <= 0 || screen.height <= 0) {
+        return std::nullopt;
+    }
+    Monitor monitor;
+    monitor.width = screen.width;
+    monitor.height = screen.height;
+    if (screen.widthMm <= 0 || screen.heightMm <= 0) {
+        return monitor;
+    }
+    const auto workedOut = [&](double dotsPerInch) {
+        return std::abs(screen.widthMm - screen.width * 25.4 / dotsPerInch) <= 0.51 &&
+               std::abs(screen.heightMm - screen.height * 25.4 / dotsPerInch) <= 0.51;
+    };
+    const double inches = diagonalInches(screen.widthMm, screen.heightMm);
+    const double shape = (screen.widthMm / screen.heightMm) / (double(screen.width) / screen.height);
+    if (!workedOut(96) && !workedOut(100) && inches >= 10 && inches <= 100 && shape > 0.9 && shape < 1.1) {
+        monitor.diagonalInches = inches;
+    }
+    return monitor;
+}
+
 } // namespace
 
 // --- Readers.
@@ -194,37 +321,37 @@ HardwareField readCpu(const QDir& root)
     QString model;
     QSet<QString> cores;
     QString physical;
+    QString implementer;
+    QSet<QString> armParts;
     for (const QByteArray& line : cpuinfo.split('\n')) {
         const qsizetype colon = line.indexOf(':');
         if (colon < 0) {
             continue;
         }
-        const QByteArray key = line.left(colon).trimmed();
+        // x86 writes "model name", "physical id" and "core id"; LoongArch "Model Name", "package"
+        // and "core"; ARM names no model, only its maker's code and the part.
+        const QByteArray key = line.left(colon).trimmed().toLower();
         const QString value = QString::fromUtf8(line.mid(colon + 1)).trimmed();
         if (key == "model name" && model.isEmpty()) {
             model = value;
-        } else if (key == "physical id") {
+        } else if (key == "physical id" || key == "package") {
             physical = value;
-        } else if (key == "core id") {
+        } else if (key == "core id" || key == "core") {
             cores << physical + QLatin1Char(':') + value;
+        } else if (key == "cpu implementer") {
+            implementer = value;
+        } else if (key == "cpu part") {
+            armParts << implementer + QLatin1Char(':') + value;
         }
     }
-    if (model.isEmpty()) {
-        return missing(QStringLiteral("处理器：读不到处理器的型号"));
+    const int count = physicalCores(root, cores);
+    if (!model.isEmpty()) {
+        return found(shopCpuName(model, count));
     }
-    // The kernel's topology, where it has it; else the core ids that cpuinfo lists.
-    QSet<QString> topology;
-    const QDir cpus(root.filePath(QStringLiteral("sys/devices/system/cpu")));
-    for (const QString& cpu : cpus.entryList({QStringLiteral("cpu[0-9]*")}, QDir::Dirs | QDir::System)) {
-        const QString folder = QStringLiteral("sys/devices/system/cpu/%1/topology/").arg(cpu);
-        const QString package = readText(root, folder + QStringLiteral("physical_package_id"));
-        const QString core = readText(root, folder + QStringLiteral("core_id"));
-        if (!core.isEmpty()) {
-            topology << package + QLatin1Char(':') + core;
-        }
+    if (const std::optional<QString> phytium = phytiumName(root, armParts, count)) {
+        return found(*phytium);
     }
-    const int count = static_cast<int>(!topology.isEmpty() ? topology.size() : cores.size());
-    return found(shopCpuName(model, count));
+    return missing(QStringLiteral("处理器：读不到处理器的型号"));
 }
 
 HardwareField readMemory(const QDir& root)
@@ -318,7 +445,7 @@ HardwareField readGraphics(const QDir& root)
     return found(cards.join(QStringLiteral(" + ")));
 }
 
-HardwareField readDisplays(const QDir& root)
+HardwareField readDisplays(const QDir& root, const QList<ScreenSize>& screens)
 {
     const QDir drm(root.filePath(QStringLiteral("sys/class/drm")));
     QStringList builtIn;
@@ -338,7 +465,14 @@ HardwareField readDisplays(const QDir& root)
                            connector.contains(QLatin1String("DSI"));
         (panel ? builtIn : external) << monitorText(*monitor);
     }
-    const QStringList all = builtIn + external;
+    QStringList all = builtIn + external;
+    if (all.isEmpty()) {
+        for (const ScreenSize& screen : screens) {
+            if (const std::optional<Monitor> monitor = screenMonitor(screen)) {
+                all << monitorText(*monitor);
+            }
+        }
+    }
     if (all.isEmpty()) {
         return missing(QStringLiteral("显示器：读不到屏幕信息"));
     }
@@ -408,14 +542,14 @@ HardwareField readNetworkCards(const QDir& root)
     return found(cards.join(QStringLiteral(" + ")));
 }
 
-QList<HardwareReading> readThisMachine(const QDir& root)
+QList<HardwareReading> readThisMachine(const QDir& root, const QList<ScreenSize>& screens)
 {
     return {
         {HardwareKind::Cpu, readCpu(root)},
         {HardwareKind::Memory, readMemory(root)},
         {HardwareKind::Disk, readDisks(root)},
         {HardwareKind::Graphics, readGraphics(root)},
-        {HardwareKind::Display, readDisplays(root)},
+        {HardwareKind::Display, readDisplays(root, screens)},
         {HardwareKind::OperatingSystem, readOperatingSystem(root)},
         {HardwareKind::NetworkCard, readNetworkCards(root)},
     };

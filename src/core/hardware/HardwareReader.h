@@ -19,13 +19,22 @@ struct HardwareField {
     bool isRead() const { return problem.isEmpty(); }
 };
 
+// A screen as the window system gives it, for when no monitor's EDID can be read (a virtual
+// machine, a driver that keeps the monitors to itself). Plain numbers, so the reading needs no window.
+struct ScreenSize {
+    int width = 0; // in the screen's own pixels
+    int height = 0;
+    double widthMm = 0; // 0 when the window system has no size; made-up sizes are left out
+    double heightMm = 0;
+};
+
 // Each reader looks below root ("/" on a real machine, a fixture tree in the tests) at the
 // kernel's own files: /proc, /sys, /etc/os-release and the system's PCI ID list.
 HardwareField readCpu(const QDir& root);
 HardwareField readMemory(const QDir& root);
 HardwareField readDisks(const QDir& root);
 HardwareField readGraphics(const QDir& root);
-HardwareField readDisplays(const QDir& root);
+HardwareField readDisplays(const QDir& root, const QList<ScreenSize>& screens = {});
 HardwareField readOperatingSystem(const QDir& root);
 HardwareField readNetworkCards(const QDir& root);
 
@@ -35,6 +44,7 @@ struct HardwareReading {
     HardwareKind kind;
     HardwareField field;
 };
-QList<HardwareReading> readThisMachine(const QDir& root = QDir(QStringLiteral("/")));
+QList<HardwareReading> readThisMachine(const QDir& root = QDir(QStringLiteral("/")),
+                                       const QList<ScreenSize>& screens = {});
 
 } // namespace platform

@@ -64,8 +64,9 @@ QString shopCpuName(const QString& modelName, int physicalCores)
     QString name = modelName.simplified();
     // The trademark noise and what the core count says better.
     static const QRegularExpression noise(
-        QStringLiteral("\\((R|TM|tm|r)\\)|\\b\\d+(st|nd|rd|th) Gen\\b|@\\s*[\\d.]+\\s*GHz|\\bProcessor\\b|"
-                       "\\b\\d+-Core\\b|\\bw/\\s*Radeon.*$|\\bwith Radeon.*$"),
+        QStringLiteral(
+            "\\((R|TM|tm|r)\\)|\\b\\d+(st|nd|rd|th) Gen\\b|@\\s*[\\d.]+\\+?\\s*GHz|\\bProcessor\\b|"
+            "\\b\\d+-Core\\b|\\bw/\\s*Radeon.*$|\\bwith Radeon.*$"),
         QRegularExpression::CaseInsensitiveOption);
     name.remove(noise);
     name = name.simplified();
@@ -74,7 +75,11 @@ QString shopCpuName(const QString& modelName, int physicalCores)
         static const QRegularExpression cpuWord(QStringLiteral("\\bCPU\\b"));
         name = name.remove(cpuWord).simplified();
     }
-    static const std::array<std::pair<const char*, const char16_t*>, 8> kWords{{
+    // "Loongson-3A5000" as the kernel writes it, "Phytium,D2000/8" as some vendors' kernels do.
+    static const QRegularExpression joined(QStringLiteral("^(Loongson|Phytium)[-,]\\s*"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    name.replace(joined, QStringLiteral("\\1 "));
+    static const std::array<std::pair<const char*, const char16_t*>, 14> kWords{{
         {"Intel Core", u"英特尔 酷睿"},
         {"Intel Xeon", u"英特尔 至强"},
         {"Intel Celeron", u"英特尔 赛扬"},
@@ -83,16 +88,55 @@ QString shopCpuName(const QString& modelName, int physicalCores)
         {"Intel", u"英特尔"},
         {"AMD Ryzen", u"AMD 锐龙"},
         {"AMD Athlon", u"AMD 速龙"},
+        {"Hygon", u"海光"},
+        {"ZHAOXIN KaiXian", u"兆芯 开先"},
+        {"ZHAOXIN KaiSheng", u"兆芯 开胜"},
+        {"ZHAOXIN", u"兆芯"},
+        {"Loongson", u"龙芯"},
+        {"Phytium", u"飞腾"},
     }};
+    // Case aside: Zhaoxin's capitals vary between chips and firmware.
     for (const auto& [english, chinese] : kWords) {
         const QString word = QString::fromLatin1(english);
-        if (name.startsWith(word + QLatin1Char(' ')) || name == word) {
+        if (name.startsWith(word + QLatin1Char(' '), Qt::CaseInsensitive) ||
+            name.compare(word, Qt::CaseInsensitive) == 0) {
             name = QString::fromUtf16(chinese) + name.mid(word.size());
             break;
         }
     }
     const QString cores = coreCountInChinese(physicalCores);
     return cores.isEmpty() ? name : name + QLatin1Char(' ') + cores;
+}
+
+QString phytiumChip(const QString& core, int cores)
+{
+    // Each chip by its cores' design and how many it has; the same design is in several chips.
+    struct Chip {
+        const char* core;
+        int cores;
+        const char* name;
+    };
+    static constexpr std::array kChips{
+        Chip{"FTC662", 64, "FT-2000+/64"},
+        Chip{"FTC663", 4, "FT-2000/4"},
+        Chip{"FTC663", 8, "D2000"},
+        Chip{"FTC663", 64, "S2500"},
+    };
+    for (const Chip& chip : kChips) {
+        if (core.compare(QLatin1String(chip.core), Qt::CaseInsensitive) == 0 && cores == chip.cores) {
+            return QString::fromLatin1(chip.name);
+        }
+    }
+    return {};
+}
+
+QString shopPhytiumName(const QString& chip, int cores)
+{
+    if (!chip.isEmpty()) {
+        return shopCpuName(QStringLiteral("Phytium ") + chip, cores);
+    }
+    const QString count = coreCountInChinese(cores);
+    return count.isEmpty() ? QStringLiteral("飞腾 处理器") : QStringLiteral("飞腾 处理器 ") + count;
 }
 
 int soldMemoryGigabytes(qint64 usableKibibytes)
