@@ -123,8 +123,8 @@ void TestPackage::debianPackageIsCompleteAndLintianClean()
     // What the binary needs, found by dpkg-shlibdeps, and what it runs or draws with.
     const Run depends =
         run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
-    for (const char* package :
-         {"libqt6widgets6", "libqt6dbus6", "libdeflate0", "fonts-noto-cjk", "xdg-utils"}) {
+    for (const char* package : {"libqt6widgets6", "libqt6dbus6", "libdeflate0", "fonts-noto-cjk",
+                                "fonts-noto-color-emoji", "xdg-utils"}) {
         QVERIFY2(depends.output.contains(QString::fromLatin1(package)), qPrintable(depends.output));
     }
 

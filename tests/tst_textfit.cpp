@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // White on black: every pixel a glyph touches changes.
@@ -105,6 +107,10 @@ private Q_SLOTS:
     void shrinkKeepsInkInsideItsBox_data();
     void shrinkKeepsInkInsideItsBox();
     void shrinkLeavesFittingTextsAlone();
+    void undrawableCharactersAreSaid_data();
+    void undrawableCharactersAreSaid();
+    void emojiAreDrawnInColour_data();
+    void emojiAreDrawnInColour();
 };
 
 void TestTextFit::lineFitsExactlyOrRunsOver_data()
@@ -261,6 +267,98 @@ void TestTextFit::shrinkLeavesFittingTextsAlone()
     QImage shrunk = blackSurface(kNotebook);
     DrawNotebookText(info, shrunk, false);
     QCOMPARE(shrunk, designed);
+}
+
+void TestTextFit::undrawableCharactersAreSaid_data()
+{
+    QTest::addColumn<bool>("feature"); // in a notebook's feature card, else the desktop's CPU row
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("said"); // empty: nothing
+    QTest::newRow("plain Chinese") << false << QStringLiteral("英特尔 酷睿 i5-13400 十核") << QString();
+    QTest::newRow("Latin symbols") << false << QStringLiteral("Ryzen™ 7 © ½ € é") << QString();
+    QTest::newRow("an emoji") << false << QStringLiteral("轻薄😀") << QString();
+    QTest::newRow("a flag and a skin tone") << false << QStringLiteral("🇨🇳 👍🏽") << QString();
+    QTest::newRow("invisible characters")
+        << false << QStringLiteral("A\u200DB\u00AD\uFE0F\u3000C\tD\u2028") << QString();
+    QTest::newRow("an unassigned character")
+        << false << QStringLiteral("i5\u0378") << QStringLiteral("处理器：“\u0378”（U+0378）没有字体能显示");
+    QTest::newRow("private use beyond the first plane, twice")
+        << false << QString::fromUcs4(U"\U0010FFFD酷睿\U0010FFFD")
+        << QString::fromUcs4(U"处理器：“\U0010FFFD”（U+10FFFD）没有字体能显示");
+    QTest::newRow("two, in order") << false << QStringLiteral("\uE000 i5 \u0378")
+                                   << QStringLiteral(
+                                          "处理器：“\uE000”（U+E000）、“\u0378”（U+0378）没有字体能显示");
+    QTest::newRow("more than are named")
+        << false << QStringLiteral("\u0378\u0379\u0380\u0381\u0382")
+        << QStringLiteral(
+               "处理器：“\u0378”（U+0378）、“\u0379”（U+0379）、“\u0380”（U+0380）等 5 个字符没有字体能显示");
+    QTest::newRow("in a feature card") << true << QStringLiteral("续航持久\u0378")
+                                       << QStringLiteral("卖点 2：“\u0378”（U+0378）没有字体能显示");
+}
+
+void TestTextFit::undrawableCharactersAreSaid()
+{
+    QFETCH(bool, feature);
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    // Short enough to fit, so any line is about the characters.
+    const std::u16string featureText = text.toStdU16String();
+    NotebookWallpaperInfo notebook = notebookWithFeature(featureText.c_str());
+    DesktopWallpaperInfo desktop;
+    desktop.cpu = text;
+    for (const bool shrink : {false, true}) {
+        const QList<TextOverflow> overflows =
+            feature ? textOverflows(notebookPlacedTexts(notebook), shrink, kNotebook)
+                    : textOverflows(desktopPlacedTexts(desktop), shrink, kDesktop);
+        if (said.isEmpty()) {
+            QVERIFY2(overflows.isEmpty(),
+                     qPrintable(overflows.isEmpty() ? QString() : overflows.front().line()));
+            continue;
+        }
+        QCOMPARE(overflows.size(), 1);
+        QCOMPARE(overflows.front().line(), said);
+        // The red frame is round the box the empty boxes are drawn in.
+        QCOMPARE(overflows.front().outline,
+                 (feature ? design::featureCard(1) : design::valueRow(0)).toAlignedRect());
+    }
+}
+
+void TestTextFit::emojiAreDrawnInColour_data()
+{
+    // Emoji that only the colour emoji font the package depends on has; Qt falls back to the first
+    // installed face that has a glyph, so others may come out in black and white.
+    QTest::addColumn<QString>("emoji");
+    QTest::addColumn<float>("size");
+    QTest::addColumn<int>("style");
+    QTest::newRow("a face, 30 px") << QStringLiteral("🥰") << 30.0f << int(imaging::FontStyleRegular);
+    QTest::newRow("a face, 50 px bold") << QStringLiteral("🥰") << 50.0f << int(imaging::FontStyleBold);
+    QTest::newRow("a flag") << QStringLiteral("🇨🇳") << 30.0f << int(imaging::FontStyleRegular);
+    QTest::newRow("a skin tone") << QStringLiteral("👍🏽") << 30.0f << int(imaging::FontStyleRegular);
+}
+
+void TestTextFit::emojiAreDrawnInColour()
+{
+    QFETCH(QString, emoji);
+    QFETCH(float, size);
+    QFETCH(int, style);
+    // White on black: any pixel whose channels differ has the emoji font's colour, not the pen's.
+    QImage picture = blackSurface(QSize(200, 120));
+    {
+        QPainter painter(&picture);
+        painter.setPen(Qt::white);
+        imaging::drawString(painter, imaging::CreateTextFont(size, style), emoji, QRectF(20, 20, 0, 0));
+    }
+    int coloured = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        coloured += static_cast<int>(std::count_if(line, line + picture.width(), [](QRgb pixel) {
+            return qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel);
+        }));
+    }
+    // Most of an emoji's square is colour; an empty box or a black-and-white glyph has none.
+    QVERIFY2(
+        coloured > size * size / 4,
+        qPrintable(QStringLiteral("%1 coloured pixels; is fonts-noto-color-emoji installed?").arg(coloured)));
 }
 
 QTEST_MAIN(TestTextFit)

@@ -4,13 +4,13 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$ROOT/build"
 
-# What the program needs to build and run: compiler, Qt 6, Qt's Chinese texts, a Chinese font,
-# xdg-open for showing previews, and the PCI ID list that names this machine's cards.
+# What the program needs to build and run: compiler, Qt 6, Qt's Chinese texts, a Chinese font and a
+# colour emoji font, xdg-open for showing previews, and the PCI ID list that names this machine's cards.
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libfontconfig-dev libdeflate-dev libxcb1-dev
     libzip-dev
-    fonts-noto-cjk xdg-utils pci.ids
+    fonts-noto-cjk fonts-noto-color-emoji xdg-utils pci.ids
 )
 # What the tests need besides: an X server, a tool that types and clicks, and the real wallpaper
 # tools they check against (feh on plain X, a GSettings store, a headless sway with grim to read its

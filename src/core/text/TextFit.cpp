@@ -4,9 +4,11 @@
 #include "core/text/TextFont.h"
 
 #include <QPaintDevice>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -53,6 +55,57 @@ bool fitsAt(const PlacedText& text, const QFont& font, const QRectF& layout, QSi
            excessOver(ink, QRectF(QPointF(0, 0), picture)).most() == 0;
 }
 
+// How the text runs out of its box, drawn as fitting says; nothing when it fits.
+std::optional<QString> fitProblem(const PlacedText& text, bool shrink, QSize picture)
+{
+    const TextFitting fitting = fitText(text, shrink, picture);
+    if (isWrapped(text)) {
+        const int lost = imaging::wrappedLineCount(fitting.font, text.text, fitting.layout.width()) -
+                         imaging::linesInHeight(fitting.font, fitting.layout.height());
+        if (lost > 0) {
+            return QStringLiteral("最后 %1 行未显示").arg(lost);
+        }
+        return std::nullopt;
+    }
+    const QRect ink = imaging::lineInk(fitting.font, text.text, fitting.layout.topLeft());
+    const int pastBox = excessOver(ink, text.box).most();
+    if (pastBox == 0) {
+        return std::nullopt;
+    }
+    QString problem = text.endsAtCurrencyMark && excessOver(ink, text.box).right == pastBox
+                          ? QStringLiteral("压住“RMB”标志 %1 像素").arg(pastBox)
+                          : QStringLiteral("超出边框 %1 像素").arg(pastBox);
+    if (const int pastPicture = excessOver(ink, QRectF(QPointF(0, 0), picture)).most(); pastPicture > 0) {
+        problem += QStringLiteral("，其中 %1 像素在图片以外").arg(pastPicture);
+    }
+    return problem;
+}
+
+// The most characters named in one line; a line is read in the pane beside the picture.
+constexpr qsizetype kNamedCharacters = 3;
+
+// Which characters come out as empty boxes. Each is also given by its code point, since the pane
+// cannot show it either.
+std::optional<QString> undrawableProblem(const PlacedText& text)
+{
+    const QList<char32_t> missing =
+        imaging::undrawableCharacters(imaging::CreateTextFont(text.size, text.style), text.text);
+    if (missing.isEmpty()) {
+        return std::nullopt;
+    }
+    QStringList named;
+    for (const char32_t character : missing.first(std::min(missing.size(), kNamedCharacters))) {
+        const QString codePoint =
+            QString::number(static_cast<uint>(character), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        named << QStringLiteral("“%1”（U+%2）").arg(QString::fromUcs4(&character, 1), codePoint);
+    }
+    QString problem = named.join(QStringLiteral("、"));
+    if (missing.size() > kNamedCharacters) {
+        problem += QStringLiteral("等 %1 个字符").arg(missing.size());
+    }
+    return problem + QStringLiteral("没有字体能显示");
+}
+
 } // namespace
 
 TextFitting fitText(const PlacedText& text, bool shrink, QSize picture)
@@ -91,28 +144,13 @@ QList<TextOverflow> textOverflows(const QList<PlacedText>& texts, bool shrink, Q
         if (text.field.isEmpty() || text.text.isEmpty()) {
             continue;
         }
-        const TextFitting fitting = fitText(text, shrink, picture);
         const QRect outline = text.outline.toAlignedRect();
-        if (isWrapped(text)) {
-            const int lost = imaging::wrappedLineCount(fitting.font, text.text, fitting.layout.width()) -
-                             imaging::linesInHeight(fitting.font, fitting.layout.height());
-            if (lost > 0) {
-                overflows << TextOverflow{text.field, outline, QStringLiteral("最后 %1 行未显示").arg(lost)};
-            }
-            continue;
+        if (std::optional<QString> problem = fitProblem(text, shrink, picture)) {
+            overflows << TextOverflow{text.field, outline, *problem};
         }
-        const QRect ink = imaging::lineInk(fitting.font, text.text, fitting.layout.topLeft());
-        const int pastBox = excessOver(ink, text.box).most();
-        if (pastBox == 0) {
-            continue;
+        if (std::optional<QString> problem = undrawableProblem(text)) {
+            overflows << TextOverflow{text.field, outline, *problem};
         }
-        QString problem = text.endsAtCurrencyMark && excessOver(ink, text.box).right == pastBox
-                              ? QStringLiteral("压住“RMB”标志 %1 像素").arg(pastBox)
-                              : QStringLiteral("超出边框 %1 像素").arg(pastBox);
-        if (const int pastPicture = excessOver(ink, QRectF(QPointF(0, 0), picture)).most(); pastPicture > 0) {
-            problem += QStringLiteral("，其中 %1 像素在图片以外").arg(pastPicture);
-        }
-        overflows << TextOverflow{text.field, outline, problem};
     }
     return overflows;
 }

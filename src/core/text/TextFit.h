@@ -34,17 +34,19 @@ inline constexpr double kSmallestFit = 0.6;
 // which the text fits its box (and the picture); a text that fits nowhere gets the smallest.
 TextFitting fitText(const PlacedText& text, bool shrink, QSize picture);
 
-// A text that does not fit: which field, the frame to point at, and what is wrong in a few words.
+// A text that does not fit, or has characters no font draws: which field, the frame to point at, and
+// what is wrong in a few words.
 struct TextOverflow {
     QString field;
     QRect outline;
-    QString problem; // "超出边框 86 像素", "最后 1 行未显示"
+    QString problem; // "超出边框 86 像素", "最后 1 行未显示", "“…”（U+E000）没有字体能显示"
 
     QString line() const { return field + QStringLiteral("：") + problem; }
     bool operator==(const TextOverflow&) const = default;
 };
 
-// What does not fit, drawn as fitting says, in drawing order.
+// What does not fit, drawn as fitting says, in drawing order; after a text's fit line, if any, a
+// line naming its characters that would come out as empty boxes.
 QList<TextOverflow> textOverflows(const QList<PlacedText>& texts, bool shrink, QSize picture);
 
 // Draws the texts in order with the painter's pen, each as fitText places it.

@@ -2,9 +2,35 @@
 
 #include "core/text/FontSubstitute.h"
 
+#include <QChar>
+#include <QFontMetricsF>
+
 #include <cmath>
 
 namespace imaging {
+
+namespace {
+
+// Shaping draws nothing for these whether or not a font has them.
+bool isNeverInked(char32_t character)
+{
+    switch (QChar::category(character)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    const auto within = [character](char32_t first, char32_t last) {
+        return character >= first && character <= last;
+    };
+    return within(0xFE00, 0xFE0F) || within(0xE0100, 0xE01EF) || within(0x180B, 0x180F);
+}
+
+} // namespace
 
 QString textFontFamily()
 {
@@ -32,6 +58,19 @@ QFont CreateTextFont(float emSize, int style)
     // Wallpapers are viewed on any screen: grey antialiasing, never colour fringes.
     font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     return font;
+}
+
+QList<char32_t> undrawableCharacters(const QFont& font, const QString& text)
+{
+    // The metrics answer for the font as drawing uses it, fallback faces included.
+    const QFontMetricsF metrics(font);
+    QList<char32_t> missing;
+    for (const char32_t character : text.toUcs4()) {
+        if (!isNeverInked(character) && !missing.contains(character) && !metrics.inFontUcs4(character)) {
+            missing << character;
+        }
+    }
+    return missing;
 }
 
 } // namespace imaging

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -28,5 +29,10 @@ QString textFontFamily();
 // Whether Chinese can be drawn at all; without a Chinese font installed the wallpapers' Chinese
 // texts would come out as empty boxes.
 bool textFontHasChinese();
+
+// The characters of text that font cannot draw, with any installed font Qt falls back to, each
+// once and in order: they come out as empty boxes. Characters that are never inked (controls, format
+// characters, blanks, variation selectors) are left out: nothing would show for them anyway.
+QList<char32_t> undrawableCharacters(const QFont& font, const QString& text);
 
 } // namespace imaging
