@@ -5,7 +5,10 @@
 #include "core/batch/Run.h"
 #include "core/batch/TemplateSheet.h"
 #include "core/sheet/Csv.h"
+#include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/FormLabels.h"
+#include "core/wallpaper/NotebookWallpaper.h"
+#include "core/wallpaper/PriceReading.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -24,6 +27,16 @@ const QString kFixtures = QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/sheets
 platform::Sheet sheetOf(const QList<QStringList>& rows)
 {
     return platform::sheetFromRows(rows);
+}
+
+// The same with a price column, for the tests that are about something else.
+platform::Sheet pricedSheetOf(QList<QStringList> rows)
+{
+    rows[0] << QStringLiteral("价格");
+    for (qsizetype row = 1; row < rows.size(); ++row) {
+        rows[row] << QStringLiteral("4999");
+    }
+    return sheetOf(rows);
 }
 
 // Small backgrounds: the tests here are about which files come out, not about their pictures.
@@ -88,6 +101,10 @@ private Q_SLOTS:
     void rowProblemsNameRowAndColumn_data();
     void rowProblemsNameRowAndColumn();
     void headerNoticesAndTheCategoryFromIt();
+    void headerIsFound_data();
+    void headerIsFound();
+    void pricesAreDrawnAsWritten_data();
+    void pricesAreDrawnAsWritten();
     void theHardwareRowIsReadWhole();
     void fileNames_data();
     void fileNames();
@@ -105,39 +122,52 @@ private Q_SLOTS:
 
 void TestBatch::rowsBecomeForms()
 {
-    const Plan plan = planBatch(
-        sheetOf(
-            {{QStringLiteral("类别"), QStringLiteral("系列"), QStringLiteral("型号："),
-              QStringLiteral("处理器"), QStringLiteral("价格"), QStringLiteral("壁纸"),
-              QStringLiteral("产品名称"), QStringLiteral("cpu")},
-             {QStringLiteral("台式机"),
-              QStringLiteral("天逸"),
-              QStringLiteral("510S"),
-              QStringLiteral(" i5 "),
-              QStringLiteral("4999"),
-              QStringLiteral("3"),
-              {},
-              {}},
-             {QStringLiteral("家用台式机/一体机"), {}, {}, {}, {}, QStringLiteral(" 桌面主题五 "), {}, {}},
-             {QStringLiteral("一体机"), {}, {}, {}, {}, {}, {}, {}},
-             {QStringLiteral("笔记本"),
-              {},
-              QStringLiteral("2"),
-              {},
-              QStringLiteral("5299.5"),
-              QStringLiteral("笔记本主题八"),
-              QStringLiteral("轻风"),
-              {}},
-             {QStringLiteral("商用笔记本"), {}, QStringLiteral("murello  轻风 14 PRO"), {}, {}, {}, {}, {}},
-             {QStringLiteral("笔记本"),
-              {},
-              QStringLiteral("轻风 16 Pro"),
-              QStringLiteral("R7"),
-              {},
-              {},
-              {},
-              QStringLiteral("U7")}}),
-        imaging::FileType::Jpeg);
+    const Plan plan =
+        planBatch(sheetOf({{QStringLiteral("类别"), QStringLiteral("系列"), QStringLiteral("型号："),
+                            QStringLiteral("处理器"), QStringLiteral("价格"), QStringLiteral("壁纸"),
+                            QStringLiteral("产品名称"), QStringLiteral("cpu")},
+                           {QStringLiteral("台式机"),
+                            QStringLiteral("天逸"),
+                            QStringLiteral("510S"),
+                            QStringLiteral(" i5 "),
+                            QStringLiteral("4999"),
+                            QStringLiteral("3"),
+                            {},
+                            {}},
+                           {QStringLiteral("家用台式机/一体机"),
+                            {},
+                            {},
+                            {},
+                            QStringLiteral("3999"),
+                            QStringLiteral(" 桌面主题五 "),
+                            {},
+                            {}},
+                           {QStringLiteral("一体机"), {}, {}, {}, QStringLiteral("3999"), {}, {}, {}},
+                           {QStringLiteral("笔记本"),
+                            {},
+                            QStringLiteral("2"),
+                            {},
+                            QStringLiteral("5299.5"),
+                            QStringLiteral("笔记本主题八"),
+                            QStringLiteral("轻风"),
+                            {}},
+                           {QStringLiteral("商用笔记本"),
+                            {},
+                            QStringLiteral("murello  轻风 14 PRO"),
+                            {},
+                            QStringLiteral("6999"),
+                            {},
+                            {},
+                            {}},
+                           {QStringLiteral("笔记本"),
+                            {},
+                            QStringLiteral("轻风 16 Pro"),
+                            {},
+                            QStringLiteral("7999"),
+                            {},
+                            {},
+                            QStringLiteral("U7\n二十核")}}),
+                  imaging::FileType::Jpeg);
     QVERIFY2(plan.problems.isEmpty(), qPrintable(plan.problems.join(QLatin1Char('\n'))));
     QCOMPARE(plan.jobs.size(), 6);
 
@@ -146,7 +176,7 @@ void TestBatch::rowsBecomeForms()
     QCOMPARE(desktop.page, Page::Desktop);
     QCOMPARE(desktop.desktop.themeRow, 2);
     QCOMPARE(desktop.desktop.series, QStringLiteral("天逸"));
-    QCOMPARE(desktop.desktop.cpu, QStringLiteral(" i5 ")); // a cell is the field as typed
+    QCOMPARE(desktop.desktop.cpu, QStringLiteral("i5")); // blanks around a cell do not count
     QCOMPARE(desktop.desktop.price, QStringLiteral("4999"));
     QCOMPARE(desktop.fileName, QStringLiteral("天逸 510S.jpg"));
     QCOMPARE(plan.jobs[1].desktop.themeRow, 4);
@@ -162,9 +192,9 @@ void TestBatch::rowsBecomeForms()
     QCOMPARE(plan.jobs[4].notebook.modelRow, 1); // by name, ignoring case and doubled blanks
     QCOMPARE(plan.jobs[4].fileName,
              QStringLiteral("Murello 轻风 14 Pro.jpg")); // no product name: the model's
-    // The first of two columns for one field is read: "处理器" before "CPU".
+    // Of the pages' two labels of a field, the filled column is read; a line break is a blank.
     QCOMPARE(plan.jobs[5].notebook.modelRow, 2);
-    QCOMPARE(plan.jobs[5].notebook.cpu, QStringLiteral("R7"));
+    QCOMPARE(plan.jobs[5].notebook.cpu, QStringLiteral("U7 二十核"));
 }
 
 void TestBatch::rowProblemsNameRowAndColumn_data()
@@ -172,7 +202,8 @@ void TestBatch::rowProblemsNameRowAndColumn_data()
     QTest::addColumn<QStringList>("header");
     QTest::addColumn<QStringList>("row");
     QTest::addColumn<QString>("problem");
-    const QStringList header{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("壁纸")};
+    const QStringList header{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("壁纸"),
+                             QStringLiteral("价格")};
     QTest::newRow("theme by a name not in the list")
         << header << QStringList{QStringLiteral("台式机"), {}, QStringLiteral("桌面主题九")}
         << QStringLiteral("第 2 行，壁纸：没有名为“桌面主题九”的壁纸");
@@ -190,8 +221,8 @@ void TestBatch::rowProblemsNameRowAndColumn_data()
         << header << QStringList{QStringLiteral("笔记本"), {}, {}}
         << QStringLiteral("第 2 行，型号：请填写型号（型号列表里的名称或序号）");
     QTest::newRow("notebook, and the sheet has no model column")
-        << QStringList{QStringLiteral("类别"), QStringLiteral("壁纸")}
-        << QStringList{QStringLiteral("笔记本"), {}}
+        << QStringList{QStringLiteral("类别"), QStringLiteral("壁纸"), QStringLiteral("价格")}
+        << QStringList{QStringLiteral("笔记本"), {}, QStringLiteral("5")}
         << QStringLiteral("第 2 行，型号：请填写型号（型号列表里的名称或序号）");
     QTest::newRow("notebook model not in the catalog")
         << header << QStringList{QStringLiteral("笔记本"), QStringLiteral("轻风 99"), {}}
@@ -203,8 +234,17 @@ void TestBatch::rowProblemsNameRowAndColumn_data()
         << header << QStringList{QStringLiteral("平板"), {}, {}}
         << QStringLiteral("第 2 行，类别：不认识“平板”，请填写“台式机”或“笔记本”");
     QTest::newRow("no category, and the header fits both pages")
-        << header << QStringList{{}, QStringLiteral("1"), {}}
+        << (header + QStringList{QStringLiteral("推荐价格")}) << QStringList{{}, QStringLiteral("1"), {}}
         << QStringLiteral("第 2 行，类别：请填写“台式机”或“笔记本”");
+    QTest::newRow("the pages' two labels of a field filled differently")
+        << QStringList{QStringLiteral("类别"), QStringLiteral("价格"), QStringLiteral("推荐价格")}
+        << QStringList{QStringLiteral("台式机"), QStringLiteral("4999"), QStringLiteral("5999")}
+        << QStringLiteral(
+               "第 2 行，价格 / 推荐价格：“价格”列和“推荐价格”列填的不一样（“4999”和“5999”），请只填一列");
+    QTest::newRow("no price column") << QStringList{QStringLiteral("类别"), QStringLiteral("型号"),
+                                                    QStringLiteral("推荐价格")}
+                                     << QStringList{QStringLiteral("笔记本"), QStringLiteral("1"), {}}
+                                     << QStringLiteral("第 2 行，推荐价格：没有填写价格");
 }
 
 void TestBatch::rowProblemsNameRowAndColumn()
@@ -212,7 +252,15 @@ void TestBatch::rowProblemsNameRowAndColumn()
     QFETCH(QStringList, header);
     QFETCH(QStringList, row);
     QFETCH(QString, problem);
-    const Plan plan = planBatch(sheetOf({header, row, {QStringLiteral("台式机")}}), imaging::FileType::Png);
+    // A desktop row that is made, whatever the columns.
+    QStringList made;
+    for (const QString& column : header) {
+        made << (column == QStringLiteral("类别") ? QStringLiteral("台式机")
+                 : column == QStringLiteral("价格") || column == QStringLiteral("推荐价格")
+                     ? QStringLiteral("4999")
+                     : QString());
+    }
+    const Plan plan = planBatch(sheetOf({header, row, made}), imaging::FileType::Png);
     QCOMPARE(plan.problems, QStringList{problem});
     // The other rows are still made.
     QCOMPARE(plan.jobs.size(), 1);
@@ -224,26 +272,154 @@ void TestBatch::headerNoticesAndTheCategoryFromIt()
     // The notebook page's own labels and no category column: every row is a notebook.
     const Plan notebook =
         planBatch(sheetOf({{QStringLiteral("选择型号："), QStringLiteral("推荐价格"), QStringLiteral("备注"),
-                            QStringLiteral("备注"), QStringLiteral("CPU"), QStringLiteral("处理器")},
+                            QStringLiteral("备注"), QStringLiteral("CPU"), QStringLiteral("cpu")},
                            {QStringLiteral("1"), QStringLiteral("5299"), QStringLiteral("a"), {}, {}, {}},
-                           {QStringLiteral("2"), {}, QStringLiteral("b"), {}, {}, {}}}),
+                           {QStringLiteral("2"), QStringLiteral("5399"), QStringLiteral("b"), {}, {}, {}}}),
                   imaging::FileType::Png);
     QVERIFY(notebook.problems.isEmpty());
     QCOMPARE(notebook.jobs.size(), 2);
     QCOMPARE(notebook.jobs[0].page, Page::Notebook);
     QCOMPARE(notebook.notices,
-             (QStringList{QStringLiteral("第 6 列“处理器”与前面的“CPU”是同一栏，只读前面那一列。"),
+             (QStringList{QStringLiteral("第 6 列“cpu”与前面的“CPU”是同一栏，只读前面那一列。"),
                           QStringLiteral("不认识的列，已忽略：“备注”、“备注”。")}));
 
     // The desktop page's: desktops; and missing columns are empty fields.
-    const Plan desktop =
-        planBatch(sheetOf({{QStringLiteral("系列"), QStringLiteral("价格")}, {QStringLiteral("天逸"), {}}}),
-                  imaging::FileType::Png);
+    const Plan desktop = planBatch(sheetOf({{QStringLiteral("系列"), QStringLiteral("价格")},
+                                            {QStringLiteral("天逸"), QStringLiteral("4999")}}),
+                                   imaging::FileType::Png);
     QVERIFY(desktop.problems.isEmpty());
     QVERIFY(desktop.notices.isEmpty());
     QCOMPARE(desktop.jobs[0].page, Page::Desktop);
     QCOMPARE(desktop.jobs[0].desktop.cpu, QString());
     QCOMPARE(desktop.jobs[0].desktop.themeRow, 0);
+}
+
+void TestBatch::headerIsFound_data()
+{
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<int>("firstJobRow"); // 0: no header
+    const QStringList header{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("价格(元)")};
+    const QStringList row{QStringLiteral("台式机"), QStringLiteral("M500"), QStringLiteral("4999")};
+    QTest::newRow("the first row") << QList<QStringList>{header, row} << 2;
+    QTest::newRow("under a title row and a blank one")
+        << QList<QStringList>{{QStringLiteral("门店价目表")}, {}, header, row} << 4;
+    QTest::newRow("units in full-width brackets and a colon")
+        << QList<QStringList>{{QStringLiteral("类别："), QStringLiteral("价格（元）："),
+                               QStringLiteral("型号")},
+                              {QStringLiteral("台式机"), QStringLiteral("4999"), QStringLiteral("M500")}}
+        << 2;
+    QTest::newRow("the tenth row") << (QList<QStringList>(9, {QStringLiteral("说明")}) << header << row)
+                                   << 11;
+    QTest::newRow("past the tenth row")
+        << (QList<QStringList>(10, {QStringLiteral("说明")}) << header << row) << 0;
+    QTest::newRow("one label is no header")
+        << QList<QStringList>{{QStringLiteral("型号"), QStringLiteral("备注")}, {QStringLiteral("M500"), {}}}
+        << 0;
+}
+
+void TestBatch::headerIsFound()
+{
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(int, firstJobRow);
+    const Plan plan = planBatch(sheetOf(rows), imaging::FileType::Png);
+    if (firstJobRow == 0) {
+        QVERIFY(plan.error.contains(QStringLiteral("找不到标题行")));
+        QVERIFY(plan.jobs.isEmpty() && plan.problems.isEmpty());
+        return;
+    }
+    QVERIFY2(plan.error.isEmpty() && plan.problems.isEmpty(),
+             qPrintable(plan.error + plan.problems.join(u'\n')));
+    QCOMPARE(plan.jobs.size(), 1);
+    QCOMPARE(plan.jobs[0].rowNumber, firstJobRow);
+    QCOMPARE(plan.jobs[0].desktop.price, QStringLiteral("4999"));
+}
+
+void TestBatch::pricesAreDrawnAsWritten_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("price");   // as the form's field gets it; empty when refused
+    QTest::addColumn<QString>("problem"); // after "第 2 行，价格："
+    QTest::addColumn<QString>("note");    // what the live preview says of the same text in the form
+    const auto desktop = [](const char* name, const QString& cell, const QString& price,
+                            const QString& problem, const QString& note = {}) {
+        QTest::newRow(name) << Page::Desktop << cell << price << problem << note;
+    };
+    desktop("whole yuan", QStringLiteral("4999"), QStringLiteral("4999"), {});
+    desktop("Excel's thousands separator", QStringLiteral("5,999"), QStringLiteral("5999"), {},
+            QStringLiteral("价格：“5,999”读作 5 元"));
+    desktop("a full-width comma", QStringLiteral("5，999"), QStringLiteral("5999"), {},
+            QStringLiteral("价格：“5，999”读作 5 元"));
+    desktop("a blank between groups", QStringLiteral("1 234 567"), QStringLiteral("1234567"), {},
+            QStringLiteral("价格：“1 234 567”读作 1 元"));
+    desktop("the yuan sign", QStringLiteral("¥5999"), QStringLiteral("5999"), {},
+            QStringLiteral("价格：“¥5999”读作 0 元"));
+    desktop("full-width sign, separator and unit", QStringLiteral("￥ 5,999 元"), QStringLiteral("5999"), {},
+            QStringLiteral("价格：“￥ 5,999 元”读作 0 元"));
+    desktop("RMB after", QStringLiteral("5999 RMB"), QStringLiteral("5999"), {});
+    desktop("full-width digits", QStringLiteral("５９９９"), QStringLiteral("5999"), {});
+    desktop("a zero fraction", QStringLiteral("5999.00"), QStringLiteral("5999"), {});
+    desktop("words", QStringLiteral("面议"), {}, QStringLiteral("“面议”不是价格"),
+            QStringLiteral("价格：“面议”读作 0 元"));
+    desktop("a fraction on the desktop page", QStringLiteral("5999.9"), {},
+            QStringLiteral("台式机的价格是整数元，“5999.9”会写成 5999 元"),
+            QStringLiteral("价格：“5999.9”读作 5999 元"));
+    desktop("an exponent", QStringLiteral("1.2999E4"), {}, QStringLiteral("“1.2999E4”不是价格"),
+            QStringLiteral("价格：“1.2999E4”读作 1 元"));
+    desktop("a date", QStringLiteral("2025-06-18"), {}, QStringLiteral("“2025-06-18”不是价格"),
+            QStringLiteral("价格：“2025-06-18”读作 2025 元"));
+    desktop("text after the number", QStringLiteral("5999 起"), {}, QStringLiteral("“5999 起”不是价格"),
+            QStringLiteral("价格：“5999 起”读作 5999 元"));
+    desktop("groups that are not of three", QStringLiteral("59,99"), {}, QStringLiteral("“59,99”不是价格"),
+            QStringLiteral("价格：“59,99”读作 59 元"));
+    desktop("a sign", QStringLiteral("-100"), {}, QStringLiteral("“-100”不是价格"),
+            QStringLiteral("价格：“-100”读作 -100 元"));
+    desktop("past what the page holds", QStringLiteral("99999999999"), {},
+            QStringLiteral("“99999999999”会写成 2147483647 元"),
+            QStringLiteral("价格：“99999999999”读作 2147483647 元"));
+    desktop("empty", QString(), {}, QStringLiteral("没有填写价格"));
+    const auto notebook = [](const char* name, const QString& cell, const QString& price,
+                             const QString& problem, const QString& note = {}) {
+        QTest::newRow(name) << Page::Notebook << cell << price << problem << note;
+    };
+    notebook("notebook: a fraction", QStringLiteral("5299.5"), QStringLiteral("5299.5"), {});
+    notebook("notebook: separators and fen", QStringLiteral("12,999.99"), QStringLiteral("12999.99"), {},
+             QStringLiteral("推荐价格：“12,999.99”读作 12 元"));
+    notebook("notebook: three decimals", QStringLiteral("5299.505"), {},
+             QStringLiteral("“5299.505”会写成 5299.50 元"),
+             QStringLiteral("推荐价格：“5299.505”读作 5299.50 元"));
+    notebook("notebook: more than the page keeps exactly", QStringLiteral("1234567.89"), {},
+             QStringLiteral("“1234567.89”会写成 1234567.88 元"),
+             QStringLiteral("推荐价格：“1234567.89”读作 1234567.88 元"));
+}
+
+void TestBatch::pricesAreDrawnAsWritten()
+{
+    QFETCH(Page, page);
+    QFETCH(QString, cell);
+    QFETCH(QString, price);
+    QFETCH(QString, problem);
+    QFETCH(QString, note);
+    const bool desktop = page == Page::Desktop;
+    const QString column = desktop ? QStringLiteral("价格") : QStringLiteral("推荐价格");
+    const Plan plan = planBatch(
+        sheetOf({{QStringLiteral("类别"), QStringLiteral("型号"), column},
+                 {desktop ? QStringLiteral("台式机") : QStringLiteral("笔记本"), QStringLiteral("1"), cell}}),
+        imaging::FileType::Png);
+    if (price.isEmpty()) {
+        QCOMPARE(plan.problems, QStringList{QStringLiteral("第 2 行，%1：%2").arg(column, problem)});
+        QVERIFY(plan.jobs.isEmpty());
+    } else {
+        QVERIFY2(plan.problems.isEmpty(), qPrintable(plan.problems.join(u'\n')));
+        QCOMPARE(desktop ? plan.jobs.at(0).desktop.price : plan.jobs.at(0).notebook.price, price);
+        // What is drawn is what the cell says.
+        const QString drawn = desktop ? desktopPriceText(desktopRecord(plan.jobs[0].desktop).price)
+                                      : notebookPriceText(notebookRecord(plan.jobs[0].notebook).price);
+        QCOMPARE(drawn,
+                 (desktop || !price.contains(u'.') ? price : QString::number(price.toDouble(), 'f', 2)) +
+                     QStringLiteral("元"));
+    }
+    QCOMPARE(priceReadingNote(cell, page), note);
 }
 
 void TestBatch::theHardwareRowIsReadWhole()
@@ -258,7 +434,7 @@ void TestBatch::theHardwareRowIsReadWhole()
         header << hardwareLabel(kind);
         row << hardwareLabel(kind) + QStringLiteral("的值");
     }
-    const Plan plan = planBatch(sheetOf({header, row}), imaging::FileType::Png);
+    const Plan plan = planBatch(pricedSheetOf({header, row}), imaging::FileType::Png);
     QVERIFY(plan.notices.isEmpty());
     const DesktopForm& form = plan.jobs.at(0).desktop;
     QCOMPARE((QStringList{form.cpu, form.memory, form.disk, form.graphics, form.display, form.os,
@@ -283,13 +459,20 @@ void TestBatch::fileNames_data()
     QTest::newRow("a folder") << QStringLiteral("a/b") << QString() << QStringLiteral("a_b.bmp");
     QTest::newRow("an absolute path")
         << QStringLiteral("/etc/passwd") << QString() << QStringLiteral("etc_passwd.bmp");
-    QTest::newRow("control characters")
-        << QStringLiteral("a\u0001b\nc\u007F") << QString() << QStringLiteral("a_b_c_.bmp");
+    QTest::newRow("control characters; a line break is a blank")
+        << QStringLiteral("a\u0001b\nc\u007F") << QString() << QStringLiteral("a_b c_.bmp");
     QTest::newRow("hidden") << QStringLiteral(".profile") << QString() << QStringLiteral("profile.bmp");
     QTest::newRow("nothing left: the row")
         << QStringLiteral("..") << QString() << QStringLiteral("第2行.bmp");
     QTest::newRow("product name cut to nothing: the row")
         << QString() << QStringLiteral("-天逸") << QStringLiteral("第2行.bmp");
+    QTest::newRow("a device name of Windows")
+        << QStringLiteral("CON") << QString() << QStringLiteral("CON_.bmp");
+    QTest::newRow("a device name with an extension, in any case")
+        << QStringLiteral("lpt1.backup") << QString() << QStringLiteral("lpt1_.backup.bmp");
+    QTest::newRow("a device name from the product")
+        << QString() << QStringLiteral("Aux") << QStringLiteral("Aux 510S.bmp");
+    QTest::newRow("not a device name") << QStringLiteral("com0") << QString() << QStringLiteral("com0.bmp");
     QTest::newRow("characters Windows refuses")
         << QStringLiteral("a:b*?\"<>|\\c") << QString() << QStringLiteral("a_b_______c.bmp");
 }
@@ -300,9 +483,9 @@ void TestBatch::fileNames()
     QFETCH(QString, series);
     QFETCH(QString, expected);
     const Plan plan =
-        planBatch(sheetOf({{QStringLiteral("类别"), QStringLiteral("系列"), QStringLiteral("型号"),
-                            QStringLiteral("文件名")},
-                           {QStringLiteral("台式机"), series, QStringLiteral("510S"), fileName}}),
+        planBatch(pricedSheetOf({{QStringLiteral("类别"), QStringLiteral("系列"), QStringLiteral("型号"),
+                                  QStringLiteral("文件名")},
+                                 {QStringLiteral("台式机"), series, QStringLiteral("510S"), fileName}}),
                   imaging::FileType::Bmp);
     QCOMPARE(plan.jobs.size(), 1);
     QCOMPARE(plan.jobs[0].fileName, expected);
@@ -316,7 +499,7 @@ void TestBatch::equalNamesAreMadeUnique()
          {QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("A.png"), longName, longName}) {
         rows << QStringList{QStringLiteral("台式机"), name};
     }
-    const Plan plan = planBatch(sheetOf(rows), imaging::FileType::Png);
+    const Plan plan = planBatch(pricedSheetOf(rows), imaging::FileType::Png);
     QStringList names;
     for (const Job& job : plan.jobs) {
         names << job.fileName;
@@ -341,7 +524,7 @@ void TestBatch::hostileNamesStayInTheFolder()
           QStringLiteral("../../etc/y"), QStringLiteral("~")}) {
         rows << QStringList{QStringLiteral("台式机"), name};
     }
-    const Plan plan = planBatch(sheetOf(rows), imaging::FileType::Png);
+    const Plan plan = planBatch(pricedSheetOf(rows), imaging::FileType::Png);
     RunOptions options;
     options.folder = folder;
     options.loader = &smallBackground;
@@ -357,9 +540,9 @@ void TestBatch::hostileNamesStayInTheFolder()
 void TestBatch::existingFilesAreKeptUnlessReplacing()
 {
     QTemporaryDir folder;
-    const Plan plan = planBatch(sheetOf({{QStringLiteral("类别"), QStringLiteral("文件名")},
-                                         {QStringLiteral("台式机"), QStringLiteral("old")},
-                                         {QStringLiteral("台式机"), QStringLiteral("new")}}),
+    const Plan plan = planBatch(pricedSheetOf({{QStringLiteral("类别"), QStringLiteral("文件名")},
+                                               {QStringLiteral("台式机"), QStringLiteral("old")},
+                                               {QStringLiteral("台式机"), QStringLiteral("new")}}),
                                 imaging::FileType::Png);
     const QString old = folder.filePath(QStringLiteral("old.png"));
     QVERIFY(writeText(old, QStringLiteral("staff's own file")));
@@ -478,6 +661,29 @@ void TestBatch::commandLineStatuses_data()
                        QStringLiteral("-f"),
                        QStringLiteral("bmp")}
         << 0 << QStringLiteral("生成 1 张壁纸") << QStringList{QStringLiteral("Murello 轻风 14.bmp")};
+    QTest::newRow("a shop's list as a script writes it: formulas without results")
+        << QStringList{kFixtures + QStringLiteral("price-list.xlsx"), QStringLiteral("--out"), out} << 1
+        << QStringLiteral(
+               "第 4 行，价格(元)：公式“=G3+1000”没有保存计算结果，请用 Excel 或 WPS 打开这个文件并保存一次")
+        << QStringList{QStringLiteral("d1.png"), QStringLiteral("n1.png"), QStringLiteral("n3.png")};
+    QTest::newRow("the same list saved by a spreadsheet program")
+        << QStringList{kFixtures + QStringLiteral("price-list-calculated.xlsx"), QStringLiteral("--out"), out}
+        << 1 << QStringLiteral("第 8 行，价格(元)：“2025-06-18”不是价格")
+        << QStringList{QStringLiteral("d1.png"), QStringLiteral("d2.png"), QStringLiteral("n1.png"),
+                       QStringLiteral("n2.png"), QStringLiteral("n3.png")};
+    QTest::newRow("Excel's CSV with separators under a title row")
+        << QStringList{kFixtures + QStringLiteral("excel-export.csv"), QStringLiteral("--out"), out} << 1
+        << QStringLiteral("第 7 行，价格：台式机的价格是整数元，“12999.99”会写成 12999 元")
+        << QStringList{QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")};
+    QTest::newRow("a workbook whose first sheet is notes")
+        << QStringList{kFixtures + QStringLiteral("notes-first.xlsx"), QStringLiteral("--out"), out} << 2
+        << QStringLiteral("有标题行的工作表：“价格”") << QStringList();
+    QTest::newRow("an old Excel workbook")
+        << QStringList{kFixtures + QStringLiteral("old.xls"), QStringLiteral("--out"), out} << 2
+        << QStringLiteral("另存为 .xlsx") << QStringList();
+    QTest::newRow("a binary file without zero bytes called .csv")
+        << QStringList{kFixtures + QStringLiteral("binary.csv"), QStringLiteral("--out"), out} << 2
+        << QStringLiteral("不是表格文件") << QStringList();
     QTest::newRow("missing") << QStringList{QStringLiteral("no-such.xlsx"), QStringLiteral("--out"), out} << 2
                              << QStringLiteral("文件不存在") << QStringList();
     QTest::newRow("a picture called .csv")
@@ -524,9 +730,9 @@ void TestBatch::interruptFinishesTheFilesInFlight()
     // Some rows fail and the rest are made: status 1, and the failure named.
     QTemporaryDir directory;
     const QString sheet = directory.filePath(QStringLiteral("sheet.csv"));
-    QString text = QStringLiteral("类别,壁纸,文件名\n台式机,桌面主题九,bad\n");
+    QString text = QStringLiteral("类别,壁纸,文件名,价格\n台式机,桌面主题九,bad,4999\n");
     for (int row = 0; row < 200; ++row) {
-        text += QStringLiteral("台式机,%1,f%2\n").arg(row % 6 + 1).arg(row, 3, 10, QLatin1Char('0'));
+        text += QStringLiteral("台式机,%1,f%2,4999\n").arg(row % 6 + 1).arg(row, 3, 10, QLatin1Char('0'));
     }
     QVERIFY(writeText(sheet, text));
     const QString out = directory.filePath(QStringLiteral("out"));

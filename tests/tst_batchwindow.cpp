@@ -134,7 +134,7 @@ void TestBatchWindow::rowGivesTheFormsFile_data()
     QTest::addColumn<int>("format"); // 0 PNG, 1 JPEG, 2 BMP
     const QString longText =
         QStringLiteral("很长的配置").repeated(60); // 300 units: cut to what a record holds
-    QTest::newRow("desktop, every field, price after a currency word")
+    QTest::newRow("desktop, every field, price with its unit")
         << QStringLiteral("台式机")
         << Cells{{QStringLiteral("系列"), QStringLiteral("天逸")},
                  {QStringLiteral("型号"), QStringLiteral("510S-i5 (2025)")},
@@ -145,7 +145,7 @@ void TestBatchWindow::rowGivesTheFormsFile_data()
                  {QStringLiteral("操作系统"), QStringLiteral("Windows 11")},
                  {QStringLiteral("网卡"), QStringLiteral("千兆")},
                  {QStringLiteral("显示器"), QStringLiteral("23.8 英寸")},
-                 {QStringLiteral("价格"), QStringLiteral(" 4999元起")},
+                 {QStringLiteral("价格"), QStringLiteral(" 4999 元")},
                  {QStringLiteral("壁纸"), QStringLiteral("4")}}
         << 0;
     QTest::newRow("desktop, full-width digits, long texts, JPEG")
@@ -155,10 +155,10 @@ void TestBatchWindow::rowGivesTheFormsFile_data()
                  {QStringLiteral("价格"), QStringLiteral("４９９９")},
                  {QStringLiteral("壁纸"), QStringLiteral("6")}}
         << 1;
-    QTest::newRow("desktop, a price past the 32-bit range, BMP")
+    QTest::newRow("desktop, the highest price the page holds, BMP")
         << QStringLiteral("台式机")
         << Cells{{QStringLiteral("型号"), QStringLiteral("+X")},
-                 {QStringLiteral("价格"), QStringLiteral("-99999999999")}}
+                 {QStringLiteral("价格"), QStringLiteral("2147483647")}}
         << 2;
     QTest::newRow("notebook, a fraction and an emoji")
         << QStringLiteral("笔记本")
@@ -168,11 +168,11 @@ void TestBatchWindow::rowGivesTheFormsFile_data()
                  {QStringLiteral("CPU"), QStringLiteral("Ultra 7")},
                  {QStringLiteral("壁纸"), QStringLiteral("3")}}
         << 0;
-    QTest::newRow("notebook, an exponent price, long name, JPEG")
+    QTest::newRow("notebook, a zero fraction, long name, JPEG")
         << QStringLiteral("笔记本")
         << Cells{{QStringLiteral("型号"), QStringLiteral("55")},
                  {QStringLiteral("产品名称"), longText},
-                 {QStringLiteral("推荐价格"), QStringLiteral("1.5e3 元")},
+                 {QStringLiteral("推荐价格"), QStringLiteral("1500.00")},
                  {QStringLiteral("显示器"), QStringLiteral("16 英寸")},
                  {QStringLiteral("壁纸"), QStringLiteral("8")}}
         << 1;
@@ -233,16 +233,18 @@ void TestBatchWindow::windowMakesASheetAndSumsUp()
     const QString sheet = folder.filePath(QStringLiteral("价目表.csv"));
     QFile file(sheet);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(csvOf({{QStringLiteral("类别"), QStringLiteral("系列"), QStringLiteral("型号"),
-                       QStringLiteral("壁纸"), QStringLiteral("备注")},
-                      {QStringLiteral("台式机"),
-                       QStringLiteral("天逸"),
-                       QStringLiteral("510S"),
-                       QStringLiteral("1"),
-                       {}},
-                      {QStringLiteral("笔记本"), {}, QStringLiteral("2"), {}, {}},
-                      {QStringLiteral("台式机"), {}, {}, QStringLiteral("桌面主题九"), {}}})
-                   .toUtf8());
+    file.write(
+        csvOf({{QStringLiteral("类别"), QStringLiteral("系列"), QStringLiteral("型号"),
+                QStringLiteral("壁纸"), QStringLiteral("备注"), QStringLiteral("价格")},
+               {QStringLiteral("台式机"),
+                QStringLiteral("天逸"),
+                QStringLiteral("510S"),
+                QStringLiteral("1"),
+                {},
+                QStringLiteral("4999")},
+               {QStringLiteral("笔记本"), {}, QStringLiteral("2"), {}, {}, QStringLiteral("5299")},
+               {QStringLiteral("台式机"), {}, {}, QStringLiteral("桌面主题九"), {}, QStringLiteral("4999")}})
+            .toUtf8());
     file.close();
     const QString out = folder.filePath(QStringLiteral("壁纸"));
 
@@ -290,9 +292,9 @@ void TestBatchWindow::windowMakesASheetAndSumsUp()
 void TestBatchWindow::cancelEndsAfterTheFilesInFlight()
 {
     QTemporaryDir folder;
-    QList<QStringList> rows{{QStringLiteral("类别"), QStringLiteral("文件名")}};
+    QList<QStringList> rows{{QStringLiteral("类别"), QStringLiteral("文件名"), QStringLiteral("价格")}};
     for (int row = 0; row < 300; ++row) {
-        rows << QStringList{QStringLiteral("台式机"), QString::number(row)};
+        rows << QStringList{QStringLiteral("台式机"), QString::number(row), QStringLiteral("4999")};
     }
     const QString sheet = folder.filePath(QStringLiteral("sheet.csv"));
     QFile file(sheet);

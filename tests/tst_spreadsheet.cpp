@@ -30,6 +30,7 @@ private Q_SLOTS:
     void quotedLineBreaks();
     void whatCannotBeReadIsSaid_data();
     void whatCannotBeReadIsSaid();
+    void formulasAndDates();
 };
 
 void TestSpreadsheet::sameRowsWhateverTheFormat_data()
@@ -56,7 +57,7 @@ void TestSpreadsheet::sameRowsWhateverTheFormat()
     // A comma inside a cell, and a price as the cell shows it.
     QCOMPARE(first.cells.mid(0, 6),
              (QStringList{QStringLiteral("台式机"), QStringLiteral("天逸"), QStringLiteral("510S"),
-                          QStringLiteral("酷睿 i5-13400, 六核"), QStringLiteral("4999.5"),
+                          QStringLiteral("酷睿 i5-13400, 六核"), QStringLiteral("4999"),
                           QStringLiteral("桌面主题一")}));
     const Sheet::Row& second = reading.sheet->rows.back();
     QCOMPARE(second.cells.at(3), QStringLiteral("锐龙 7 \"高性能\""));
@@ -115,6 +116,34 @@ void TestSpreadsheet::whatCannotBeReadIsSaid()
     const SheetReading reading = readSheet(kFixtures + file);
     QVERIFY(!reading.sheet);
     QVERIFY2(reading.error.contains(said) && reading.error.contains(file), qPrintable(reading.error));
+}
+
+// A formula's result as the file keeps it, never a guess where it keeps none; a date as a date.
+void TestSpreadsheet::formulasAndDates()
+{
+    const auto row = [](const Sheet& sheet, int number) {
+        const auto found = std::find_if(sheet.rows.begin(), sheet.rows.end(),
+                                        [number](const Sheet::Row& r) { return r.number == number; });
+        return found == sheet.rows.end() ? Sheet::Row() : *found;
+    };
+    // Written by a script: the formulas have no results.
+    const SheetReading script = readSheet(kFixtures + QStringLiteral("price-list.xlsx"));
+    QVERIFY(script.sheet);
+    QCOMPARE(row(*script.sheet, 4).cells.value(6), QString());
+    QVERIFY(
+        row(*script.sheet, 4).problems.value(6).contains(QStringLiteral("公式“=G3+1000”没有保存计算结果")));
+    QVERIFY(row(*script.sheet, 6).problems.value(7).contains(QStringLiteral("=H5+700")));
+    QVERIFY(row(*script.sheet, 3).problems.isEmpty());
+    // Saved by a spreadsheet program: their results, and the date as it shows it.
+    const SheetReading saved = readSheet(kFixtures + QStringLiteral("price-list-calculated.xlsx"));
+    QVERIFY(saved.sheet);
+    QCOMPARE(row(*saved.sheet, 4).cells.value(6), QStringLiteral("5999"));
+    QVERIFY(row(*saved.sheet, 4).problems.isEmpty());
+    QCOMPARE(row(*saved.sheet, 6).cells.value(7), QStringLiteral("5999.5"));
+    QCOMPARE(row(*saved.sheet, 8).cells.value(6), QStringLiteral("2025-06-18"));
+    QCOMPARE(row(*saved.sheet, 9).cells.value(7), QStringLiteral("12999.99"));
+    QCOMPARE(sheetNames(kFixtures + QStringLiteral("price-list.xlsx")),
+             (QStringList{QStringLiteral("价目表"), QStringLiteral("说明")}));
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheet)

@@ -17,6 +17,21 @@ bool isUnsafeInName(char32_t c)
            QStringView(u"/\\<>:\"|?*").contains(QChar(c));
 }
 
+// Names Windows keeps for its devices, whatever follows a dot: a USB stick written on Linux takes
+// "CON.png", and no Windows machine can open or delete it.
+bool isReservedOnWindows(const QString& name)
+{
+    static const QStringList kDevices{QStringLiteral("con"), QStringLiteral("prn"), QStringLiteral("aux"),
+                                      QStringLiteral("nul")};
+    const QString device = name.section(QLatin1Char('.'), 0, 0).trimmed().toLower();
+    if (kDevices.contains(device)) {
+        return true;
+    }
+    return device.size() == 4 &&
+           (device.startsWith(QLatin1String("com")) || device.startsWith(QLatin1String("lpt"))) &&
+           device[3] >= QLatin1Char('1') && device[3] <= QLatin1Char('9');
+}
+
 } // namespace
 
 QString safeFileStem(const QString& text, int maxBytes)
@@ -48,7 +63,16 @@ QString safeFileStem(const QString& text, int maxBytes)
         }
         cut += character;
     }
-    return cut.trimmed();
+    cut = cut.trimmed();
+    if (isReservedOnWindows(cut)) {
+        // "CON" becomes "CON_", "lpt1.backup" "lpt1_.backup".
+        const qsizetype dot = cut.indexOf(QLatin1Char('.'));
+        cut.insert(dot < 0 ? cut.size() : dot, QLatin1Char('_'));
+        while (utf8Length(cut) > maxBytes) {
+            cut.chop(1);
+        }
+    }
+    return cut;
 }
 
 QString NameBook::reserve(const QString& stem, const QString& extension)

@@ -11,7 +11,8 @@ inline constexpr int kMaxNameBytes = 200;
 
 // A file name made safe and short: "/", control characters and what Windows refuses in names
 // become "_"; no leading "-", ".", "_" or blank; at most maxBytes bytes of UTF-8, never cut inside a
-// character. Empty when nothing is left.
+// character; a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to 9, LPT1 to 9, with any
+// extension, in any case) gets a "_". Empty when nothing is left.
 QString safeFileStem(const QString& text, int maxBytes);
 
 // Reserves names within a run, ignoring case: files are carried to systems that ignore it.

@@ -2,12 +2,15 @@
 
 #include "core/batch/FileNames.h"
 #include "core/wallpaper/FormLabels.h"
+#include "core/wallpaper/PriceReading.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 namespace batch {
@@ -63,15 +66,37 @@ constexpr std::array kColumnNames{
     ColumnName{kNotebookPriceLabel, Field::Price, Hint::Notebook},
 };
 
-// A header cell as staff may write it: spaces around, a colon of either width after.
+// A header cell as staff may write it: spaces around, a colon of either width after, a unit in
+// brackets of either width ("价格(元)", "价格（元）").
 QString headerKey(QString name)
 {
-    name = name.trimmed();
-    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A))) {
-        name.chop(1);
-        name = name.trimmed();
+    const auto chopColons = [](QString& text) {
+        text = text.trimmed();
+        while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A))) {
+            text.chop(1);
+            text = text.trimmed();
+        }
+    };
+    chopColons(name);
+    for (const auto& [open, close] : {std::pair{u'(', u')'}, std::pair{u'（', u'）'}}) {
+        if (const qsizetype at = name.lastIndexOf(QChar(open)); at > 0 && name.endsWith(QChar(close))) {
+            name.truncate(at);
+            chopColons(name);
+        }
     }
     return name.toCaseFolded();
+}
+
+const ColumnName* columnNamed(const QString& header)
+{
+    const QString key = headerKey(header);
+    if (key.isEmpty()) {
+        return nullptr;
+    }
+    const auto known = std::find_if(kColumnNames.begin(), kColumnNames.end(), [&](const ColumnName& column) {
+        return column.name.toString().toCaseFolded() == key;
+    });
+    return known == kColumnNames.end() ? nullptr : &*known;
 }
 
 QString lookupKey(const QString& text)
@@ -79,22 +104,61 @@ QString lookupKey(const QString& text)
     return text.simplified().toCaseFolded();
 }
 
-// Where each field stands in the sheet.
+// A cell as a form field takes it: a line break is a blank, blanks around go.
+QString cleaned(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String(" "))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .trimmed();
+}
+
+// What a row says for a field, or why it cannot be known; column names the column it stands in.
+struct CellReading {
+    QString text;
+    QString problem;
+    QString column;
+};
+
+// Where each field stands in the sheet: one column, or two where the pages' two labels of a field
+// are both there.
 struct Columns {
-    QHash<Field, qsizetype> index; // the first column of each field
+    QHash<Field, QList<qsizetype>> index;
     QStringList header;
     std::optional<Page> pageByHeader;
 
-    // The column's name as the sheet writes it; empty when the sheet has no such column.
+    // The (first) column's name as the sheet writes it; empty when the sheet has no such column.
     QString nameOf(Field field) const
     {
         const auto found = index.constFind(field);
-        return found == index.constEnd() ? QString() : header.value(*found);
+        return found == index.constEnd() ? QString() : header.value(found->constFirst()).trimmed();
     }
-    QString cell(const platform::Sheet::Row& row, Field field) const
+    bool has(Field field) const { return index.contains(field); }
+
+    // The filled one of the field's columns; two filled differently is a problem, and so is a
+    // formula whose result the file does not hold.
+    CellReading read(const platform::Sheet::Row& row, Field field) const
     {
-        const auto found = index.constFind(field);
-        return found == index.constEnd() ? QString() : row.cells.value(*found);
+        CellReading reading{{}, {}, nameOf(field)};
+        for (const qsizetype column : index.value(field)) {
+            const QString name = header.value(column).trimmed();
+            if (const auto problem = row.problems.constFind(column); problem != row.problems.constEnd()) {
+                return {{}, *problem, name};
+            }
+            const QString text = cleaned(row.cells.value(column));
+            if (text.isEmpty()) {
+                continue;
+            }
+            if (!reading.text.isEmpty() && text != reading.text) {
+                return {{},
+                        QStringLiteral("“%1”列和“%2”列填的不一样（“%3”和“%4”），请只填一列")
+                            .arg(reading.column, name, reading.text, text),
+                        reading.column + QStringLiteral(" / ") + name};
+            }
+            reading.text = text;
+            reading.column = name;
+        }
+        return reading;
     }
 };
 
@@ -105,26 +169,25 @@ Columns readHeader(const QStringList& header, QStringList& notices)
     bool desktopHint = false;
     bool notebookHint = false;
     QStringList unknown;
+    QHash<QString, qsizetype> labelsSeen;
     for (qsizetype at = 0; at < header.size(); ++at) {
-        const QString key = headerKey(header[at]);
-        if (key.isEmpty()) {
+        const ColumnName* const known = columnNamed(header[at]);
+        if (known == nullptr) {
+            if (!headerKey(header[at]).isEmpty()) {
+                unknown << QStringLiteral("“%1”").arg(header[at].trimmed());
+            }
             continue;
         }
-        const auto known =
-            std::find_if(kColumnNames.begin(), kColumnNames.end(), [&](const ColumnName& column) {
-                return column.name.toString().toCaseFolded() == key;
-            });
-        if (known == kColumnNames.end()) {
-            unknown << QStringLiteral("“%1”").arg(header[at].trimmed());
-            continue;
-        }
-        if (columns.index.contains(known->field)) {
+        // The same label twice is one column written twice; the pages' two labels of a field are
+        // both read.
+        if (const auto seen = labelsSeen.constFind(known->name.toString()); seen != labelsSeen.constEnd()) {
             notices << QStringLiteral("第 %1 列“%2”与前面的“%3”是同一栏，只读前面那一列。")
                            .arg(at + 1)
-                           .arg(header[at].trimmed(), columns.nameOf(known->field).trimmed());
+                           .arg(header[at].trimmed(), header[*seen].trimmed());
             continue;
         }
-        columns.index.insert(known->field, at);
+        labelsSeen.insert(known->name.toString(), at);
+        columns.index[known->field] << at;
         desktopHint = desktopHint || known->hint == Hint::Desktop;
         notebookHint = notebookHint || known->hint == Hint::Notebook;
     }
@@ -137,15 +200,28 @@ Columns readHeader(const QStringList& header, QStringList& notices)
     return columns;
 }
 
-// A 1-based number written in ASCII digits, else nothing.
+// How many of the forms' labels a row holds.
+int labelsIn(const QStringList& cells)
+{
+    QSet<const ColumnName*> labels;
+    for (const QString& cell : cells) {
+        if (const ColumnName* const known = columnNamed(cell)) {
+            labels.insert(known);
+        }
+    }
+    return static_cast<int>(labels.size());
+}
+
+// A 1-based number written in digits of any width, else nothing.
 std::optional<int> rowNumberIn(const QString& text)
 {
-    bool ok = false;
-    const int number = text.toInt(&ok);
-    if (!ok || text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        })) {
+    if (text.isEmpty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); })) {
         return std::nullopt;
+    }
+    int number = 0;
+    for (const QChar c : text) {
+        number = number * 10 + c.digitValue();
     }
     return number;
 }
@@ -219,20 +295,31 @@ public:
         job.page = *page.page;
         // An empty theme is the list's first, as the form opens.
         int themeRow = 0;
-        if (const QString theme = cell(row, Field::Theme); !theme.trimmed().isEmpty()) {
+        const CellReading theme = m_columns.read(row, Field::Theme);
+        if (!theme.problem.isEmpty()) {
+            return failed(row, theme);
+        }
+        if (!theme.text.isEmpty()) {
             const ListChoice choice =
-                chooseFromList(theme, job.page == Page::Desktop ? m_desktopThemes : m_notebookThemes,
+                chooseFromList(theme.text, job.page == Page::Desktop ? m_desktopThemes : m_notebookThemes,
                                kThemeLabel.toString());
             if (choice.row < 0) {
-                return failed(Field::Theme, choice.problem, row);
+                return failed(row, {{}, choice.problem, theme.column});
             }
             themeRow = choice.row;
         }
-        return job.page == Page::Desktop ? readDesktop(row, std::move(job), themeRow)
-                                         : readNotebook(row, std::move(job), themeRow);
+        RowReading reading = job.page == Page::Desktop ? readDesktop(row, std::move(job), themeRow)
+                                                       : readNotebook(row, std::move(job), themeRow);
+        if (reading.job) {
+            readPrice(row, reading);
+        }
+        return reading;
     }
 
-    QString cell(const platform::Sheet::Row& row, Field field) const { return m_columns.cell(row, field); }
+    CellReading cell(const platform::Sheet::Row& row, Field field) const
+    {
+        return m_columns.read(row, field);
+    }
 
 private:
     // The row's page by its category cell, else by the header; or why it has none.
@@ -242,36 +329,55 @@ private:
     };
     PageChoice pageOf(const platform::Sheet::Row& row) const
     {
-        const QString category = cell(row, Field::Category).trimmed();
-        if (category.isEmpty() && m_columns.pageByHeader) {
+        const CellReading category = m_columns.read(row, Field::Category);
+        if (!category.problem.isEmpty()) {
+            return {std::nullopt, rowProblem(row.number, category.column, category.problem)};
+        }
+        if (category.text.isEmpty() && m_columns.pageByHeader) {
             return {m_columns.pageByHeader, {}};
         }
-        if (category.isEmpty()) {
+        if (category.text.isEmpty()) {
             return {std::nullopt, rowProblem(row.number, kCategoryLabel.toString(),
                                              QStringLiteral("请填写“台式机”或“笔记本”"))};
         }
-        if (const std::optional<Page> page = pageNamed(category)) {
+        if (const std::optional<Page> page = pageNamed(category.text)) {
             return {page, {}};
         }
         return {std::nullopt,
-                problemIn(Field::Category,
-                          QStringLiteral("不认识“%1”，请填写“台式机”或“笔记本”").arg(category), row)};
+                rowProblem(row.number, category.column,
+                           QStringLiteral("不认识“%1”，请填写“台式机”或“笔记本”").arg(category.text))};
+    }
+
+    // The texts of the form's fields, in the order given; the first that cannot be known is the
+    // row's problem.
+    std::optional<CellReading> readTexts(const platform::Sheet::Row& row,
+                                         std::initializer_list<std::pair<Field, QString*>> fields) const
+    {
+        for (const auto& [field, text] : fields) {
+            const CellReading reading = m_columns.read(row, field);
+            if (!reading.problem.isEmpty()) {
+                return reading;
+            }
+            *text = reading.text;
+        }
+        return std::nullopt;
     }
 
     RowReading readDesktop(const platform::Sheet::Row& row, Job job, int themeRow) const
     {
         DesktopForm& form = job.desktop;
         form.themeRow = themeRow;
-        form.series = cell(row, Field::Series);
-        form.model = cell(row, Field::Model);
-        form.cpu = cell(row, Field::Cpu);
-        form.memory = cell(row, Field::Memory);
-        form.disk = cell(row, Field::Disk);
-        form.graphics = cell(row, Field::Graphics);
-        form.os = cell(row, Field::Os);
-        form.networkCard = cell(row, Field::NetworkCard);
-        form.display = cell(row, Field::Display);
-        form.price = cell(row, Field::Price);
+        if (const auto problem = readTexts(row, {{Field::Series, &form.series},
+                                                 {Field::Model, &form.model},
+                                                 {Field::Cpu, &form.cpu},
+                                                 {Field::Memory, &form.memory},
+                                                 {Field::Disk, &form.disk},
+                                                 {Field::Graphics, &form.graphics},
+                                                 {Field::Os, &form.os},
+                                                 {Field::NetworkCard, &form.networkCard},
+                                                 {Field::Display, &form.display}})) {
+            return failed(row, *problem);
+        }
         QString nameSource = desktopRecord(form).productName;
         return {std::move(job), std::move(nameSource), {}};
     }
@@ -280,29 +386,31 @@ private:
     {
         NotebookForm& form = job.notebook;
         form.themeRow = themeRow;
-        const QString model = cell(row, Field::Model);
-        if (model.trimmed().isEmpty()) {
+        const CellReading model = m_columns.read(row, Field::Model);
+        if (!model.problem.isEmpty()) {
+            return failed(row, model);
+        }
+        if (model.text.isEmpty()) {
             // The selling points come with the model: a wrong one would print another machine's,
             // so it is never guessed.
-            const QString column = m_columns.nameOf(Field::Model);
-            return {std::nullopt,
-                    {},
-                    rowProblem(row.number, column.isEmpty() ? kModelLabel.toString() : column,
-                               QStringLiteral("请填写型号（型号列表里的名称或序号）"))};
+            return failed(row, {{},
+                                QStringLiteral("请填写型号（型号列表里的名称或序号）"),
+                                model.column.isEmpty() ? kModelLabel.toString() : model.column});
         }
-        const ListChoice choice = chooseFromList(model, m_models, kModelLabel.toString(), &withoutBrand);
+        const ListChoice choice = chooseFromList(model.text, m_models, kModelLabel.toString(), &withoutBrand);
         if (choice.row < 0) {
-            return failed(Field::Model, choice.problem, row);
+            return failed(row, {{}, choice.problem, model.column});
         }
         form.modelRow = choice.row;
-        form.productName = cell(row, Field::ProductName);
-        form.price = cell(row, Field::Price);
-        form.cpu = cell(row, Field::Cpu);
-        form.graphics = cell(row, Field::Graphics);
-        form.memory = cell(row, Field::Memory);
-        form.disk = cell(row, Field::Disk);
-        form.os = cell(row, Field::Os);
-        form.display = cell(row, Field::Display);
+        if (const auto problem = readTexts(row, {{Field::ProductName, &form.productName},
+                                                 {Field::Cpu, &form.cpu},
+                                                 {Field::Graphics, &form.graphics},
+                                                 {Field::Memory, &form.memory},
+                                                 {Field::Disk, &form.disk},
+                                                 {Field::Os, &form.os},
+                                                 {Field::Display, &form.display}})) {
+            return failed(row, *problem);
+        }
         QString nameSource = notebookRecord(form).productName;
         if (nameSource.trimmed().isEmpty()) {
             nameSource = m_models[form.modelRow];
@@ -310,13 +418,31 @@ private:
         return {std::move(job), std::move(nameSource), {}};
     }
 
-    RowReading failed(Field field, const QString& problem, const platform::Sheet::Row& row) const
+    // The price as the cell writes it, or the row fails: it is never drawn otherwise.
+    void readPrice(const platform::Sheet::Row& row, RowReading& reading) const
     {
-        return {std::nullopt, {}, problemIn(field, problem, row)};
+        Job& job = *reading.job;
+        const QString label = (job.page == Page::Desktop ? kPriceLabel : kNotebookPriceLabel).toString();
+        if (!m_columns.has(Field::Price)) {
+            reading = failed(row, {{}, QStringLiteral("表格里没有这一列，请加上“%1”列").arg(label), label});
+            return;
+        }
+        const CellReading price = m_columns.read(row, Field::Price);
+        if (!price.problem.isEmpty()) {
+            reading = failed(row, price);
+            return;
+        }
+        const WrittenPrice written = readWrittenPrice(price.text, job.page);
+        if (!written.problem.isEmpty()) {
+            reading = failed(row, {{}, written.problem, price.column});
+            return;
+        }
+        (job.page == Page::Desktop ? job.desktop.price : job.notebook.price) = written.typed;
     }
-    QString problemIn(Field field, const QString& problem, const platform::Sheet::Row& row) const
+
+    RowReading failed(const platform::Sheet::Row& row, const CellReading& cell) const
     {
-        return rowProblem(row.number, m_columns.nameOf(field), problem);
+        return {std::nullopt, {}, rowProblem(row.number, cell.column, cell.problem)};
     }
 
     Columns m_columns;
@@ -325,22 +451,61 @@ private:
     QStringList m_models;
 };
 
+// The sheet split at its header: the first of its first ten rows that holds two or more of the
+// forms' labels. Title rows above it are left out.
+std::optional<platform::Sheet> atHeader(const platform::Sheet& sheet)
+{
+    constexpr int kRowsLooked = 10;
+    if (labelsIn(sheet.header) >= 2) {
+        return sheet;
+    }
+    for (qsizetype at = 0; at < sheet.rows.size() && at < kRowsLooked - 1; ++at) {
+        if (labelsIn(sheet.rows[at].cells) >= 2) {
+            platform::Sheet split;
+            split.header = sheet.rows[at].cells;
+            while (!split.header.isEmpty() && split.header.back().trimmed().isEmpty()) {
+                split.header.removeLast();
+            }
+            for (QString& name : split.header) {
+                name = name.trimmed();
+            }
+            split.headerRow = sheet.rows[at].number;
+            split.rows = sheet.rows.mid(at + 1);
+            return split;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+bool hasHeader(const platform::Sheet& sheet)
+{
+    return atHeader(sheet).has_value();
+}
 
 Plan planBatch(const platform::Sheet& sheet, imaging::FileType format)
 {
     Plan plan;
-    const RowReader reader(readHeader(sheet.header, plan.notices));
+    const std::optional<platform::Sheet> found = atHeader(sheet);
+    if (!found) {
+        plan.error = QStringLiteral(
+            "找不到标题行：前 10 行里没有一行写着两个或更多的栏目名称（如“类别”“型号”“价格”），"
+            "这不像是价目表");
+        return plan;
+    }
+    const RowReader reader(readHeader(found->header, plan.notices));
     const QString extension = imaging::fileTypeEntry(format).extension.toString();
     NameBook names;
-    for (const platform::Sheet::Row& row : sheet.rows) {
+    for (const platform::Sheet::Row& row : found->rows) {
         RowReading reading = reader.read(row);
         if (!reading.job) {
             plan.problems << reading.problem;
             continue;
         }
         // Named by 文件名 (its extension may be written or not), else by the product.
-        QString stem = reader.cell(row, Field::FileName).trimmed();
+        const CellReading fileName = reader.cell(row, Field::FileName);
+        QString stem = fileName.problem.isEmpty() ? fileName.text : QString();
         if (stem.endsWith(extension, Qt::CaseInsensitive)) {
             stem.chop(extension.size());
         }

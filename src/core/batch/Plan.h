@@ -10,7 +10,9 @@
 #include <QStringList>
 
 // Many wallpapers from one spreadsheet: each row is read as the page's form would be typed, and
-// made by the page's own renderer, so a row gives the file the form gives for the same values.
+// made by the page's own renderer, so a row gives the file the form gives for the same values. A
+// cell is read as a person reads it (blanks around and line breaks do not count) and a price only
+// as it is written: a row whose price would be drawn otherwise is refused with the reason.
 namespace batch {
 
 // One wallpaper to make: the row as the page's form, and the name of the file, unique in the run.
@@ -28,8 +30,14 @@ struct Plan {
     QList<Job> jobs;
     QStringList problems;
     QStringList notices;
+    QString error; // the sheet is no price list: nothing of it is read
 };
 
+// The header is the first of the sheet's first ten rows that names two or more of the forms'
+// fields; title rows above it are left out.
 Plan planBatch(const platform::Sheet& sheet, imaging::FileType format);
+
+// Whether the sheet has such a header.
+bool hasHeader(const platform::Sheet& sheet);
 
 } // namespace batch

@@ -4,6 +4,35 @@
 #include <QFileInfo>
 
 namespace batch {
+namespace {
+
+// Why a sheet has no header, and in a workbook, which of its other sheets have one.
+QString headerProblem(const QString& error, const QString& path, const QString& chosen)
+{
+    const QStringList names = platform::sheetNames(path);
+    if (names.isEmpty()) {
+        return QStringLiteral("：%1。").arg(error);
+    }
+    const QString shown = chosen.isEmpty() ? names.constFirst() : chosen;
+    QStringList withHeader;
+    for (const QString& name : names) {
+        if (name == shown) {
+            continue;
+        }
+        const platform::SheetReading other = platform::readSheet(path, name);
+        if (other.sheet && hasHeader(*other.sheet)) {
+            withHeader << QStringLiteral("“%1”").arg(name);
+        }
+    }
+    QString text = QStringLiteral("的工作表“%1”：%2。").arg(shown, error);
+    if (!withHeader.isEmpty()) {
+        text += QStringLiteral("有标题行的工作表：%1，请选用其中一个。")
+                    .arg(withHeader.join(QStringLiteral("、")));
+    }
+    return text;
+}
+
+} // namespace
 
 Preparation prepareBatch(const QString& sheetPath, const QString& sheetName, const QString& folder,
                          imaging::FileType format)
@@ -12,16 +41,22 @@ Preparation prepareBatch(const QString& sheetPath, const QString& sheetName, con
     if (!reading.sheet) {
         return {{}, reading.error};
     }
+    Plan plan = planBatch(*reading.sheet, format);
+    const QString fileName = QFileInfo(sheetPath).fileName();
+    if (!plan.error.isEmpty()) {
+        return {std::move(plan),
+                QStringLiteral("“%1”%2").arg(fileName, headerProblem(plan.error, sheetPath, sheetName))};
+    }
+    if (plan.jobs.isEmpty() && plan.problems.isEmpty()) {
+        return {std::move(plan), QStringLiteral("“%1”只有标题行，没有要生成的壁纸。").arg(fileName)};
+    }
+    // Made only for a sheet that has rows to make.
     if (const QFileInfo info(folder); info.exists() && !info.isDir()) {
-        return {{}, QStringLiteral("“%1”不是文件夹。").arg(QDir::toNativeSeparators(folder))};
+        return {std::move(plan), QStringLiteral("“%1”不是文件夹。").arg(QDir::toNativeSeparators(folder))};
     }
     if (!QDir().mkpath(folder)) {
-        return {{}, QStringLiteral("无法新建文件夹“%1”。").arg(QDir::toNativeSeparators(folder))};
-    }
-    Plan plan = planBatch(*reading.sheet, format);
-    if (plan.jobs.isEmpty() && plan.problems.isEmpty()) {
         return {std::move(plan),
-                QStringLiteral("“%1”只有标题行，没有要生成的壁纸。").arg(QFileInfo(sheetPath).fileName())};
+                QStringLiteral("无法新建文件夹“%1”。").arg(QDir::toNativeSeparators(folder))};
     }
     return {std::move(plan), {}};
 }

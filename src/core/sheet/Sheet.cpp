@@ -19,6 +19,19 @@ bool isBlank(const QStringList& cells)
     return true;
 }
 
+// Whether decoded bytes read as text: control characters other than line ends and tabs, and bytes
+// that decode to nothing, are rare in text and common everywhere else.
+bool looksLikeText(const QString& text)
+{
+    qsizetype odd = 0;
+    for (const QChar c : text) {
+        const bool control = c.category() == QChar::Other_Control && c != QLatin1Char('\n') &&
+                             c != QLatin1Char('\r') && c != QLatin1Char('\t');
+        odd += (control || c == QChar::ReplacementCharacter) ? 1 : 0;
+    }
+    return odd * 100 <= text.size();
+}
+
 } // namespace
 
 Sheet sheetFromNumberedRows(const QList<Sheet::Row>& rows)
@@ -26,7 +39,7 @@ Sheet sheetFromNumberedRows(const QList<Sheet::Row>& rows)
     Sheet sheet;
     bool headerFound = false;
     for (const Sheet::Row& row : rows) {
-        if (isBlank(row.cells)) {
+        if (isBlank(row.cells) && row.problems.isEmpty()) {
             continue;
         }
         if (!headerFound) {
@@ -50,7 +63,7 @@ Sheet sheetFromRows(const QList<QStringList>& rows)
 {
     QList<Sheet::Row> numbered;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        numbered << Sheet::Row{int(i + 1), rows.at(i)};
+        numbered << Sheet::Row{int(i + 1), rows.at(i), {}};
     }
     return sheetFromNumberedRows(numbered);
 }
@@ -68,19 +81,37 @@ SheetReading readSheet(const QString& path, const QString& sheetName)
     if (bytes.startsWith("PK\x03\x04")) {
         return readXlsx(bytes, sheetName, fileName);
     }
+    if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        // The compound file of Excel 97 to 2003 (and of WPS's .et): a format of its own.
+        return {std::nullopt,
+                QStringLiteral("“%1”是旧版的 Excel 工作簿（.xls），请在 Excel 或 WPS 里另存为 .xlsx 再读取")
+                    .arg(fileName)};
+    }
     if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
         return {std::nullopt, QStringLiteral("“%1”不是 Excel 工作簿").arg(fileName)};
     }
-    // Text has no zero bytes, except as the high half of UTF-16; pictures and programs do.
+    // Text has no zero bytes, except as the high half of UTF-16; pictures and programs do, and
+    // they decode to control characters and undecodable bytes where text has none.
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-    if (!utf16 && bytes.contains('\0')) {
+    const QString text = decodeSheetText(bytes);
+    if ((!utf16 && bytes.contains('\0')) || !looksLikeText(text)) {
         return {std::nullopt, QStringLiteral("“%1”不是表格文件（CSV 或 Excel）").arg(fileName)};
     }
-    Sheet sheet = sheetFromRows(parseDelimitedText(decodeSheetText(bytes)));
+    Sheet sheet = sheetFromRows(parseDelimitedText(text));
     if (sheet.header.isEmpty()) {
         return {std::nullopt, QStringLiteral("“%1”是空的：没有标题行").arg(fileName)};
     }
     return {std::move(sheet), {}};
+}
+
+QStringList sheetNames(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = file.read(qint64(256) << 20);
+    return bytes.startsWith("PK\x03\x04") ? xlsxSheetNames(bytes) : QStringList();
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,9 @@ struct Sheet {
     struct Row {
         int number = 0;
         QStringList cells;
+        // Cells whose value cannot be known, by column: a formula whose result the file does not
+        // hold, or a formula's error. Their text in cells is empty.
+        QHash<qsizetype, QString> problems;
     };
     QList<Row> rows; // without blank rows
 };
@@ -31,6 +35,10 @@ struct SheetReading {
 // cells separated by commas or tabs, quoted cells holding separators, quotes and line breaks.
 // Blank rows are left out.
 SheetReading readSheet(const QString& path, const QString& sheetName = {});
+
+// The names of a workbook's sheets, in its order; empty for a text file or a file that cannot be
+// read.
+QStringList sheetNames(const QString& path);
 
 // The sheet of rows numbered from 1; of rows that keep their own numbers.
 Sheet sheetFromRows(const QList<QStringList>& rows);

@@ -1,5 +1,6 @@
 #include "core/sheet/Xlsx.h"
 
+#include <QDate>
 #include <QHash>
 #include <QLocale>
 #include <QXmlStreamReader>
@@ -7,6 +8,7 @@
 #include <zip.h>
 
 #include <memory>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -105,10 +107,128 @@ QString numberText(const QString& stored)
 {
     bool ok = false;
     const double value = stored.toDouble(&ok);
-    return ok ? QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest) : stored;
+    // Never with an exponent: "1e+06" would be read back as 1.
+    return ok ? QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest) : stored;
 }
 
-std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStringList& strings)
+// How the workbook shows its numbers: which cell styles are dates or times, and where its day count
+// starts.
+struct NumberStyles {
+    QList<bool> dateStyle; // by the cell's style index
+    bool from1904 = false;
+
+    bool isDate(int style) const { return style >= 0 && style < dateStyle.size() && dateStyle[style]; }
+};
+
+// Whether a number format shows a date or a time: the built-in ones that do, and any format whose
+// codes outside quotes, escapes and brackets name a year, month, day, hour or second.
+bool isDateFormat(int id, const QString& code)
+{
+    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+        (id >= 50 && id <= 58)) {
+        return true;
+    }
+    bool quoted = false;
+    for (qsizetype at = 0; at < code.size(); ++at) {
+        const QChar c = code[at];
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++at; // the next character is shown as it is
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = code.indexOf(QLatin1Char(']'), at);
+            const QString inside = code.mid(at + 1, end - at - 1).toLower();
+            if (inside == QLatin1String("h") || inside == QLatin1String("hh") ||
+                inside == QLatin1String("m") || inside == QLatin1String("mm") ||
+                inside == QLatin1String("s") || inside == QLatin1String("ss")) {
+                return true; // elapsed time
+            }
+            at = end < 0 ? code.size() : end;
+        } else if (QStringView(u"yYmMdDhHsSeE").contains(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+NumberStyles numberStyles(const std::optional<QByteArray>& styles, const std::optional<QByteArray>& book)
+{
+    NumberStyles result;
+    if (book) {
+        QXmlStreamReader reader(*book);
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement &&
+                reader.name() == QLatin1String("workbookPr")) {
+                const auto value = reader.attributes().value(QLatin1String("date1904"));
+                result.from1904 = value == QLatin1String("1") || value == QLatin1String("true");
+            }
+        }
+    }
+    if (!styles) {
+        return result;
+    }
+    QHash<int, QString> codes;
+    QXmlStreamReader reader(*styles);
+    bool inCellFormats = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement() && reader.name() == QLatin1String("cellXfs")) {
+            inCellFormats = false;
+        }
+        if (!reader.isStartElement()) {
+            continue;
+        }
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (reader.name() == QLatin1String("numFmt")) {
+            codes.insert(attributes.value(QLatin1String("numFmtId")).toInt(),
+                         attributes.value(QLatin1String("formatCode")).toString());
+        } else if (reader.name() == QLatin1String("cellXfs")) {
+            inCellFormats = true;
+        } else if (inCellFormats && reader.name() == QLatin1String("xf")) {
+            const int id = attributes.value(QLatin1String("numFmtId")).toInt();
+            result.dateStyle << isDateFormat(id, codes.value(id));
+        }
+    }
+    return result;
+}
+
+// A day count as the workbook counts it, as a date ("2026-12-31") with its time when it has one.
+QString dateText(const QString& stored, bool from1904)
+{
+    bool ok = false;
+    const double serial = stored.toDouble(&ok);
+    if (!ok || serial < 0 || serial > 2958465) { // up to 9999-12-31
+        return numberText(stored);
+    }
+    qint64 days = static_cast<qint64>(serial);
+    qint64 minutes = qRound64((serial - static_cast<double>(days)) * 24 * 60);
+    if (minutes == 24 * 60) {
+        ++days;
+        minutes = 0;
+    }
+    QDate date;
+    if (from1904) {
+        date = QDate(1904, 1, 1).addDays(days);
+    } else if (days == 60) {
+        // The 1900 system counts a 29 February 1900 that never was.
+        return QStringLiteral("1900-02-29");
+    } else {
+        date = QDate(1899, 12, days < 60 ? 31 : 30).addDays(days);
+    }
+    const QString time = QStringLiteral("%1:%2")
+                             .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                             .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    if (days == 0 && !from1904) {
+        return time; // a time of day alone
+    }
+    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+    return minutes == 0 ? day : day + QLatin1Char(' ') + time;
+}
+
+std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStringList& strings,
+                                               const NumberStyles& styles)
 {
     QList<Sheet::Row> rows;
     QXmlStreamReader reader(xml);
@@ -130,14 +250,21 @@ std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStr
         } else if (reader.name() == QLatin1String("c")) {
             const QXmlStreamAttributes attributes = reader.attributes();
             const QString type = attributes.value(QLatin1String("t")).toString();
+            const QStringView styleIndex = attributes.value(QLatin1String("s"));
+            const int style = styleIndex.isEmpty() ? -1 : styleIndex.toInt();
             int column = columnOf(attributes.value(QLatin1String("r")));
             if (column < 0) {
                 column = int(row.cells.size());
             }
             QString value;
+            bool hasValue = false;
+            std::optional<QString> formula;
             while (reader.readNextStartElement()) {
                 if (reader.name() == QLatin1String("v")) {
                     value = reader.readElementText();
+                    hasValue = true;
+                } else if (reader.name() == QLatin1String("f")) {
+                    formula = reader.readElementText();
                 } else if (reader.name() == QLatin1String("is")) {
                     while (reader.readNextStartElement()) {
                         if (reader.name() == QLatin1String("t")) {
@@ -154,14 +281,34 @@ std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStr
                             reader.skipCurrentElement();
                         }
                     }
+                    hasValue = true;
                 } else {
                     reader.skipCurrentElement();
                 }
             }
-            if (type == QLatin1String("s")) {
+            // A formula's result is what the sheet shows; a file written by a program that does
+            // not calculate holds none, and an empty text or a 0 would be a guess.
+            QString problem;
+            // An empty number is no result either: what scripts write in its place.
+            const bool textResult = type == QLatin1String("str") || type == QLatin1String("inlineStr");
+            if (formula && (!hasValue || (value.isEmpty() && !textResult))) {
+                problem =
+                    formula->isEmpty()
+                        ? QStringLiteral("公式没有保存计算结果，请用 Excel 或 WPS 打开这个文件并保存一次")
+                        : QStringLiteral(
+                              "公式“=%1”没有保存计算结果，请用 Excel 或 WPS 打开这个文件并保存一次")
+                              .arg(*formula);
+            } else if (type == QLatin1String("e")) {
+                problem = QStringLiteral("单元格的结果是错误“%1”").arg(value);
+            }
+            if (!problem.isEmpty()) {
+                value.clear();
+            } else if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int index = value.toInt(&ok);
                 value = ok && index >= 0 && index < strings.size() ? strings.at(index) : QString();
+            } else if ((type.isEmpty() || type == QLatin1String("n")) && styles.isDate(style)) {
+                value = dateText(value, styles.from1904);
             } else if (type.isEmpty() || type == QLatin1String("n")) {
                 value = numberText(value);
             } else if (type == QLatin1String("b")) {
@@ -171,6 +318,9 @@ std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStr
                 row.cells << QString();
             }
             row.cells[column] = value;
+            if (!problem.isEmpty()) {
+                row.problems.insert(column, problem);
+            }
         }
     }
     if (reader.hasError()) {
@@ -245,8 +395,11 @@ SheetReading readXlsx(const QByteArray& bytes, const QString& sheetName, const Q
     }
     const auto strings = workbook.part(QStringLiteral("xl/sharedStrings.xml"));
     const auto worksheet = workbook.part(part);
-    const auto rows = worksheet ? worksheetRows(*worksheet, strings ? sharedStrings(*strings) : QStringList())
-                                : std::nullopt;
+    const NumberStyles styles = numberStyles(workbook.part(QStringLiteral("xl/styles.xml")),
+                                             workbook.part(QStringLiteral("xl/workbook.xml")));
+    const auto rows =
+        worksheet ? worksheetRows(*worksheet, strings ? sharedStrings(*strings) : QStringList(), styles)
+                  : std::nullopt;
     if (!rows) {
         return {std::nullopt, QStringLiteral("“%1”的工作表读不出来，可能已损坏").arg(fileName)};
     }
@@ -255,6 +408,23 @@ SheetReading readXlsx(const QByteArray& bytes, const QString& sheetName, const Q
         return {std::nullopt, QStringLiteral("“%1”是空的：没有标题行").arg(fileName)};
     }
     return {std::move(sheet), {}};
+}
+
+QStringList xlsxSheetNames(const QByteArray& bytes)
+{
+    const Workbook workbook(bytes);
+    const auto book = workbook.isOpen() ? workbook.part(QStringLiteral("xl/workbook.xml")) : std::nullopt;
+    QStringList names;
+    if (!book) {
+        return names;
+    }
+    QXmlStreamReader reader(*book);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("sheet")) {
+            names << reader.attributes().value(QLatin1String("name")).toString();
+        }
+    }
+    return names;
 }
 
 } // namespace platform

@@ -1,0 +1,97 @@
+#include "core/wallpaper/PriceReading.h"
+
+#include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/FormLabels.h"
+#include "core/wallpaper/NotebookWallpaper.h"
+#include "core/wallpaper/RecordText.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// The page's own reading of its field, as drawn, without the "元".
+QString drawnNumber(QStringView fieldText, Page page)
+{
+    const QString text = cutToUnits(fieldText.toString());
+    QString drawn = page == Page::Desktop ? desktopPriceText(parseDesktopPrice(text))
+                                          : notebookPriceText(parseNotebookPrice(text));
+    drawn.chop(1);
+    return drawn;
+}
+
+QString asciiDigits(QStringView digits)
+{
+    QString ascii;
+    for (const QChar c : digits) {
+        if (c.isDigit()) {
+            ascii += QChar(u'0' + c.digitValue());
+        }
+    }
+    return ascii;
+}
+
+} // namespace
+
+WrittenPrice readWrittenPrice(QStringView text, Page page)
+{
+    const QString written = text.toString().replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+    if (written.isEmpty()) {
+        return {{}, QStringLiteral("没有填写价格")};
+    }
+    QString number = written;
+    if (number.startsWith(u'¥') || number.startsWith(u'￥')) {
+        number = number.mid(1).trimmed();
+    }
+    if (number.endsWith(u'元')) {
+        number = number.chopped(1).trimmed();
+    } else if (number.endsWith(QLatin1String("RMB"), Qt::CaseInsensitive)) {
+        number = number.chopped(3).trimmed();
+    }
+    static const QRegularExpression grammar(
+        QStringLiteral("^(\\d{1,3}(?:[,，\\s]\\d{3})+|\\d+)(?:\\.(\\d+))?$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = grammar.match(number);
+    if (!match.hasMatch()) {
+        return {{}, QStringLiteral("“%1”不是价格").arg(written)};
+    }
+    QString whole = asciiDigits(match.capturedView(1));
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) {
+        whole.remove(0, 1);
+    }
+    QString fraction = asciiDigits(match.capturedView(2));
+    while (fraction.endsWith(QLatin1Char('0'))) {
+        fraction.chop(1);
+    }
+    const QString typed = fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
+    const QString drawn = drawnNumber(typed, page);
+    if (page == Page::Desktop) {
+        if (!fraction.isEmpty()) {
+            return {{}, QStringLiteral("台式机的价格是整数元，“%1”会写成 %2 元").arg(written, drawn)};
+        }
+        if (drawn != whole) {
+            return {{}, QStringLiteral("“%1”会写成 %2 元").arg(written, drawn)};
+        }
+        return {typed, {}};
+    }
+    // Two decimals at most, as the notebook page shows a fraction.
+    const QString shown =
+        fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction.leftJustified(2, QLatin1Char('0'));
+    if (fraction.size() > 2 || drawn != shown) {
+        return {{}, QStringLiteral("“%1”会写成 %2 元").arg(written, drawn)};
+    }
+    return {typed, {}};
+}
+
+QString priceReadingNote(QStringView fieldText, Page page)
+{
+    if (fieldText.trimmed().isEmpty()) {
+        return {};
+    }
+    const WrittenPrice written = readWrittenPrice(fieldText, page);
+    const QString drawn = drawnNumber(fieldText, page);
+    if (written.problem.isEmpty() && drawnNumber(written.typed, page) == drawn) {
+        return {};
+    }
+    const QStringView label = page == Page::Desktop ? kPriceLabel : kNotebookPriceLabel;
+    return QStringLiteral("%1：“%2”读作 %3 元").arg(label.toString(), fieldText.trimmed().toString(), drawn);
+}
