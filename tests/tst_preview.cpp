@@ -47,6 +47,7 @@ private Q_SLOTS:
     void paneShowsWhatPreviewWrites();
     void aBurstOfTypingEndsOnTheLastState();
     void overflowsAreSaidAndShrinkIsHonoured();
+    void aPriceReadOtherwiseIsSaid();
     void windowFitsASmallScreenAndRemembersThePane();
     void paneTakesNoFocusItDoesNotNeed();
 
@@ -226,6 +227,19 @@ void TestPreview::paneTakesNoFocusItDoesNotNeed()
     QVERIFY(reached.contains(m_window->previewPane()->shrinkBox()));
     QVERIFY(!reached.contains(m_window->previewPane()->picture()));
     QVERIFY(!reached.contains(m_window->previewPane()->problems()));
+}
+
+void TestPreview::aPriceReadOtherwiseIsSaid()
+{
+    PreviewPane* const pane = m_window->previewPane();
+    edit(rid::kNotebookPrice)->setText(QStringLiteral("5,299"));
+    waitForLatestFrame();
+    QCOMPARE(pane->problems()->text(), QStringLiteral("推荐价格：“5,299”读作 5 元"));
+    QVERIFY(!pane->picture()->frame().overflows.front().outline.isEmpty()); // the price band is framed
+    // Written as the page reads it: nothing to say, and the form keeps its own rule.
+    edit(rid::kNotebookPrice)->setText(QStringLiteral("5299.5"));
+    waitForLatestFrame();
+    QCOMPARE(pane->problems()->text(), QString());
 }
 
 QTEST_MAIN(TestPreview)

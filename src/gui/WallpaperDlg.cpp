@@ -260,7 +260,8 @@ void CWallpaperDlg::requestPreview()
     PreviewRequest request;
     request.serial = ++m_previewSerial;
     request.target = m_pane->picture()->targetSize();
-    if (currentPage() == Page::Desktop) {
+    const bool desktop = currentPage() == Page::Desktop;
+    if (desktop) {
         DesktopWallpaperInfo info;
         m_desktopPage.ReadForm(info);
         request.info = info;
@@ -268,6 +269,11 @@ void CWallpaperDlg::requestPreview()
         NotebookWallpaperInfo info;
         m_notebookPage.ReadForm(info);
         request.info = info;
+    }
+    WallpaperPage* const page = desktop ? static_cast<WallpaperPage*>(&m_desktopPage) : &m_notebookPage;
+    if (const auto* const price =
+            qobject_cast<QLineEdit*>(page->controlById(desktop ? rid::kDesktopPrice : rid::kNotebookPrice))) {
+        request.priceField = price->text();
     }
     m_livePreview->request(std::move(request));
 }

@@ -1,5 +1,8 @@
 #include "core/wallpaper/LivePreview.h"
 
+#include "core/wallpaper/FormLabels.h"
+#include "core/wallpaper/PriceReading.h"
+
 #include "core/imaging/EmbeddedImages.h"
 
 #include <utility>
@@ -58,14 +61,28 @@ PreviewFrame LivePreview::compose(const PreviewRequest& request, const Backgroun
     PreviewFrame frame;
     frame.serial = request.serial;
     QImage wallpaper;
+    QList<PlacedText> texts;
+    Page page = Page::Desktop;
     if (const auto* desktop = std::get_if<DesktopWallpaperInfo>(&request.info)) {
         wallpaper = composeDesktopWallpaper(*desktop, loader);
-        frame.overflows = textOverflows(desktopPlacedTexts(*desktop), desktop->shrinkToFit, wallpaper.size());
+        texts = desktopPlacedTexts(*desktop);
+        frame.overflows = textOverflows(texts, desktop->shrinkToFit, wallpaper.size());
     } else {
         NotebookWallpaperInfo notebook = std::get<NotebookWallpaperInfo>(request.info);
         wallpaper = composeNotebookWallpaper(notebook, loader);
-        frame.overflows =
-            textOverflows(notebookPlacedTexts(notebook), notebook.shrinkToFit, wallpaper.size());
+        texts = notebookPlacedTexts(notebook);
+        frame.overflows = textOverflows(texts, notebook.shrinkToFit, wallpaper.size());
+        page = Page::Notebook;
+    }
+    // A price drawn otherwise than it is typed is pointed at like a text that does not fit.
+    if (const QString note = priceReadingNote(request.priceField, page); !note.isEmpty()) {
+        const QStringView label = page == Page::Desktop ? kPriceLabel : kNotebookPriceLabel;
+        const auto price = std::find_if(texts.begin(), texts.end(),
+                                        [&](const PlacedText& text) { return text.field == label; });
+        const qsizetype colon = note.indexOf(QStringLiteral("："));
+        frame.overflows << TextOverflow{label.toString(),
+                                        price == texts.end() ? QRect() : price->outline.toAlignedRect(),
+                                        note.mid(colon + 1)};
     }
     if (wallpaper.isNull()) {
         frame.overflows.clear();

@@ -20,7 +20,8 @@
 struct PreviewRequest {
     quint64 serial = 0; // larger for later requests
     std::variant<DesktopWallpaperInfo, NotebookWallpaperInfo> info;
-    QSize target; // in device pixels; the aspect ratio is kept within it
+    QSize target;       // in device pixels; the aspect ratio is kept within it
+    QString priceField; // the price as typed, to say when the page reads it otherwise
 };
 
 // A composed preview: the wallpaper the form's Preview writes, scaled, and what does not fit.
