@@ -23,6 +23,7 @@ public:
         std::fprintf(stderr, "warning: %s\n", qPrintable(text));
     }
     bool askOkCancel(const QString&) override { return false; }
+    bool askGenerateAnyway(const QString&) override { return true; }
     void openInViewer(const QString&) override {}
     imaging::WallpaperOutcome applyWallpaper(const QString&) override { return {}; }
 };

@@ -85,6 +85,7 @@ public:
     bool wallpaperAnswer = false;
     bool wallpaperResult = true;
     QString wallpaperFailure;
+    bool generateAnywayAnswer = true;
 
     int saveDialogs = 0;
     QStringList replaceQuestions;
@@ -92,10 +93,12 @@ public:
     QStringList questions;
     QStringList opened;
     QStringList applied;
+    QStringList generateQuestions;
 
     int messageCount() const
     {
-        return static_cast<int>(replaceQuestions.size() + warnings.size() + questions.size());
+        return static_cast<int>(replaceQuestions.size() + warnings.size() + questions.size() +
+                                generateQuestions.size());
     }
 
     std::optional<imaging::SaveDialogAnswer> runSaveDialog() override
@@ -119,6 +122,11 @@ public:
     {
         applied << path;
         return {wallpaperResult, wallpaperFailure};
+    }
+    bool askGenerateAnyway(const QString& text) override
+    {
+        generateQuestions << text;
+        return generateAnywayAnswer;
     }
 };
 

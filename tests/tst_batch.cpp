@@ -117,6 +117,7 @@ private Q_SLOTS:
     void commandLineStatuses_data();
     void commandLineStatuses();
     void interruptFinishesTheFilesInFlight();
+    void shrinkDrawsAsTheWindowDoes();
     void ownBackgroundReplacesTheThemes();
 };
 
@@ -292,6 +293,17 @@ void TestBatch::headerNoticesAndTheCategoryFromIt()
     QCOMPARE(desktop.jobs[0].page, Page::Desktop);
     QCOMPARE(desktop.jobs[0].desktop.cpu, QString());
     QCOMPARE(desktop.jobs[0].desktop.themeRow, 0);
+
+    // Thousands of unknown columns: a few are named, the rest counted.
+    QStringList header{QStringLiteral("类别"), QStringLiteral("价格")};
+    for (int column = 1; column <= 3000; ++column) {
+        header << QStringLiteral("备注%1").arg(column);
+    }
+    const Plan wide = planBatch(sheetOf({header, {QStringLiteral("台式机"), QStringLiteral("4999")}}),
+                                imaging::FileType::Png);
+    QCOMPARE(wide.notices.size(), 1);
+    QVERIFY(wide.notices[0].startsWith(QStringLiteral("不认识的列，已忽略：“备注1”、“备注2”")));
+    QVERIFY(wide.notices[0].endsWith(QStringLiteral("“备注10” 等 3000 列。")));
 }
 
 void TestBatch::headerIsFound_data()
@@ -473,6 +485,9 @@ void TestBatch::fileNames_data()
     QTest::newRow("a device name from the product")
         << QString() << QStringLiteral("Aux") << QStringLiteral("Aux 510S.bmp");
     QTest::newRow("not a device name") << QStringLiteral("com0") << QString() << QStringLiteral("com0.bmp");
+    QTest::newRow("composed") << QStringLiteral("cafe\u0301") << QString() << QStringLiteral("caf\u00E9.bmp");
+    QTest::newRow("invisible and direction-changing characters")
+        << QStringLiteral("a\u200Bb\u202Egpj.exe") << QString() << QStringLiteral("abgpj.exe.bmp");
     QTest::newRow("characters Windows refuses")
         << QStringLiteral("a:b*?\"<>|\\c") << QString() << QStringLiteral("a_b_______c.bmp");
 }
@@ -508,6 +523,16 @@ void TestBatch::equalNamesAreMadeUnique()
     }
     QCOMPARE(names.mid(0, 3), (QStringList{QStringLiteral("A.png"), QStringLiteral("a (2).png"),
                                            QStringLiteral("A (3).png")}));
+    // Two spellings of one name are one name.
+    const Plan spellings =
+        planBatch(pricedSheetOf({{QStringLiteral("类别"), QStringLiteral("文件名")},
+                                 {QStringLiteral("台式机"), QStringLiteral("caf\u00E9")},
+                                 {QStringLiteral("台式机"), QStringLiteral("cafe\u0301")},
+                                 {QStringLiteral("台式机"), QStringLiteral("caf\u00E9 (2)")}}),
+                  imaging::FileType::Png);
+    QCOMPARE(spellings.jobs.size(), 3);
+    QCOMPARE(spellings.jobs[1].fileName, QStringLiteral("caf\u00E9 (2).png"));
+    QCOMPARE(spellings.jobs[2].fileName, QStringLiteral("caf\u00E9 (2) (2).png"));
     QVERIFY(names[3].startsWith(QStringLiteral("很长的名字")));
     QVERIFY(names[4].endsWith(QStringLiteral(" (2).png")));
     QVERIFY(names[3].chopped(4).startsWith(names[4].chopped(8)));
@@ -763,6 +788,39 @@ void TestBatch::interruptFinishesTheFilesInFlight()
                  qPrintable(name));
         QCOMPARE(QFileInfo(QDir(out).filePath(name)).size(), QFileInfo(QDir(out).filePath(made[0])).size());
         QVERIFY(said.contains(QStringLiteral("→ %1").arg(QDir(out).filePath(name))));
+    }
+}
+
+void TestBatch::shrinkDrawsAsTheWindowDoes()
+{
+    QTemporaryDir directory;
+    const QString cpu = QStringLiteral("英特尔 酷睿 i9-14900K 二十四核 三十二线程");
+    QVERIFY(writeText(
+        directory.filePath(QStringLiteral("sheet.csv")),
+        QStringLiteral("类别,型号,处理器,价格,文件名\n台式机,M1,%1,4999,long\n台式机,M2,i5,4999,short\n")
+            .arg(cpu)));
+    DesktopWallpaperInfo info;
+    info.themeIndex = 0;
+    info.productName = QStringLiteral(" M1");
+    info.cpu = cpu;
+    info.price = 4999;
+    for (const bool shrink : {false, true}) {
+        const QString out =
+            directory.filePath(shrink ? QStringLiteral("shrunk") : QStringLiteral("designed"));
+        QStringList arguments{directory.filePath(QStringLiteral("sheet.csv")), QStringLiteral("--out"), out};
+        if (shrink) {
+            arguments << QStringLiteral("--shrink");
+        }
+        const Run run = runProgram(arguments, directory.path());
+        QCOMPARE(run.status, 0); // a text that does not fit is said, and the row still made
+        // The file the window's Generate writes for the same values with the same choice.
+        info.shrinkToFit = shrink;
+        const QImage expected = composeDesktopWallpaper(info);
+        QCOMPARE(QImage(out + QStringLiteral("/long.png")).convertToFormat(expected.format()), expected);
+        const bool said = run.errors.contains(QStringLiteral("第 2 行，处理器：超出边框"));
+        QCOMPARE(said, !shrink);
+        QCOMPARE(run.errors.contains(QStringLiteral("生成 2 张壁纸（其中 1 张有放不下的文字）")), !shrink);
+        QVERIFY2(!run.errors.contains(QStringLiteral("QStandardPaths")), qPrintable(run.errors));
     }
 }
 

@@ -75,6 +75,16 @@ void whileModalsOpen(const std::function<bool(QWidget*)>& act)
     timer->start(10);
 }
 
+// The lines of a summary's list, none when it has no such list.
+QStringList linesOf(QWidget* summary, const QString& list)
+{
+    const auto* const edit = summary->findChild<QPlainTextEdit*>(list);
+    return edit != nullptr ? edit->toPlainText().split(QLatin1Char('\n')) : QStringList();
+}
+
+// Writes rows as a CSV file; false when it cannot.
+bool writeCsv(const QString& path, const QList<QStringList>& rows);
+
 QString csvOf(const QList<QStringList>& rows)
 {
     QString text;
@@ -83,6 +93,14 @@ QString csvOf(const QList<QStringList>& rows)
     }
     return text;
 }
+
+bool writeCsv(const QString& path, const QList<QStringList>& rows)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(csvOf(rows).toUtf8()) > 0;
+}
+
+const QString kSheets = QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/sheets/");
 
 } // namespace
 
@@ -97,7 +115,13 @@ private Q_SLOTS:
     void rowGivesTheFormsFile();
     void windowMakesASheetAndSumsUp();
     void cancelEndsAfterTheFilesInFlight();
+    void workbookSheetIsChosen_data();
+    void workbookSheetIsChosen();
+    void longTextsAreShrunkOrListed_data();
+    void longTextsAreShrunkOrListed();
     void templateIsExported();
+    void templateExportSaysWhyItFailed_data();
+    void templateExportSaysWhyItFailed();
 
 private:
     QTemporaryDir m_home;
@@ -250,6 +274,9 @@ void TestBatchWindow::windowMakesASheetAndSumsUp()
 
     QString summary;
     QStringList problems;
+    QStringList notices;
+    QStringList listNames;
+    bool overflowList = true;
     whileModalsOpen([&](QWidget* modal) {
         if (auto* const setup = qobject_cast<BatchSetupDialog*>(modal)) {
             setup->sheetEdit()->setText(sheet);
@@ -264,8 +291,11 @@ void TestBatchWindow::windowMakesASheetAndSumsUp()
         for (QLabel* const label : modal->findChildren<QLabel*>()) {
             summary += label->text();
         }
-        if (auto* const list = modal->findChild<QPlainTextEdit*>(QStringLiteral("problems"))) {
-            problems = list->toPlainText().split(QLatin1Char('\n'));
+        problems = linesOf(modal, QStringLiteral("problems"));
+        notices = linesOf(modal, QStringLiteral("notices"));
+        overflowList = modal->findChild<QPlainTextEdit*>(QStringLiteral("overflows")) != nullptr;
+        for (const QPlainTextEdit* const list : modal->findChildren<QPlainTextEdit*>()) {
+            listNames << list->accessibleName();
         }
         testing::buttonNamed(modal, QStringLiteral("打开文件夹"))->click();
         return true;
@@ -274,8 +304,11 @@ void TestBatchWindow::windowMakesASheetAndSumsUp()
 
     QVERIFY2(summary.contains(QStringLiteral("生成了 2 张壁纸")), qPrintable(summary));
     QVERIFY2(summary.contains(QStringLiteral("1 行没有生成")), qPrintable(summary));
-    QCOMPARE(problems, (QStringList{QStringLiteral("不认识的列，已忽略：“备注”。"),
-                                    QStringLiteral("第 4 行，壁纸：没有名为“桌面主题九”的壁纸")}));
+    // What the columns gave to note is not a row that failed.
+    QCOMPARE(problems, QStringList{QStringLiteral("第 4 行，壁纸：没有名为“桌面主题九”的壁纸")});
+    QCOMPARE(notices, QStringList{QStringLiteral("不认识的列，已忽略：“备注”。")});
+    QVERIFY(!overflowList); // every text fits
+    QCOMPARE(listNames, (QStringList{QStringLiteral("没有生成的行"), QStringLiteral("表格提示")}));
     QCOMPARE(m_services.opened, QStringList{out});
     QStringList made = QDir(out).entryList(QDir::Files);
     made.sort();
@@ -336,6 +369,144 @@ void TestBatchWindow::cancelEndsAfterTheFilesInFlight()
     }
 }
 
+void TestBatchWindow::workbookSheetIsChosen_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QStringList>("names"); // as the list offers them
+    QTest::addColumn<QString>("choice");    // empty: as the dialog opens
+    QTest::addColumn<QStringList>("made");
+    QTest::newRow("CSV: nothing to choose")
+        << kSheets + QStringLiteral("utf8.csv") << QStringList() << QString()
+        << QStringList{QStringLiteral("天逸 510S.png"), QStringLiteral("展示机 1.png")};
+    QTest::newRow("workbook: the first sheet unless told")
+        << kSheets + QStringLiteral("shop.xlsx")
+        << QStringList{QStringLiteral("台式机"), QStringLiteral("笔记本")} << QString()
+        << QStringList{QStringLiteral("天逸 510S.png"), QStringLiteral("展示机 1.png")};
+    QTest::newRow("workbook: the second sheet chosen")
+        << kSheets + QStringLiteral("shop.xlsx")
+        << QStringList{QStringLiteral("台式机"), QStringLiteral("笔记本")} << QStringLiteral("笔记本")
+        << QStringList{QStringLiteral("Murello 轻风 14.png")};
+}
+
+void TestBatchWindow::workbookSheetIsChosen()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QStringList, names);
+    QFETCH(QString, choice);
+    QFETCH(QStringList, made);
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("out"));
+    QStringList offered;
+    bool enabled = true;
+    whileModalsOpen([&](QWidget* modal) {
+        if (auto* const setup = qobject_cast<BatchSetupDialog*>(modal)) {
+            setup->sheetEdit()->setText(sheet);
+            setup->folderEdit()->setText(out);
+            setup->formatList()->setCurrentIndex(0);
+            QComboBox* const list = setup->sheetNameList();
+            for (int row = 0; row < list->count(); ++row) {
+                offered << list->itemText(row);
+            }
+            enabled = list->isEnabled();
+            if (!choice.isEmpty()) {
+                list->setCurrentIndex(list->findText(choice));
+            }
+            setup->accept();
+            return false;
+        }
+        if (qobject_cast<BatchProgressDialog*>(modal) != nullptr) {
+            return false;
+        }
+        modal->close();
+        return true;
+    });
+    m_window->batchButton()->click();
+
+    QCOMPARE(offered, names);
+    QCOMPARE(enabled, names.size() > 1);
+    QStringList files = QDir(out).entryList(QDir::Files);
+    files.sort();
+    made.sort();
+    QCOMPARE(files, made);
+}
+
+void TestBatchWindow::longTextsAreShrunkOrListed_data()
+{
+    QTest::addColumn<bool>("windowShrinks"); // the window's own choice
+    QTest::addColumn<bool>("ticked");        // the batch's box clicked
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("the window does not shrink") << false << false << true;
+    QTest::newRow("the window shrinks") << true << false << false;
+    QTest::newRow("shrunk for this batch only") << false << true << false;
+}
+
+void TestBatchWindow::longTextsAreShrunkOrListed()
+{
+    QFETCH(bool, windowShrinks);
+    QFETCH(bool, ticked);
+    QFETCH(bool, listed);
+    m_window->previewPane()->shrinkBox()->setChecked(windowShrinks);
+    QTemporaryDir folder;
+    // Row 3's CPU fits only shrunk; row 2's fits as it is.
+    const QString sheet = folder.filePath(QStringLiteral("sheet.csv"));
+    QVERIFY(writeCsv(sheet,
+                     {{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("推荐价格"),
+                       QStringLiteral("CPU"), QStringLiteral("文件名")},
+                      {QStringLiteral("笔记本"), QStringLiteral("2"), QStringLiteral("5299"),
+                       QStringLiteral("酷睿 i5"), QStringLiteral("a")},
+                      {QStringLiteral("笔记本"), QStringLiteral("2"), QStringLiteral("5299"),
+                       QStringLiteral("英特尔 酷睿 i9-14900K 二十四核 三十二线程"), QStringLiteral("b")}}));
+    const QString out = folder.filePath(QStringLiteral("out"));
+    bool startedAs = !windowShrinks;
+    QString summary;
+    QStringList overflows;
+    QString accessibleName;
+    whileModalsOpen([&](QWidget* modal) {
+        if (auto* const setup = qobject_cast<BatchSetupDialog*>(modal)) {
+            setup->sheetEdit()->setText(sheet);
+            setup->folderEdit()->setText(out);
+            startedAs = setup->shrinkBox()->isChecked();
+            if (ticked) {
+                setup->shrinkBox()->click();
+            }
+            setup->accept();
+            return false;
+        }
+        if (qobject_cast<BatchProgressDialog*>(modal) != nullptr) {
+            return false;
+        }
+        for (QLabel* const label : modal->findChildren<QLabel*>()) {
+            summary += label->text();
+        }
+        if (auto* const box = qobject_cast<QMessageBox*>(modal)) {
+            summary += box->text();
+        }
+        overflows = linesOf(modal, QStringLiteral("overflows"));
+        summary += linesOf(modal, QStringLiteral("problems")).join(QLatin1Char('\n'));
+        if (const auto* const list = modal->findChild<QPlainTextEdit*>(QStringLiteral("overflows"))) {
+            accessibleName = list->accessibleName();
+        }
+        modal->close();
+        return true;
+    });
+    m_window->batchButton()->click();
+
+    QCOMPARE(startedAs, windowShrinks);
+    QVERIFY2(summary.contains(QStringLiteral("生成了 2 张壁纸")), qPrintable(summary));
+    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 2); // made either way
+    QCOMPARE(summary.contains(QStringLiteral("1 行有放不下的文字（已生成）：")), listed);
+    if (listed) {
+        QCOMPARE(overflows.size(), 1);
+        QVERIFY2(overflows.front().startsWith(QStringLiteral("第 3 行，CPU：超出边框 ")),
+                 qPrintable(overflows.front()));
+        QCOMPARE(accessibleName, QStringLiteral("有放不下的文字的行"));
+    } else {
+        QVERIFY(overflows.isEmpty());
+    }
+    // The batch's box changes nothing in the window.
+    QCOMPARE(m_window->previewPane()->shrinkToFit(), windowShrinks);
+}
+
 void TestBatchWindow::templateIsExported()
 {
     QTemporaryDir folder;
@@ -360,6 +531,46 @@ void TestBatchWindow::templateIsExported()
     const batch::Plan plan = batch::planBatch(*reading.sheet, imaging::FileType::Png);
     QVERIFY(plan.problems.isEmpty() && plan.notices.isEmpty());
     QCOMPARE(plan.jobs.size(), 2);
+}
+
+void TestBatchWindow::templateExportSaysWhyItFailed_data()
+{
+    QTest::addColumn<QString>("folder"); // empty: one that is removed once chosen
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("removed folder") << QString()
+                                    << QStringLiteral("保存文件时出错，错误代码：10\n文件夹“%1”不存在");
+    QTest::newRow("no permission") << QStringLiteral("/proc/sys")
+                                   << QStringLiteral("保存文件时出错，错误代码：12\n没有权限写入“%1”");
+}
+
+void TestBatchWindow::templateExportSaysWhyItFailed()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, reason);
+    QTemporaryDir home;
+    const bool removed = folder.isEmpty();
+    if (removed) {
+        folder = home.filePath(QStringLiteral("U盘"));
+        QVERIFY(QDir().mkpath(folder));
+    }
+    QString said;
+    whileModalsOpen([&](QWidget* modal) {
+        if (auto* const dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialog->selectFile(QDir(folder).filePath(QStringLiteral("价目表.csv")));
+            if (removed) {
+                QDir(folder).removeRecursively(); // the stick pulled out before the save
+            }
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            return false;
+        }
+        said = qobject_cast<QMessageBox*>(modal)->text();
+        modal->close();
+        return true;
+    });
+    m_window->templateButton()->click();
+
+    QCOMPARE(said, reason.arg(folder));
+    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("价目表.csv"))));
 }
 
 QTEST_MAIN(TestBatchWindow)

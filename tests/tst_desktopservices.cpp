@@ -74,6 +74,8 @@ private Q_SLOTS:
     void warningHasTheCaptionAndNoOwner();
     void questionIsOkOrCancel_data();
     void questionIsOkOrCancel();
+    void generateAnywayDefaultsToGoingBack_data();
+    void generateAnywayDefaultsToGoingBack();
     void replaceQuestionDefaultsToNo();
     void saveDialogOffersTheThreeTypes();
     void saveDialogOpensWhereTheLastFileWent();
@@ -108,13 +110,14 @@ void TestDesktopServices::warningHasTheCaptionAndNoOwner()
         QVERIFY(box != nullptr);
         seen = true;
         QCOMPARE(box->windowTitle(), QStringLiteral("Murello"));
-        QCOMPARE(box->text(), QStringLiteral("保存文件时出错，错误代码：112"));
+        QCOMPARE(box->text(),
+                 QStringLiteral("保存文件时出错，错误代码：112\n磁盘已满，“/media/U盘/壁纸.png”没有保存"));
         QCOMPARE(box->icon(), QMessageBox::Warning);
         QCOMPARE(box->parentWidget(), nullptr);
         QCOMPARE(box->buttons().size(), 1);
         box->button(QMessageBox::Ok)->click();
     });
-    services.showWarning(imaging::saveErrorMessage(112));
+    services.showWarning(imaging::saveErrorMessage(112, QStringLiteral("/media/U盘/壁纸.png")));
     QVERIFY(seen);
 }
 
@@ -143,6 +146,49 @@ void TestDesktopServices::questionIsOkOrCancel()
         button->click();
     });
     QCOMPARE(services.askOkCancel(imaging::kSetWallpaperQuestion.toString()), result);
+}
+
+void TestDesktopServices::generateAnywayDefaultsToGoingBack_data()
+{
+    QTest::addColumn<QString>("answer"); // a button's text, or a key
+    QTest::addColumn<bool>("result");
+    QTest::newRow("仍然生成") << QStringLiteral("仍然生成") << true;
+    QTest::newRow("返回修改") << QStringLiteral("返回修改") << false;
+    QTest::newRow("Enter") << QStringLiteral("Enter") << false;
+    QTest::newRow("Esc") << QStringLiteral("Esc") << false;
+}
+
+void TestDesktopServices::generateAnywayDefaultsToGoingBack()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, result);
+    imaging::DesktopOutputServices services;
+    const QString question = imaging::overflowQuestion({QStringLiteral("CPU：超出边框 86 像素")});
+    bool seen = false;
+    whenModalOpens([&](QWidget* modal) {
+        auto* const box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box != nullptr);
+        seen = true;
+        QCOMPARE(box->windowTitle(), QStringLiteral("Murello"));
+        QCOMPARE(box->text(), question);
+        QCOMPARE(box->icon(), QMessageBox::Question);
+        QCOMPARE(box->parentWidget(), nullptr);
+        QCOMPARE(box->buttons().size(), 2);
+        QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()),
+                 buttonNamed(box, QStringLiteral("返回修改")));
+        if (answer == QLatin1String("Enter")) {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else if (answer == QLatin1String("Esc")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            QAbstractButton* const button = buttonNamed(box, answer);
+            QVERIFY(button != nullptr);
+            button->click();
+        }
+    });
+    QCOMPARE(services.askGenerateAnyway(question), result);
+    QVERIFY(seen);
+    QVERIFY2(question.contains(QStringLiteral("\nCPU：超出边框 86 像素\n")), qPrintable(question));
 }
 
 void TestDesktopServices::replaceQuestionDefaultsToNo()

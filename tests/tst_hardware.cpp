@@ -467,6 +467,28 @@ void TestHardware::commandLineNeedsNoDisplay()
     QVERIFY(wrong.waitForFinished(30000));
     QCOMPARE(wrong.exitCode(), 2);
     QVERIFY(QString::fromUtf8(wrong.readAllStandardError()).contains(QStringLiteral("--help")));
+
+    // Said for what it is; Qt's own notes stay off; the help names the program, not its path.
+    QProcess csvAlone;
+    csvAlone.setProcessEnvironment(environment);
+    csvAlone.start(binary, {QStringLiteral("--csv")});
+    QVERIFY(csvAlone.waitForFinished(30000));
+    QCOMPARE(csvAlone.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(csvAlone.readAllStandardError()),
+             QStringLiteral(
+                 "murello-wallpaper：--csv 要和 --hardware 一起用：murello-wallpaper --hardware --csv\n"));
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--help")},
+                                         QStringList{QStringLiteral("batch"), QStringLiteral("--help")}}) {
+        QProcess help;
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        help.setProcessEnvironment(environment);
+        help.start(binary, arguments);
+        QVERIFY(help.waitForFinished(30000));
+        const QString usage =
+            QString::fromUtf8(help.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(usage.startsWith(QStringLiteral("用法：murello-wallpaper ")), qPrintable(usage));
+        QCOMPARE(help.readAllStandardError(), QByteArray());
+    }
 }
 
 void TestHardware::fillingAPage_data()

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void wallpaperIsAppliedOnlyOnOk();
     void failedSaveIsReportedWithItsCode_data();
     void failedSaveIsReportedWithItsCode();
+    void saveErrorSaysWhatHappenedWhere_data();
+    void saveErrorSaysWhatHappenedWhere();
     void emptyDestinationMeansGenerate();
     void previewWritesPngAndOpensIt();
     void previewOpensNothingItDidNotWrite();
@@ -185,13 +187,17 @@ void TestOutputFlow::wallpaperIsAppliedOnlyOnOk()
 
 void TestOutputFlow::failedSaveIsReportedWithItsCode_data()
 {
+    // {folder} and {file} stand for the folder saved into and the file's full path.
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing folder") << QStringLiteral("missing")
-                                    << QStringLiteral("保存文件时出错，错误代码：10");
-    QTest::newRow("full disk") << QStringLiteral("full") << QStringLiteral("保存文件时出错，错误代码：112");
-    QTest::newRow("read-only") << QStringLiteral("readonly")
-                               << QStringLiteral("保存文件时出错，错误代码：12");
+    QTest::newRow("removed folder") << QStringLiteral("removed")
+                                    << QStringLiteral("保存文件时出错，错误代码：10\n文件夹“{folder}”不存在");
+    QTest::newRow("no permission") << QStringLiteral("procfs")
+                                   << QStringLiteral("保存文件时出错，错误代码：12\n没有权限写入“{folder}”");
+    QTest::newRow("full disk") << QStringLiteral("full")
+                               << QStringLiteral("保存文件时出错，错误代码：112\n磁盘已满，“{file}”没有保存");
+    QTest::newRow("read-only disk") << QStringLiteral("readonly")
+                                    << QStringLiteral("保存文件时出错，错误代码：12\n没有权限写入“{folder}”");
 }
 
 void TestOutputFlow::failedSaveIsReportedWithItsCode()
@@ -200,8 +206,15 @@ void TestOutputFlow::failedSaveIsReportedWithItsCode()
     QFETCH(QString, message);
     const QString mountPoint = m_dir->filePath(QStringLiteral("disk"));
     std::unique_ptr<testing::SmallFilesystem> disk;
-    QString folder = m_dir->filePath(QStringLiteral("gone"));
-    if (fault != QLatin1String("missing")) {
+    QString folder;
+    if (fault == QLatin1String("removed")) {
+        // Chosen in the save dialog, then taken away (a USB stick pulled out) before the save.
+        folder = m_dir->filePath(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir(folder).removeRecursively());
+    } else if (fault == QLatin1String("procfs")) {
+        folder = QStringLiteral("/proc/sys"); // refused even to root
+    } else {
         disk = std::make_unique<testing::SmallFilesystem>(mountPoint, 16 * 1024,
                                                           fault == QLatin1String("readonly"));
         if (!disk->isMounted()) {
@@ -209,14 +222,44 @@ void TestOutputFlow::failedSaveIsReportedWithItsCode()
         }
         folder = mountPoint;
     }
+    const QString file = QDir(folder).filePath(QStringLiteral("wall.bmp"));
     m_services.saveAnswer = SaveDialogAnswer{QDir(folder).filePath(QStringLiteral("wall")), 3};
     m_picture = testing::makePicture(400, 300, qRgb(1, 2, 3));
 
     QCOMPARE(output(), OutputResult::NotWritten);
+    message.replace(QStringLiteral("{folder}"), folder).replace(QStringLiteral("{file}"), file);
     QCOMPARE(m_services.warnings, QStringList{message});
     QVERIFY(m_services.questions.isEmpty());
-    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("wall.bmp"))));
-    QCOMPARE(saveErrorMessage(1804), QStringLiteral("保存文件时出错，错误代码：1804"));
+    QVERIFY(!QFileInfo::exists(file));
+}
+
+void TestOutputFlow::saveErrorSaysWhatHappenedWhere_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("second"); // the line after the code, if any
+    const QString path = QStringLiteral("/media/店里/壁纸/天逸.png");
+    QTest::newRow("folder missing") << int(SaveFolderMissing)
+                                    << QStringLiteral("文件夹“/media/店里/壁纸”不存在");
+    QTest::newRow("access denied") << int(SaveAccessDenied)
+                                   << QStringLiteral("没有权限写入“/media/店里/壁纸”");
+    QTest::newRow("disk full") << int(SaveDiskFull) << QStringLiteral("磁盘已满，“%1”没有保存").arg(path);
+    QTest::newRow("out of memory") << int(SaveOutOfMemory)
+                                   << QStringLiteral("内存不足，“%1”没有保存").arg(path);
+    QTest::newRow("system error") << int(SaveSystemError) << QStringLiteral("系统拒绝写入“%1”").arg(path);
+    QTest::newRow("ambiguous folder name")
+        << int(SaveUnrepresentableName)
+        << QStringLiteral("文件夹的名称不是 UTF-8 编码，有几个文件夹看起来同名，无法确定保存到哪一个。"
+                          "请换一个文件夹，或把它改名。");
+    QTest::newRow("no encoder") << int(SaveInvalidDataType) << QString();
+}
+
+void TestOutputFlow::saveErrorSaysWhatHappenedWhere()
+{
+    QFETCH(int, result);
+    QFETCH(QString, second);
+    const QString first = QStringLiteral("保存文件时出错，错误代码：") + QString::number(result);
+    QCOMPARE(saveErrorMessage(result, QStringLiteral("/media/店里/壁纸/天逸.png")),
+             second.isEmpty() ? first : first + QLatin1Char('\n') + second);
 }
 
 void TestOutputFlow::emptyDestinationMeansGenerate()

@@ -49,6 +49,9 @@ private Q_SLOTS:
     void overflowsAreSaidAndShrinkIsHonoured();
     void aPriceReadOtherwiseIsSaid();
     void windowFitsASmallScreenAndRemembersThePane();
+    void paneGrowsWithTheWindow();
+    void generateAsksOnlyWhereThePaneIsHidden_data();
+    void generateAsksOnlyWhereThePaneIsHidden();
     void paneTakesNoFocusItDoesNotNeed();
 
 private:
@@ -210,6 +213,97 @@ void TestPreview::windowFitsASmallScreenAndRemembersThePane()
     m_window->previewToggle()->click();
     QVERIFY(!m_window->previewPane()->isHidden());
     QCOMPARE(m_window->width(), withPane);
+}
+
+void TestPreview::paneGrowsWithTheWindow()
+{
+    PreviewPane* const pane = m_window->previewPane();
+    const QSize smallest = m_window->size();
+    QCOMPARE(m_window->minimumSize(), smallest);
+    const QRect pages = m_window->tabControl()->geometry();
+    const int margin = m_window->width() - 1 - pane->geometry().right();
+    const int below = m_window->height() - 1 - pane->geometry().bottom();
+    waitForLatestFrame();
+    const QSize before = pane->picture()->targetSize();
+    QCOMPARE(before.width(), pane->width() * pane->devicePixelRatioF());
+
+    // Maximised on a large screen: the pages stay, the pane takes the rest.
+    m_window->resize(1900, 1150);
+    QCOMPARE(m_window->size(), QSize(1900, 1150));
+    QCOMPARE(m_window->tabControl()->geometry(), pages);
+    QCOMPARE(pane->geometry().right(), 1900 - 1 - margin);
+    QCOMPARE(pane->geometry().bottom(), 1150 - 1 - below);
+    QTRY_VERIFY(pane->picture()->targetSize().height() > 2 * before.height());
+    const QSize target = pane->picture()->targetSize();
+    QVERIFY(target.width() > 2 * before.width());
+    waitForLatestFrame();
+    const PreviewFrame frame = pane->picture()->frame();
+    QCOMPARE(frame.picture.size(), frame.fullSize.scaled(target, Qt::KeepAspectRatio));
+    QVERIFY(frame.picture.width() > 2 * before.width());
+
+    // Wide and low: the picture keeps its shape in the height there is, the choice below it in view.
+    m_window->resize(2400, smallest.height());
+    QTRY_VERIFY(pane->picture()->targetSize().width() > target.width());
+    waitForLatestFrame();
+    QVERIFY(pane->shrinkBox()->geometry().bottom() < pane->height());
+    const PreviewFrame low = pane->picture()->frame();
+    QCOMPARE(low.picture.size(), low.fullSize.scaled(pane->picture()->targetSize(), Qt::KeepAspectRatio));
+
+    // Without the pane the window is fixed, as it always was; with it again, as small as it can be.
+    m_window->previewToggle()->click();
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    QVERIFY(m_window->width() < smallest.width());
+    m_window->previewToggle()->click();
+    QCOMPARE(m_window->size(), smallest);
+    QCOMPARE(m_window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QTRY_COMPARE(pane->picture()->targetSize(), before);
+}
+
+void TestPreview::generateAsksOnlyWhereThePaneIsHidden_data()
+{
+    QTest::addColumn<bool>("paneShown");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("answer"); // 仍然生成
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("written");
+    const QString longCpu = QStringLiteral("英特尔 酷睿 i9-14900K 二十四核 三十二线程 最高 6.0GHz");
+    QTest::newRow("pane shown: the lines are in view")
+        << true << rid::kNotebookCpu << longCpu << false << false << true;
+    QTest::newRow("pane hidden, back to the form")
+        << false << rid::kNotebookCpu << longCpu << false << true << false;
+    QTest::newRow("pane hidden, generated anyway")
+        << false << rid::kNotebookCpu << longCpu << true << true << true;
+    QTest::newRow("pane hidden, a price read otherwise")
+        << false << rid::kNotebookPrice << QStringLiteral("5,299") << false << true << false;
+    QTest::newRow("pane hidden, everything fits")
+        << false << rid::kNotebookCpu << QStringLiteral("酷睿 i5") << false << false << true;
+}
+
+void TestPreview::generateAsksOnlyWhereThePaneIsHidden()
+{
+    QFETCH(bool, paneShown);
+    QFETCH(int, id);
+    QFETCH(QString, text);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, written);
+    edit(id)->setText(text);
+    waitForLatestFrame();
+    const QString paneLines = m_window->previewPane()->problems()->text();
+    m_window->setPreviewShown(paneShown);
+
+    QTemporaryDir saves;
+    m_services.saveAnswer = imaging::SaveDialogAnswer{saves.filePath(QStringLiteral("wall")), 1};
+    m_services.generateAnywayAnswer = answer;
+    qobject_cast<QPushButton*>(m_window->notebookPage().controlById(rid::kNotebookGenerate))->click();
+
+    // The very lines the pane would have shown.
+    const QStringList questions =
+        asked ? QStringList{imaging::overflowQuestion(paneLines.split(QLatin1Char('\n')))} : QStringList();
+    QCOMPARE(m_services.generateQuestions, questions);
+    QCOMPARE(m_services.saveDialogs, written ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(saves.filePath(QStringLiteral("wall.png"))), written);
 }
 
 void TestPreview::paneTakesNoFocusItDoesNotNeed()

@@ -5,6 +5,7 @@
 #include "core/sheet/Sheet.h"
 #include "core/sheet/Xlsx.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace platform;
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void whatCannotBeReadIsSaid_data();
     void whatCannotBeReadIsSaid();
     void formulasAndDates();
+    void emptyCellsAndLinesTakeNoRoom();
+    void tooManyRowsAreRefused();
 };
 
 void TestSpreadsheet::sameRowsWhateverTheFormat_data()
@@ -107,6 +110,10 @@ void TestSpreadsheet::whatCannotBeReadIsSaid_data()
     QTest::newRow("empty") << QStringLiteral("empty.csv") << QStringLiteral("没有标题行");
     QTest::newRow("a picture called .csv") << QStringLiteral("picture.csv") << QStringLiteral("不是表格文件");
     QTest::newRow("truncated workbook") << QStringLiteral("truncated.xlsx") << QStringLiteral("可能已损坏");
+    QTest::newRow("a row number past any sheet")
+        << QStringLiteral("row-number-overflow.xlsx") << QStringLiteral("可能已损坏");
+    QTest::newRow("texts in the last column Excel has")
+        << QStringLiteral("far-column.xlsx") << QStringLiteral("最多读 100000 行、1024 列");
 }
 
 void TestSpreadsheet::whatCannotBeReadIsSaid()
@@ -144,6 +151,46 @@ void TestSpreadsheet::formulasAndDates()
     QCOMPARE(row(*saved.sheet, 9).cells.value(7), QStringLiteral("12999.99"));
     QCOMPARE(sheetNames(kFixtures + QStringLiteral("price-list.xlsx")),
              (QStringList{QStringLiteral("价目表"), QStringLiteral("说明")}));
+}
+
+void TestSpreadsheet::emptyCellsAndLinesTakeNoRoom()
+{
+    // Formatted empty cells out to column XFD are not kept as cells.
+    const SheetReading styled = readSheet(kFixtures + QStringLiteral("styled-far-column.xlsx"));
+    QVERIFY2(styled.sheet, qPrintable(styled.error));
+    QCOMPARE(styled.sheet->rows.size(), 3);
+    QCOMPARE(styled.sheet->rows[0].cells, (QStringList{QStringLiteral("台式机"), QStringLiteral("4999")}));
+    // A million blank lines before the rows: passed over, and the rows keep their numbers.
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("blank.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("类别,价格\n") + QByteArray(1000000, '\n') + QByteArray("台式机,4999\n"));
+    file.close();
+    const SheetReading blank = readSheet(path);
+    QVERIFY2(blank.sheet, qPrintable(blank.error));
+    QCOMPARE(blank.sheet->rows.size(), 1);
+    QCOMPARE(blank.sheet->rows[0].number, 1000002);
+}
+
+void TestSpreadsheet::tooManyRowsAreRefused()
+{
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("long.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("类别,价格\n");
+    for (int row = 1; row < kMaxSheetRows; ++row) {
+        file.write("台式机,4999\n");
+    }
+    file.close();
+    QVERIFY(readSheet(path).sheet); // the header and 99,999 rows
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("台式机,4999\n");
+    file.close();
+    const SheetReading reading = readSheet(path);
+    QVERIFY(!reading.sheet);
+    QCOMPARE(reading.error, QStringLiteral("“long.csv”太大：价目表最多读 100000 行、1024 列"));
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheet)

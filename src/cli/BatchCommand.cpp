@@ -68,6 +68,10 @@ public:
             problem(outcome.problem);
             return;
         }
+        // Made all the same, as the window's Generate would: said so that staff can shorten it.
+        for (const QString& line : outcome.overflows) {
+            problem(line);
+        }
         if (m_terminal) {
             drawBar();
         } else {
@@ -140,6 +144,9 @@ struct BatchOptions {
         QStringLiteral("同时生成几张（默认：处理器核数，%1）。").arg(QThread::idealThreadCount()),
         QStringLiteral("数量")};
     QCommandLineOption overwrite{QStringLiteral("overwrite"), QStringLiteral("替换文件夹里已有的同名文件。")};
+    QCommandLineOption shrink{QStringLiteral("shrink"),
+                              QStringLiteral("放不下的文字缩小到放得下为止（最小到原来的 60%），"
+                                             "和窗口里勾选“自动缩小超长文字”时一样。")};
     QCommandLineOption sheet{QStringLiteral("sheet"), QStringLiteral("读 Excel 工作簿里这个名称的工作表。"),
                              QStringLiteral("工作表")};
     QCommandLineOption background{
@@ -159,13 +166,17 @@ struct BatchOptions {
             "按表格生成壁纸：表格的每一行是一张壁纸，不需要图形界面。\n"
             "\n"
             "表格是 Excel 工作簿（.xlsx，读第一个工作表，或 --sheet 指定的）或 CSV 文本（UTF-8、UTF-16 或\n"
-            "GB18030 编码，逗号或制表符分隔）。第一行是标题，列名用窗口里的栏目名称，顺序随意：\n"
+            "GB18030 编码，逗号或制表符分隔）。标题行是前 10 "
+            "行里第一个写着两个以上栏目名称的行（上面的表头跳过），\n"
+            "列名用窗口里的栏目名称（可以带单位，如“价格(元)”），顺序随意：\n"
             "  类别      台式机 或 笔记本（也可以写窗口上标签页的名称）\n"
             "  台式机：  系列 型号 处理器 内存 硬盘 显卡 操作系统 网卡 显示器 价格 壁纸\n"
             "  笔记本：  型号 产品名称 推荐价格 CPU 显示器 显卡 硬盘 内存 操作系统 壁纸\n"
             "  文件名    可不填：不填时用产品名称\n"
             "壁纸写列表里的名称或序号（从 1 起），不填时用第一个；笔记本的型号写型号列表里的名称或序号。\n"
             "每一行按窗口里同样的规则处理，生成的文件与在窗口里填写同样内容所生成的完全相同。\n"
+            "价格只照单元格写的数字画（可以带千位分隔符、¥ 或“元”）；画出来会和单元格不一样的价格\n"
+            "（如“面议”、台式机的小数、公式没有结果），那一行不生成，并说明原因。\n"
             "已有的文件不会被替换，除非加 --overwrite。\n"
             "\n"
             "退出状态：0 全部生成；1 有的行没有生成；2 表格读不出来或用法不对。\n"
@@ -176,7 +187,7 @@ struct BatchOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("要读取的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({help, out, format, jobs, overwrite, sheet, background, templateKind});
+        parser.addOptions({help, out, format, jobs, overwrite, shrink, sheet, background, templateKind});
     }
 };
 
@@ -246,6 +257,7 @@ std::variant<RunRequest, int> runRequest(const QCommandLineParser& parser, const
     request.options.folder = parser.value(options.out);
     request.options.format = *fileType;
     request.options.overwrite = parser.isSet(options.overwrite);
+    request.options.shrinkToFit = parser.isSet(options.shrink);
     return request;
 }
 
@@ -284,6 +296,9 @@ int runSheet(RunRequest request)
 
     const batch::Totals totals = batch::totalsOf(plan, run);
     QString result = QStringLiteral("生成 %1 张壁纸").arg(totals.made);
+    if (totals.overflowed > 0) {
+        result += QStringLiteral("（其中 %1 张有放不下的文字）").arg(totals.overflowed);
+    }
     if (totals.failed > 0) {
         result += QStringLiteral("，%1 行没有生成").arg(totals.failed);
     }
@@ -309,7 +324,7 @@ int runBatchCommand(const QStringList& arguments)
         return usageError(parser.errorText());
     }
     if (parser.isSet(options.help)) {
-        print(stdout, parser.helpText());
+        print(stdout, cli::helpText(parser.helpText(), QStringLiteral("murello-wallpaper batch")));
         return 0;
     }
     if (parser.isSet(options.templateKind)) {

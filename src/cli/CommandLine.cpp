@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTranslator>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -54,6 +55,11 @@ std::optional<int> runCommandLine(int argc, char* argv[])
     }
     // The batch draws texts, which needs a GUI application; on the offscreen platform it needs no
     // display, over SSH or in a container as well as on the desktop.
+    cli::keepQtNotesOffTheOutput();
+    // A reader that goes away ("… | head") stops the printing, not the work; a file past the size
+    // limit fails its row instead of ending the run.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     const bool batch = std::string_view(argv[1]) == "batch";
     std::unique_ptr<QCoreApplication> application;
     if (batch) {
@@ -104,15 +110,20 @@ std::optional<int> runCommandLine(int argc, char* argv[])
         return 2;
     }
     if (parser.isSet(help)) {
-        print(stdout, parser.helpText());
+        print(stdout, cli::helpText(parser.helpText(), QStringLiteral("murello-wallpaper")));
         return 0;
     }
     if (parser.isSet(version)) {
         print(stdout, QStringLiteral("murello-wallpaper %1\n").arg(QCoreApplication::applicationVersion()));
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty() || (parser.isSet(csv) && !parser.isSet(hardware)) ||
-        !parser.isSet(hardware)) {
+    if (parser.isSet(csv) && !parser.isSet(hardware)) {
+        print(stderr,
+              QStringLiteral(
+                  "murello-wallpaper：--csv 要和 --hardware 一起用：murello-wallpaper --hardware --csv\n"));
+        return 2;
+    }
+    if (!parser.positionalArguments().isEmpty() || !parser.isSet(hardware)) {
         print(stderr, QStringLiteral("murello-wallpaper：不认识的用法。请用 --help 查看用法。\n"));
         return 2;
     }

@@ -3,7 +3,9 @@
 #include "core/batch/Preparation.h"
 #include "core/batch/TemplateSheet.h"
 #include "core/imaging/ImageExport.h"
+#include "core/sheet/Sheet.h"
 #include "core/system/ProgramSettings.h"
+#include "gui/PreviewPane.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,9 +24,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QtMath>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -56,10 +62,20 @@ QWidget* withBrowseButton(QLineEdit* edit, const std::function<void()>& browse, 
     return row;
 }
 
-// What a run made and what it could not, with the folder one click away.
+// A list in the summary: its heading, and its lines to read and copy.
+struct SummaryList {
+    QString heading;
+    QStringList lines;
+    QString objectName;
+    QString accessibleName;
+};
+
+// What a run made and what it could not, with the folder one click away. The rows not made, the
+// rows made with a text that does not fit and what the sheet's columns gave to note each have a
+// list of their own.
 class BatchSummaryDialog : public QDialog {
 public:
-    BatchSummaryDialog(const QString& text, const QStringList& problems, QWidget* parent,
+    BatchSummaryDialog(const QString& text, const QList<SummaryList>& lists, QWidget* parent,
                        const std::function<void()>& openFolder)
         : QDialog(parent)
     {
@@ -69,12 +85,37 @@ public:
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(label);
-        if (!problems.isEmpty()) {
-            auto* const list = new QPlainTextEdit(problems.join(QLatin1Char('\n')), this);
+        for (const SummaryList& part : lists) {
+            if (part.lines.isEmpty()) {
+                continue;
+            }
+            auto* const heading = new QLabel(part.heading, this);
+            heading->setWordWrap(true);
+            auto* const list = new QPlainTextEdit(part.lines.join(QLatin1Char('\n')), this);
             list->setReadOnly(true);
-            list->setObjectName(QStringLiteral("problems"));
-            list->setAccessibleName(QStringLiteral("没有生成的行"));
-            list->setMinimumSize(520, 160);
+            list->setObjectName(part.objectName);
+            list->setAccessibleName(part.accessibleName);
+            heading->setBuddy(list);
+            // As tall as its lines, up to seven; a longer list scrolls, or grows with the dialog. A
+            // line is as tall as the fonts its characters come from make it, Chinese ones taller.
+            qreal lineHeight = list->fontMetrics().lineSpacing();
+            for (const QString& line : part.lines.mid(0, 7)) {
+                QTextLayout measure(line, list->font());
+                measure.beginLayout();
+                QTextLine laidOut = measure.createLine();
+                laidOut.setLineWidth(1e6); // one line, as the list shows it
+                lineHeight = std::max(lineHeight, laidOut.height());
+                measure.endLayout();
+            }
+            const int lines = static_cast<int>(part.lines.size());
+            const int height =
+                qCeil(std::clamp(lines, 2, 7) * lineHeight + 2 * list->document()->documentMargin()) +
+                2 * list->frameWidth() + 2;
+            list->setMinimumSize(520, height);
+            if (lines <= 7) {
+                list->setMaximumHeight(height);
+            }
+            layout->addWidget(heading);
             layout->addWidget(list);
         }
         auto* const buttons = new QDialogButtonBox(this);
@@ -100,7 +141,7 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
     const QSettings settings = platform::programSettings();
     auto* const layout = new QVBoxLayout(this);
     auto* const intro =
-        new QLabel(QStringLiteral("按表格的每一行生成一张壁纸。表格的第一行是标题，列名用窗口里的栏目名称；"
+        new QLabel(QStringLiteral("按表格的每一行生成一张壁纸。表格的标题行用窗口里的栏目名称作列名（上面可以有表头）；"
                                   "可以先用“导出表格模板…”得到一份，用 Excel 或 WPS 填写。"),
                    this);
     intro->setWordWrap(true);
@@ -127,6 +168,11 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
     if (sheetLabel != nullptr) {
         sheetLabel->setBuddy(m_sheet);
     }
+
+    m_sheetName = new QComboBox(this);
+    m_sheetName->setPlaceholderText(QStringLiteral("Excel 工作簿有几张工作表时在这里选择"));
+    m_sheetName->setToolTip(QStringLiteral("按工作簿里的哪一张工作表生成壁纸；CSV 文件只有一张表，不用选。"));
+    form->addRow(QStringLiteral("工作表(&W)："), m_sheetName);
 
     const QString folder = settings.value(QLatin1String(kFolderKey)).toString();
     m_folder = new QLineEdit(
@@ -157,6 +203,12 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
 
     m_overwrite = new QCheckBox(QStringLiteral("替换文件夹里已有的同名文件(&R)"), this);
     layout->addWidget(m_overwrite);
+    // The window's choice to start with; changed here, it holds for this run only.
+    m_shrink = new QCheckBox(QStringLiteral("自动缩小超长文字(&A)"), this);
+    m_shrink->setToolTip(QStringLiteral("超出边框的文字缩小到放得下为止（最小到原来的 60%）。"
+                                        "开始时和窗口里“自动缩小超长文字”的选择一样。"));
+    m_shrink->setChecked(settings.value(QLatin1String(kShrinkToFitKey), false).toBool());
+    layout->addWidget(m_shrink);
 
     auto* const buttons = new QDialogButtonBox(this);
     m_start = buttons->addButton(QStringLiteral("开始生成"), QDialogButtonBox::AcceptRole);
@@ -166,7 +218,9 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     connect(m_sheet, &QLineEdit::textChanged, this, &BatchSetupDialog::updateStart);
+    connect(m_sheet, &QLineEdit::textChanged, this, &BatchSetupDialog::listSheetNames);
     connect(m_folder, &QLineEdit::textChanged, this, &BatchSetupDialog::updateStart);
+    listSheetNames();
     updateStart();
     setMinimumWidth(560);
 }
@@ -174,6 +228,22 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
 QString BatchSetupDialog::sheetPath() const
 {
     return QDir::fromNativeSeparators(m_sheet->text().trimmed());
+}
+
+QString BatchSetupDialog::sheetName() const
+{
+    return m_sheetName->isEnabled() ? m_sheetName->currentText() : QString();
+}
+
+void BatchSetupDialog::listSheetNames()
+{
+    // A text file or a file not there yet has no sheets to choose from; one sheet, nothing to choose.
+    const QString path = sheetPath();
+    const QStringList names = QFileInfo(path).isFile() ? platform::sheetNames(path) : QStringList();
+    m_sheetName->clear();
+    m_sheetName->addItems(names);
+    m_sheetName->setCurrentIndex(names.isEmpty() ? -1 : 0);
+    m_sheetName->setEnabled(names.size() > 1);
 }
 
 QString BatchSetupDialog::folder() const
@@ -189,6 +259,11 @@ imaging::FileType BatchSetupDialog::format() const
 bool BatchSetupDialog::overwrite() const
 {
     return m_overwrite->isChecked();
+}
+
+bool BatchSetupDialog::shrinkToFit() const
+{
+    return m_shrink->isChecked();
 }
 
 void BatchSetupDialog::updateStart()
@@ -267,7 +342,7 @@ void BatchCommands::run(QWidget* parent)
     }
     const QString folder = setup.folder();
     const batch::Preparation prepared =
-        batch::prepareBatch(setup.sheetPath(), QString(), folder, setup.format());
+        batch::prepareBatch(setup.sheetPath(), setup.sheetName(), folder, setup.format());
     if (!prepared.ready()) {
         QMessageBox::warning(parent, kCaption, prepared.error);
         return;
@@ -278,6 +353,7 @@ void BatchCommands::run(QWidget* parent)
     options.folder = folder;
     options.format = setup.format();
     options.overwrite = setup.overwrite();
+    options.shrinkToFit = setup.shrinkToFit();
     options.jobs = QThread::idealThreadCount();
     BatchProgressDialog progress(static_cast<int>(plan.jobs.size()), parent);
     progress.setWindowModality(Qt::ApplicationModal);
@@ -303,17 +379,20 @@ void BatchCommands::run(QWidget* parent)
     const batch::Totals totals = batch::totalsOf(plan, run);
     const QString shownFolder = QDir::toNativeSeparators(QDir(folder).absolutePath());
     QString text = QStringLiteral("生成了 %1 张壁纸，保存在 %2。").arg(totals.made).arg(shownFolder);
-    if (totals.failed > 0) {
-        text += QStringLiteral("\n%1 行没有生成：").arg(totals.failed);
-    }
     if (totals.notStarted > 0) {
         text += QStringLiteral("\n已取消，还有 %1 行没有生成。").arg(totals.notStarted);
     }
     if (totals.existed > 0) {
         text += QStringLiteral("\n已有的文件没有替换；要替换，请勾选“替换文件夹里已有的同名文件”。");
     }
-    BatchSummaryDialog done(text, plan.notices + totals.problems, parent,
-                            [this, folder] { m_services.openInViewer(folder); });
+    const QList<SummaryList> lists{
+        {QStringLiteral("%1 行没有生成：").arg(totals.failed), totals.problems, QStringLiteral("problems"),
+         QStringLiteral("没有生成的行")},
+        {QStringLiteral("%1 行有放不下的文字（已生成）：").arg(totals.overflowed), totals.overflows,
+         QStringLiteral("overflows"), QStringLiteral("有放不下的文字的行")},
+        {QStringLiteral("表格提示："), plan.notices, QStringLiteral("notices"), QStringLiteral("表格提示")},
+    };
+    BatchSummaryDialog done(text, lists, parent, [this, folder] { m_services.openInViewer(folder); });
     done.exec();
 }
 
@@ -336,7 +415,7 @@ void BatchCommands::exportTemplate(QWidget* parent)
     settings.setValue(QLatin1String(kTemplateFolderKey), QFileInfo(path).absolutePath());
     const int result = imaging::writeFileAtomically(path, batch::templateSheet(std::nullopt).toUtf8());
     if (result != imaging::SaveOk) {
-        QMessageBox::warning(parent, kCaption, imaging::saveErrorMessage(result));
+        QMessageBox::warning(parent, kCaption, imaging::saveErrorMessage(result, path));
         return;
     }
     QMessageBox::information(parent, kCaption,

@@ -16,31 +16,40 @@ class QProgressBar;
 class QPushButton;
 class QWidget;
 
-// "批量生成…": asks for the sheet, the folder and the file type.
+// "批量生成…": asks for the sheet (and the workbook's sheet to read), the folder, the file type
+// and whether long texts are shrunk.
 class BatchSetupDialog : public QDialog {
     Q_OBJECT
 public:
     explicit BatchSetupDialog(QWidget* parent);
 
     QString sheetPath() const;
+    // The workbook's sheet chosen; empty for a CSV file or a workbook of one sheet.
+    QString sheetName() const;
     QString folder() const;
     imaging::FileType format() const;
     bool overwrite() const;
+    bool shrinkToFit() const;
 
     QLineEdit* sheetEdit() const { return m_sheet; }
+    QComboBox* sheetNameList() const { return m_sheetName; }
     QLineEdit* folderEdit() const { return m_folder; }
     QComboBox* formatList() const { return m_format; }
     QCheckBox* overwriteBox() const { return m_overwrite; }
+    QCheckBox* shrinkBox() const { return m_shrink; }
 
     void accept() override;
 
 private:
     void updateStart();
+    void listSheetNames();
 
     QLineEdit* m_sheet = nullptr;
+    QComboBox* m_sheetName = nullptr;
     QLineEdit* m_folder = nullptr;
     QComboBox* m_format = nullptr;
     QCheckBox* m_overwrite = nullptr;
+    QCheckBox* m_shrink = nullptr;
     QPushButton* m_start = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -77,6 +78,18 @@ bool DesktopOutputServices::askOkCancel(const QString& text)
                     QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
+}
+
+bool DesktopOutputServices::askGenerateAnyway(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, kMessageCaption.toString(), text);
+    QPushButton* const generate = box.addButton(kGenerateAnywayButton.toString(), QMessageBox::AcceptRole);
+    QPushButton* const back = box.addButton(kBackToFormButton.toString(), QMessageBox::RejectRole);
+    // Enter and Esc both go back: a price card with cut-off text is not made by accident.
+    box.setDefaultButton(back);
+    box.setEscapeButton(back);
+    box.exec();
+    return box.clickedButton() == generate;
 }
 
 void DesktopOutputServices::openInViewer(const QString& path)

@@ -24,6 +24,7 @@ public:
     bool confirmReplace(const QString& path) override;
     void showWarning(const QString& text) override;
     bool askOkCancel(const QString& text) override;
+    bool askGenerateAnyway(const QString& text) override;
     void openInViewer(const QString& path) override;
     // Runs on a thread of its own while the window goes on painting and answering the desktop,
     // with a busy cursor; keys and clicks wait until it is done.

@@ -7,30 +7,19 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr auto kShrinkKey = "preview/shrinkToFit";
-
-} // namespace
+#include <algorithm>
 
 PreviewPicture::PreviewPicture(QWidget* parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); // the pane sets the height
     setAccessibleName(QStringLiteral("壁纸预览"));
 }
 
 QSize PreviewPicture::sizeHint() const
 {
     return {400, 250}; // a 1920 x 1200 wallpaper at its largest; 1920 x 1080 leaves a band
-}
-
-int PreviewPicture::heightForWidth(int width) const
-{
-    return width * 10 / 16;
 }
 
 QSize PreviewPicture::targetSize() const
@@ -82,6 +71,12 @@ void PreviewPicture::paintEvent(QPaintEvent*)
     }
 }
 
+void PreviewPicture::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Q_EMIT resized();
+}
+
 PreviewPane::PreviewPane(QWidget* parent)
     : QWidget(parent)
 {
@@ -101,11 +96,12 @@ PreviewPane::PreviewPane(QWidget* parent)
     m_shrink = new QCheckBox(QStringLiteral("自动缩小超长文字(&S)"), this);
     m_shrink->setToolTip(QStringLiteral("超出边框的文字缩小到放得下为止（最小到原来的 60%），"
                                         "预览和生成的壁纸都这样画。"));
-    m_shrink->setChecked(platform::programSettings().value(QLatin1String(kShrinkKey), false).toBool());
+    m_shrink->setChecked(platform::programSettings().value(QLatin1String(kShrinkToFitKey), false).toBool());
     layout->addWidget(m_shrink);
     layout->addStretch(1);
+    connect(m_picture, &PreviewPicture::resized, this, &PreviewPane::pictureResized);
     connect(m_shrink, &QCheckBox::toggled, this, [this](bool shrink) {
-        platform::programSettings().setValue(QLatin1String(kShrinkKey), shrink);
+        platform::programSettings().setValue(QLatin1String(kShrinkToFitKey), shrink);
         Q_EMIT shrinkToFitChanged(shrink);
     });
 }
@@ -125,7 +121,11 @@ void PreviewPane::showFrame(const PreviewFrame& frame)
     for (const TextOverflow& overflow : frame.overflows) {
         lines << overflow.line();
     }
-    m_problems->setText(lines.join(QLatin1Char('\n')));
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (text != m_problems->text()) {
+        m_problems->setText(text);
+        fitPicture();
+    }
     // Screen readers hear what the red frames show.
     const QString description =
         lines.isEmpty() ? QStringLiteral("所有文字都在边框内。") : lines.join(QStringLiteral("；"));
@@ -137,5 +137,14 @@ void PreviewPane::showFrame(const PreviewFrame& frame)
 void PreviewPane::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    Q_EMIT pictureResized();
+    fitPicture();
+}
+
+void PreviewPane::fitPicture()
+{
+    // The lines and the choice stay in view below the picture, however wide and low the pane.
+    const int spacing = std::max(0, layout()->spacing());
+    const int lines = m_problems->text().isEmpty() ? 0 : std::max(0, m_problems->heightForWidth(width()));
+    const int below = lines + m_shrink->sizeHint().height() + 2 * spacing;
+    m_picture->setFixedHeight(std::clamp(height() - below, 0, width() * 10 / 16));
 }

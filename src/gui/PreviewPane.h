@@ -7,6 +7,9 @@
 class QCheckBox;
 class QLabel;
 
+// Where the window keeps "自动缩小超长文字"; the batch starts from the same choice.
+inline constexpr auto kShrinkToFitKey = "preview/shrinkToFit";
+
 // The picture of the live preview, scaled into the widget with its aspect ratio kept, and a red
 // frame round each box whose text does not fit. It takes no focus.
 class PreviewPicture : public QWidget {
@@ -22,11 +25,13 @@ public:
     QRectF mapFromWallpaper(const QRectF& box) const;
 
     QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
+
+Q_SIGNALS:
+    void resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QRectF pictureArea() const;
@@ -35,7 +40,8 @@ private:
 };
 
 // The preview pane at the right of the main window: the picture, a line per text that does not fit
-// in the form's own words, and the choice to shrink such texts.
+// in the form's own words, and the choice to shrink such texts. The picture is as wide as the pane
+// and as tall as a 16:10 wallpaper at that width, or as the room above the lines leaves.
 class PreviewPane : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +66,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitPicture();
+
     PreviewPicture* m_picture = nullptr;
     QLabel* m_problems = nullptr;
     QCheckBox* m_shrink = nullptr;

@@ -21,6 +21,7 @@
 
 CWallpaperDlg::CWallpaperDlg(imaging::OutputServices& services)
     : TemplateDialog(resources::mainDialogTemplate())
+    , m_services(services)
     , m_desktopPage(services)
     , m_notebookPage(services)
     , m_hIcon(resources::appIcon())
@@ -183,16 +184,21 @@ void CWallpaperDlg::setUpPreview(int stripRight, int stripHeight)
     const int margin = m_tab->x();
     const QRect pages(m_tab->x(), m_tab->y() + kPageTopOffset, m_tab->width(),
                       m_tab->height() - kPageTopOffset);
-    m_pane->setGeometry(pages.right() + 1 + 2 * margin, pages.top(), kPreviewWidth, pages.height());
+    m_paneArea = QRect(pages.right() + 1 + 2 * margin, pages.top(), kPreviewWidth, pages.height());
+    m_pane->setGeometry(m_paneArea);
     m_sizeWithoutPane = size();
-    m_sizeWithPane = QSize(m_pane->geometry().right() + 1 + margin, height());
+    m_sizeWithPane = QSize(m_paneArea.right() + 1 + margin, height());
+    // Offered where the window manager allows it: with the pane shown, a larger window shows a
+    // larger preview. A window of fixed size is not maximised.
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
 
     m_previewToggle = new QCheckBox(QStringLiteral("实时预览(&P)"), this);
     m_previewToggle->setToolTip(QStringLiteral("在窗口右侧随输入显示壁纸，并标出放不下的文字。"));
     const QSize toggle = m_previewToggle->sizeHint();
     m_previewToggle->setGeometry(stripRight - toggle.width(), m_tab->y(), toggle.width(), stripHeight);
 
-    for (WallpaperPage* const page : m_pages) {
+    for (std::size_t tab = 0; tab < kPages.size(); ++tab) {
+        WallpaperPage* const page = m_pages[tab];
         page->setShrinkToFit(m_pane->shrinkToFit());
         for (QLineEdit* const edit : page->findChildren<QLineEdit*>()) {
             connect(edit, &QLineEdit::textChanged, this, &CWallpaperDlg::requestPreview);
@@ -200,6 +206,7 @@ void CWallpaperDlg::setUpPreview(int stripRight, int stripHeight)
         for (QComboBox* const list : page->findChildren<QComboBox*>()) {
             connect(list, &QComboBox::currentIndexChanged, this, &CWallpaperDlg::requestPreview);
         }
+        page->setGenerateCheck([this, kind = kPages[tab].page] { return confirmGenerate(kind); });
     }
     connect(m_pane, &PreviewPane::shrinkToFitChanged, this, [this](bool shrink) {
         for (WallpaperPage* const page : m_pages) {
@@ -216,7 +223,7 @@ void CWallpaperDlg::setUpPreview(int stripRight, int stripHeight)
     const bool shown = remembered.isValid() ? remembered.toBool() : fits;
     m_previewToggle->setChecked(shown);
     m_pane->setVisible(shown);
-    setFixedSize(shown ? m_sizeWithPane : m_sizeWithoutPane);
+    fitWindowToPane(shown);
     connect(m_previewToggle, &QCheckBox::toggled, this, [this](bool show) {
         platform::programSettings().setValue(QLatin1String(kPreviewShownKey), show);
         setPreviewShown(show);
@@ -231,8 +238,32 @@ void CWallpaperDlg::setPreviewShown(bool shown)
         return;
     }
     m_pane->setVisible(shown);
-    setFixedSize(shown ? m_sizeWithPane : m_sizeWithoutPane);
+    fitWindowToPane(shown);
     requestPreview();
+}
+
+void CWallpaperDlg::fitWindowToPane(bool shown)
+{
+    if (!shown) {
+        // Without the pane nothing would use the room: the window is as it always was.
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        setFixedSize(m_sizeWithoutPane);
+        return;
+    }
+    setMinimumSize(m_sizeWithPane);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(m_sizeWithPane);
+}
+
+void CWallpaperDlg::resizeEvent(QResizeEvent* event)
+{
+    TemplateDialog::resizeEvent(event);
+    if (m_pane == nullptr) {
+        return;
+    }
+    // The pages keep their place and size; the pane takes whatever the window has grown by.
+    const QSize growth = (size() - m_sizeWithPane).expandedTo(QSize(0, 0));
+    m_pane->setGeometry(m_paneArea.adjusted(0, 0, growth.width(), growth.height()));
 }
 
 void CWallpaperDlg::setPreviewLoader(const BackgroundLoader& loader)
@@ -257,10 +288,16 @@ void CWallpaperDlg::requestPreview()
             },
             m_previewLoader);
     }
-    PreviewRequest request;
+    PreviewRequest request = formRequest(currentPage());
     request.serial = ++m_previewSerial;
     request.target = m_pane->picture()->targetSize();
-    const bool desktop = currentPage() == Page::Desktop;
+    m_livePreview->request(std::move(request));
+}
+
+PreviewRequest CWallpaperDlg::formRequest(Page page) const
+{
+    PreviewRequest request;
+    const bool desktop = page == Page::Desktop;
     if (desktop) {
         DesktopWallpaperInfo info;
         m_desktopPage.ReadForm(info);
@@ -270,12 +307,27 @@ void CWallpaperDlg::requestPreview()
         m_notebookPage.ReadForm(info);
         request.info = info;
     }
-    WallpaperPage* const page = desktop ? static_cast<WallpaperPage*>(&m_desktopPage) : &m_notebookPage;
+    const WallpaperPage& form = desktop ? static_cast<const WallpaperPage&>(m_desktopPage) : m_notebookPage;
     if (const auto* const price =
-            qobject_cast<QLineEdit*>(page->controlById(desktop ? rid::kDesktopPrice : rid::kNotebookPrice))) {
+            qobject_cast<QLineEdit*>(form.controlById(desktop ? rid::kDesktopPrice : rid::kNotebookPrice))) {
         request.priceField = price->text();
     }
-    m_livePreview->request(std::move(request));
+    return request;
+}
+
+bool CWallpaperDlg::confirmGenerate(Page page)
+{
+    // The pane, when shown, already points at every such text.
+    if (m_pane == nullptr || !m_pane->isHidden()) {
+        return true;
+    }
+    // Composed as the pane would have it: the same lines, in the same words.
+    const PreviewFrame frame = LivePreview::compose(formRequest(page), m_previewLoader);
+    QStringList lines;
+    for (const TextOverflow& overflow : frame.overflows) {
+        lines << overflow.line();
+    }
+    return lines.isEmpty() || m_services.askGenerateAnyway(imaging::overflowQuestion(lines));
 }
 
 void CWallpaperDlg::OnSelChangeTab()

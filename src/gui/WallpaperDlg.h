@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QResizeEvent;
 
 namespace platform {
 class TabControl;
@@ -43,7 +44,9 @@ public:
     PreviewPane* previewPane() const { return m_pane; }
     QCheckBox* previewToggle() const { return m_previewToggle; }
 
-    // Shows or hides the live preview, the window growing or shrinking with it; remembered.
+    // Shows or hides the live preview, the window growing or shrinking with it; remembered. With
+    // the pane the window can be made larger, the pane taking what it grows by; without, its size
+    // is fixed.
     void setPreviewShown(bool shown);
     // Asks for a new picture of the current page's form; typing and choosing call it.
     void requestPreview();
@@ -62,14 +65,21 @@ public:
 protected:
     void DoDataExchange(platform::DataExchange& exchange) override;
     bool OnInitDialog() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The pane's width: a wallpaper at a fifth of its size, the window still fitting 1366 x 768.
+    // The pane's least width: a wallpaper at a fifth of its size, the window still fitting 1366 x 768.
     static constexpr int kPreviewWidth = 384;
 
     void OnSelChangeTab();
     void setUpPreview(int stripRight, int stripHeight);
+    void fitWindowToPane(bool shown);
+    // A page's form as the live preview composes it.
+    PreviewRequest formRequest(Page page) const;
+    // Generate's question, with the pane hidden, about texts that would not come out as typed.
+    bool confirmGenerate(Page page);
 
+    imaging::OutputServices& m_services;
     platform::TabControl* m_tab = nullptr;
     int m_curTab = 0;
     DesktopDlg m_desktopPage;
@@ -83,7 +93,8 @@ private:
     PreviewPane* m_pane = nullptr;
     QCheckBox* m_previewToggle = nullptr;
     QSize m_sizeWithoutPane;
-    QSize m_sizeWithPane;
+    QSize m_sizeWithPane; // the smallest the window is with the pane
+    QRect m_paneArea;     // the pane's place in a window of that size
     quint64 m_previewSerial = 0;
     BackgroundLoader m_previewLoader;
     // Last: it delivers to the pane, so it stops before anything it could reach goes.

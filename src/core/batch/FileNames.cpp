@@ -1,5 +1,7 @@
 #include "core/batch/FileNames.h"
 
+#include <algorithm>
+
 namespace batch {
 namespace {
 
@@ -37,7 +39,12 @@ bool isReservedOnWindows(const QString& name)
 QString safeFileStem(const QString& text, int maxBytes)
 {
     QString safe;
-    for (const char32_t c : text.toUcs4()) {
+    // One spelling of each name ("café" typed or pasted), and nothing that cannot be seen or that
+    // turns the text around: a name in a folder reads as it is.
+    for (const char32_t c : text.normalized(QString::NormalizationForm_C).toUcs4()) {
+        if (QChar::category(c) == QChar::Other_Format) {
+            continue;
+        }
         if (isUnsafeInName(c)) {
             safe += QLatin1Char('_');
         } else {
@@ -78,12 +85,18 @@ QString safeFileStem(const QString& text, int maxBytes)
 QString NameBook::reserve(const QString& stem, const QString& extension)
 {
     const int room = kMaxNameBytes - utf8Length(extension);
-    for (int copy = 1;; ++copy) {
+    const QString name = safeFileStem(stem, room) + extension;
+    // Where this name was taken before, the copies up to the last one given are taken too: a
+    // thousand rows of one product cost a thousand looks, not half a million.
+    int& next = m_nextCopy[name.toCaseFolded()];
+    for (int copy = std::max(next, 1);; ++copy) {
         const QString suffix = copy == 1 ? QString() : QStringLiteral(" (%1)").arg(copy);
-        const QString name = safeFileStem(stem, room - utf8Length(suffix)) + suffix + extension;
-        if (!m_taken.contains(name.toCaseFolded())) {
-            m_taken.insert(name.toCaseFolded());
-            return name;
+        const QString candidate =
+            copy == 1 ? name : safeFileStem(stem, room - utf8Length(suffix)) + suffix + extension;
+        if (!m_taken.contains(candidate.toCaseFolded())) {
+            m_taken.insert(candidate.toCaseFolded());
+            next = copy + 1;
+            return candidate;
         }
     }
 }

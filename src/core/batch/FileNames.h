@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -9,10 +10,11 @@ namespace batch {
 // The longest file name, in bytes of UTF-8: well within every file system's limit.
 inline constexpr int kMaxNameBytes = 200;
 
-// A file name made safe and short: "/", control characters and what Windows refuses in names
-// become "_"; no leading "-", ".", "_" or blank; at most maxBytes bytes of UTF-8, never cut inside a
-// character; a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to 9, LPT1 to 9, with any
-// extension, in any case) gets a "_". Empty when nothing is left.
+// A file name made safe and short: in Unicode's composed form, without invisible and
+// direction-changing characters; "/", control characters and what Windows refuses in names become "_"; no
+// leading "-", ".", "_" or blank; at most maxBytes bytes of UTF-8, never cut inside a character; a name
+// Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to 9, LPT1 to 9, with any extension, in any case) gets
+// a "_". Empty when nothing is left.
 QString safeFileStem(const QString& text, int maxBytes);
 
 // Reserves names within a run, ignoring case: files are carried to systems that ignore it.
@@ -22,7 +24,8 @@ public:
     QString reserve(const QString& stem, const QString& extension);
 
 private:
-    QSet<QString> m_taken;
+    QSet<QString> m_taken;          // case-folded
+    QHash<QString, int> m_nextCopy; // by the name asked for, case-folded: the copy to try next
 };
 
 } // namespace batch

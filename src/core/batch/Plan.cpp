@@ -192,7 +192,13 @@ Columns readHeader(const QStringList& header, QStringList& notices)
         notebookHint = notebookHint || known->hint == Hint::Notebook;
     }
     if (!unknown.isEmpty()) {
-        notices << QStringLiteral("不认识的列，已忽略：%1。").arg(unknown.join(QStringLiteral("、")));
+        // A few names say what is meant; a sheet of thousands of columns needs no list of them.
+        constexpr qsizetype kNamed = 10;
+        QString named = unknown.mid(0, kNamed).join(QStringLiteral("、"));
+        if (unknown.size() > kNamed) {
+            named += QStringLiteral(" 等 %1 列").arg(unknown.size());
+        }
+        notices << QStringLiteral("不认识的列，已忽略：%1。").arg(named);
     }
     if (desktopHint != notebookHint) {
         columns.pageByHeader = desktopHint ? Page::Desktop : Page::Notebook;

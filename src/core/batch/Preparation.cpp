@@ -63,8 +63,10 @@ Preparation prepareBatch(const QString& sheetPath, const QString& sheetName, con
 
 Totals totalsOf(const Plan& plan, const RunSummary& run)
 {
-    return {run.made, run.failed + static_cast<int>(plan.problems.size()), run.notStarted, run.existed,
-            plan.problems + run.problems};
+    return {run.made,       run.failed + static_cast<int>(plan.problems.size()),
+            run.notStarted, run.existed,
+            run.overflowed, plan.problems + run.problems,
+            run.overflows};
 }
 
 } // namespace batch

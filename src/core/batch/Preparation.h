@@ -30,7 +30,9 @@ struct Totals {
     int failed = 0;
     int notStarted = 0;
     int existed = 0;
-    QStringList problems; // the plan's, then the run's
+    int overflowed = 0;    // rows made with a text that runs out of its box
+    QStringList problems;  // the plan's, then the run's
+    QStringList overflows; // in the preview's words, row by row
 
     // Whether every row of the sheet was made.
     bool complete() const { return failed == 0 && notStarted == 0; }

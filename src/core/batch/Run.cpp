@@ -16,19 +16,38 @@
 namespace batch {
 namespace {
 
-QImage composeJob(const Job& job, const BackgroundLoader& loader)
+// The job's wallpaper, and what of it does not fit, as the window's preview would say it.
+struct Composed {
+    QImage picture;
+    QList<TextOverflow> overflows;
+};
+
+Composed composeJob(const Job& job, const RunOptions& options)
 {
+    Composed composed;
     if (job.page == Page::Desktop) {
-        return composeDesktopWallpaper(desktopRecord(job.desktop), loader);
+        DesktopWallpaperInfo info = desktopRecord(job.desktop);
+        info.shrinkToFit = options.shrinkToFit;
+        composed.picture = composeDesktopWallpaper(info, options.loader);
+        composed.overflows =
+            textOverflows(desktopPlacedTexts(info), info.shrinkToFit, composed.picture.size());
+    } else {
+        NotebookWallpaperInfo info = notebookRecord(job.notebook);
+        info.shrinkToFit = options.shrinkToFit;
+        composed.picture = composeNotebookWallpaper(info, options.loader);
+        composed.overflows =
+            textOverflows(notebookPlacedTexts(info), info.shrinkToFit, composed.picture.size());
     }
-    NotebookWallpaperInfo info = notebookRecord(job.notebook);
-    return composeNotebookWallpaper(info, loader);
+    return composed;
 }
 
 JobOutcome notMade(const Job& job, const QString& path, const QString& problem)
 {
-    return {false, false, path,
-            QStringLiteral("第 %1 行：%2（%3）").arg(job.rowNumber).arg(problem, job.fileName)};
+    return {false,
+            false,
+            path,
+            QStringLiteral("第 %1 行：%2（%3）").arg(job.rowNumber).arg(problem, job.fileName),
+            {}};
 }
 
 } // namespace
@@ -36,21 +55,31 @@ JobOutcome notMade(const Job& job, const QString& path, const QString& problem)
 JobOutcome makeWallpaper(const Job& job, const RunOptions& options)
 {
     const QString path = QDir(options.folder).filePath(job.fileName);
-    QImage picture = composeJob(job, options.loader);
-    if (picture.isNull()) {
+    Composed composed = composeJob(job, options);
+    if (composed.picture.isNull()) {
         return notMade(job, path, QStringLiteral("读不出这个壁纸的背景图片"));
     }
     if (!options.overwrite && imaging::isPathTaken(path)) {
         return {
-            false, true, path,
-            QStringLiteral("第 %1 行，文件名：“%2”已经存在，没有替换").arg(job.rowNumber).arg(job.fileName)};
+            false,
+            true,
+            path,
+            QStringLiteral("第 %1 行，文件名：“%2”已经存在，没有替换").arg(job.rowNumber).arg(job.fileName),
+            {}};
     }
-    const int result =
-        imaging::SaveBitmapAs(std::move(picture), path, imaging::fileTypeEntry(options.format).mimeType);
+    const int result = imaging::SaveBitmapAs(std::move(composed.picture), path,
+                                             imaging::fileTypeEntry(options.format).mimeType);
     if (result != imaging::SaveOk) {
-        return notMade(job, path, imaging::saveErrorMessage(result));
+        // One line a row: the reason follows the code on it.
+        return notMade(
+            job, path,
+            imaging::saveErrorMessage(result, path).replace(QLatin1Char('\n'), QStringLiteral("；")));
     }
-    return {true, false, path, {}};
+    QStringList overflows;
+    for (const TextOverflow& overflow : composed.overflows) {
+        overflows << QStringLiteral("第 %1 行，%2").arg(job.rowNumber).arg(overflow.line());
+    }
+    return {true, false, path, {}, overflows};
 }
 
 RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std::atomic<bool>& stop,
@@ -58,6 +87,7 @@ RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std
 {
     RunSummary summary;
     std::vector<std::pair<int, QString>> problems;
+    std::vector<std::pair<int, QStringList>> overflows;
     std::mutex lock;
     std::atomic<qsizetype> next = 0;
     const auto work = [&] {
@@ -66,6 +96,10 @@ RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std
             const std::scoped_lock guard(lock);
             if (outcome.made) {
                 ++summary.made;
+                if (!outcome.overflows.isEmpty()) {
+                    ++summary.overflowed;
+                    overflows.emplace_back(jobs[at].rowNumber, outcome.overflows);
+                }
             } else {
                 ++summary.failed;
                 summary.existed += outcome.existed ? 1 : 0;
@@ -90,6 +124,11 @@ RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& problem : problems) {
         summary.problems << std::move(problem.second);
+    }
+    std::stable_sort(overflows.begin(), overflows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& lines : overflows) {
+        summary.overflows << std::move(lines.second);
     }
     return summary;
 }

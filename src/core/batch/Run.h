@@ -18,6 +18,9 @@ struct JobOutcome {
     bool existed = false; // not made because a file had the name and was not to be replaced
     QString path;
     QString problem; // "第 7 行：…"
+    // The texts of a made wallpaper that run out of their boxes, in the preview's words:
+    // "第 7 行，CPU：超出边框 86 像素".
+    QStringList overflows;
 };
 
 struct RunOptions {
@@ -25,7 +28,8 @@ struct RunOptions {
     imaging::FileType format = imaging::FileType::Png;
     bool overwrite = false;
     int jobs = 1;
-    BackgroundLoader loader; // the page's embedded backgrounds when empty
+    bool shrinkToFit = false; // as the window's "自动缩小超长文字"
+    BackgroundLoader loader;  // the page's embedded backgrounds when empty
 };
 
 // Makes one job's wallpaper in options.folder. An existing file is replaced only with overwrite;
@@ -35,9 +39,11 @@ JobOutcome makeWallpaper(const Job& job, const RunOptions& options);
 struct RunSummary {
     int made = 0;
     int failed = 0;
-    int notStarted = 0;   // left when stop was asked for
-    int existed = 0;      // of the failed, those whose file existed
-    QStringList problems; // in row order
+    int notStarted = 0;    // left when stop was asked for
+    int existed = 0;       // of the failed, those whose file existed
+    int overflowed = 0;    // of the made, those with a text that runs out of its box
+    QStringList problems;  // in row order
+    QStringList overflows; // in row order
 };
 
 // Makes every job on options.jobs threads. finished is called for each job as it ends, one call

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -389,7 +390,8 @@ HardwareField readDisks(const QDir& root)
             continue;
         }
         const qint64 sectors = readText(root, QStringLiteral("sys/block/%1/size").arg(name)).toLongLong();
-        if (sectors <= 0) {
+        // In 512-byte units whatever the disk's own; a count past any disk is a damaged file.
+        if (sectors <= 0 || sectors > std::numeric_limits<qint64>::max() / 512) {
             continue;
         }
         const QString kind = diskKind(root, name);

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace platform {
 
 QString decodeSheetText(const QByteArray& bytes)
@@ -27,7 +29,7 @@ QString decodeSheetText(const QByteArray& bytes)
     return chinese.isValid() ? chinese(bytes) : text;
 }
 
-QList<QStringList> parseDelimitedText(const QString& text)
+void forEachDelimitedRow(const QString& text, const std::function<bool(QStringList& row)>& take)
 {
     // The separator is the one the first line uses most, outside quotes.
     qsizetype commas = 0;
@@ -45,7 +47,6 @@ QList<QStringList> parseDelimitedText(const QString& text)
     }
     const QChar separator = tabs > commas ? QLatin1Char('\t') : QLatin1Char(',');
 
-    QList<QStringList> rows;
     QStringList row;
     QString cell;
     quoted = false;
@@ -77,7 +78,9 @@ QList<QStringList> parseDelimitedText(const QString& text)
                 ++i;
             }
             row << cell;
-            rows << row;
+            if (!take(row)) {
+                return;
+            }
             row.clear();
             cell.clear();
             cellStarted = false;
@@ -88,8 +91,17 @@ QList<QStringList> parseDelimitedText(const QString& text)
     }
     if (cellStarted || !row.isEmpty()) {
         row << cell;
-        rows << row;
+        take(row);
     }
+}
+
+QList<QStringList> parseDelimitedText(const QString& text)
+{
+    QList<QStringList> rows;
+    forEachDelimitedRow(text, [&](QStringList& row) {
+        rows << std::move(row);
+        return true;
+    });
     return rows;
 }
 

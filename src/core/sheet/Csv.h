@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // CSV and tab-separated text, as Excel and WPS write it and as staff's own tools do.
 namespace platform {
 
@@ -14,6 +16,9 @@ QString decodeSheetText(const QByteArray& bytes);
 // Rows of cells separated by commas or tabs, whichever the first line uses; quoted cells hold
 // separators, quotes and line breaks.
 QList<QStringList> parseDelimitedText(const QString& text);
+// The same row by row, in order, without holding them all: take is handed each row (its cells may
+// be moved out) and returns whether to go on.
+void forEachDelimitedRow(const QString& text, const std::function<bool(QStringList& row)>& take);
 
 // One CSV line without its line end: cells joined by commas, each quoted when it holds a comma, a
 // quote or a line break.

@@ -34,6 +34,14 @@ bool looksLikeText(const QString& text)
 
 } // namespace
 
+QString tooLarge(const QString& fileName)
+{
+    return QStringLiteral("“%1”太大：价目表最多读 %2 行、%3 列")
+        .arg(fileName)
+        .arg(kMaxSheetRows)
+        .arg(kMaxSheetColumns);
+}
+
 Sheet sheetFromNumberedRows(const QList<Sheet::Row>& rows)
 {
     Sheet sheet;
@@ -97,7 +105,26 @@ SheetReading readSheet(const QString& path, const QString& sheetName)
     if ((!utf16 && bytes.contains('\0')) || !looksLikeText(text)) {
         return {std::nullopt, QStringLiteral("“%1”不是表格文件（CSV 或 Excel）").arg(fileName)};
     }
-    Sheet sheet = sheetFromRows(parseDelimitedText(text));
+    // Blank lines are passed over as they are read: a file of them costs nothing.
+    QList<Sheet::Row> rows;
+    int number = 0;
+    bool tooLong = false;
+    forEachDelimitedRow(text, [&](QStringList& cells) {
+        ++number;
+        if (isBlank(cells)) {
+            return true;
+        }
+        if (rows.size() >= kMaxSheetRows || cells.size() > kMaxSheetColumns) {
+            tooLong = true;
+            return false;
+        }
+        rows << Sheet::Row{number, std::move(cells), {}};
+        return true;
+    });
+    if (tooLong) {
+        return {std::nullopt, tooLarge(fileName)};
+    }
+    Sheet sheet = sheetFromNumberedRows(rows);
     if (sheet.header.isEmpty()) {
         return {std::nullopt, QStringLiteral("“%1”是空的：没有标题行").arg(fileName)};
     }

@@ -24,6 +24,11 @@ struct Sheet {
     QList<Row> rows; // without blank rows
 };
 
+// What a price list can hold; past these a sheet is refused with the limit rather than read into
+// memory without end.
+inline constexpr int kMaxSheetRows = 100000;
+inline constexpr int kMaxSheetColumns = 1024;
+
 // A sheet read, or why not, in a few Chinese words that name the file.
 struct SheetReading {
     std::optional<Sheet> sheet;
@@ -35,6 +40,9 @@ struct SheetReading {
 // cells separated by commas or tabs, quoted cells holding separators, quotes and line breaks.
 // Blank rows are left out.
 SheetReading readSheet(const QString& path, const QString& sheetName = {});
+
+// The message for a sheet past those limits.
+QString tooLarge(const QString& fileName);
 
 // The names of a workbook's sheets, in its order; empty for a text file or a file that cannot be
 // read.

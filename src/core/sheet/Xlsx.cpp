@@ -227,26 +227,37 @@ QString dateText(const QString& stored, bool from1904)
     return minutes == 0 ? day : day + QLatin1Char(' ') + time;
 }
 
+// The rows of a worksheet; nothing when it is damaged, or past the limits (with *pastLimits set).
 std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStringList& strings,
-                                               const NumberStyles& styles)
+                                               const NumberStyles& styles, bool* pastLimits)
 {
+    constexpr int kLastExcelRow = 1048576;
     QList<Sheet::Row> rows;
     QXmlStreamReader reader(xml);
     Sheet::Row row;
     int nextRow = 1;
+    int nextColumn = 0; // of a cell that does not say its own
     while (!reader.atEnd()) {
         reader.readNext();
         if (!reader.isStartElement()) {
             continue;
         }
         if (reader.name() == QLatin1String("row")) {
-            if (!row.cells.isEmpty() || row.number > 0) {
-                rows << row;
+            if (!row.cells.isEmpty() || !row.problems.isEmpty()) {
+                if (rows.size() >= kMaxSheetRows) {
+                    *pastLimits = true;
+                    return std::nullopt;
+                }
+                rows << std::move(row);
             }
             row = {};
             const int number = reader.attributes().value(QLatin1String("r")).toInt();
             row.number = number > 0 ? number : nextRow;
+            if (row.number > kLastExcelRow) {
+                return std::nullopt; // no spreadsheet program numbers a row so
+            }
             nextRow = row.number + 1;
+            nextColumn = 0;
         } else if (reader.name() == QLatin1String("c")) {
             const QXmlStreamAttributes attributes = reader.attributes();
             const QString type = attributes.value(QLatin1String("t")).toString();
@@ -254,8 +265,9 @@ std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStr
             const int style = styleIndex.isEmpty() ? -1 : styleIndex.toInt();
             int column = columnOf(attributes.value(QLatin1String("r")));
             if (column < 0) {
-                column = int(row.cells.size());
+                column = nextColumn;
             }
+            nextColumn = column + 1;
             QString value;
             bool hasValue = false;
             std::optional<QString> formula;
@@ -314,6 +326,15 @@ std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStr
             } else if (type == QLatin1String("b")) {
                 value = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             }
+            // Empty cells (formatted, or blank) take no room; a text past the columns a price list
+            // can have refuses the sheet.
+            if (value.isEmpty() && problem.isEmpty()) {
+                continue;
+            }
+            if (column >= kMaxSheetColumns) {
+                *pastLimits = true;
+                return std::nullopt;
+            }
             while (row.cells.size() <= column) {
                 row.cells << QString();
             }
@@ -326,8 +347,8 @@ std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStr
     if (reader.hasError()) {
         return std::nullopt;
     }
-    if (!row.cells.isEmpty() || row.number > 0) {
-        rows << row;
+    if (!row.cells.isEmpty() || !row.problems.isEmpty()) {
+        rows << std::move(row);
     }
     return rows;
 }
@@ -397,9 +418,13 @@ SheetReading readXlsx(const QByteArray& bytes, const QString& sheetName, const Q
     const auto worksheet = workbook.part(part);
     const NumberStyles styles = numberStyles(workbook.part(QStringLiteral("xl/styles.xml")),
                                              workbook.part(QStringLiteral("xl/workbook.xml")));
-    const auto rows =
-        worksheet ? worksheetRows(*worksheet, strings ? sharedStrings(*strings) : QStringList(), styles)
-                  : std::nullopt;
+    bool pastLimits = false;
+    const auto rows = worksheet ? worksheetRows(*worksheet, strings ? sharedStrings(*strings) : QStringList(),
+                                                styles, &pastLimits)
+                                : std::nullopt;
+    if (pastLimits) {
+        return {std::nullopt, tooLarge(fileName)};
+    }
     if (!rows) {
         return {std::nullopt, QStringLiteral("“%1”的工作表读不出来，可能已损坏").arg(fileName)};
     }

@@ -18,16 +18,46 @@ QStringList saveDialogFilters()
     return filters;
 }
 
-QString saveErrorMessage(int result)
+QString saveErrorMessage(int result, const QString& path)
 {
-    QString message = kSaveErrorText.toString() + QString::number(result);
-    if (result == SaveUnrepresentableName) {
+    // Files are written beside their target and renamed over it, so it is the folder that has to
+    // be there and writable.
+    const QString file = QDir::toNativeSeparators(path);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    QString reason;
+    switch (result) {
+    case SaveFolderMissing:
+        reason = QStringLiteral("文件夹“%1”不存在").arg(folder);
+        break;
+    case SaveAccessDenied:
+        reason = QStringLiteral("没有权限写入“%1”").arg(folder);
+        break;
+    case SaveDiskFull:
+        reason = QStringLiteral("磁盘已满，“%1”没有保存").arg(file);
+        break;
+    case SaveOutOfMemory:
+        reason = QStringLiteral("内存不足，“%1”没有保存").arg(file);
+        break;
+    case SaveSystemError:
+        reason = QStringLiteral("系统拒绝写入“%1”").arg(file);
+        break;
+    case SaveUnrepresentableName:
         // The code alone would leave the user looking for a fault in a folder that is there.
-        message += QStringLiteral(
-            "\n文件夹的名称不是 UTF-8 "
+        reason = QStringLiteral(
+            "文件夹的名称不是 UTF-8 "
             "编码，有几个文件夹看起来同名，无法确定保存到哪一个。请换一个文件夹，或把它改名。");
+        break;
+    default:
+        break;
     }
-    return message;
+    const QString code = kSaveErrorText.toString() + QString::number(result);
+    return reason.isEmpty() ? code : code + QLatin1Char('\n') + reason;
+}
+
+QString overflowQuestion(const QStringList& lines)
+{
+    return QStringLiteral("壁纸上的这些文字有问题：\n%1\n\n仍然生成这张壁纸吗？")
+        .arg(lines.join(QLatin1Char('\n')));
 }
 
 QString wallpaperNotSetMessage(const QString& reason, const QString& path)
@@ -76,7 +106,7 @@ OutputResult OutputWallpaper(OutputServices& services, QImage memoryDc, int widt
 
     const int result = SaveBitmapAs(std::move(copy), path, mimeType, durability);
     if (result != SaveOk) {
-        services.showWarning(saveErrorMessage(result));
+        services.showWarning(saveErrorMessage(result, path));
         return OutputResult::NotWritten;
     }
     if (offerWallpaper && services.askOkCancel(kSetWallpaperQuestion.toString())) {

@@ -14,12 +14,19 @@ inline constexpr QStringView kMessageCaption = u"Murello";
 inline constexpr QStringView kSaveDialogTitle = u"Murello";
 inline constexpr QStringView kSaveErrorText = u"保存文件时出错，错误代码：";
 inline constexpr QStringView kSetWallpaperQuestion = u"是否要将此图设为桌面背景？";
+inline constexpr QStringView kGenerateAnywayButton = u"仍然生成(&G)";
+inline constexpr QStringView kBackToFormButton = u"返回修改(&E)";
 
 // The file types of the save dialog, in filter-index order 1 to 3.
 QStringList saveDialogFilters();
 
-// The save failure message for a SaveBitmapAs result.
-QString saveErrorMessage(int result);
+// The save failure message for a SaveBitmapAs result of saving to path: the code, then, where the
+// code has one, what happened to which folder or file.
+QString saveErrorMessage(int result, const QString& path);
+
+// The question before Generate makes a wallpaper whose texts do not all come out as typed: one
+// line per text, as the preview pane says it.
+QString overflowQuestion(const QStringList& lines);
 
 // The question asked before replacing a file under a name the save dialog did not ask about.
 QString replaceQuestion(const QString& path);
@@ -57,6 +64,9 @@ public:
     virtual void openInViewer(const QString& path) = 0;
     // Makes the file the desktop wallpaper.
     virtual WallpaperOutcome applyWallpaper(const QString& path) = 0;
+    // A question with 仍然生成 and 返回修改 (the default), caption kMessageCaption, no owner; true
+    // for 仍然生成.
+    virtual bool askGenerateAnyway(const QString& text) = 0;
 };
 
 // Whether a command wrote the file it was meant to write.

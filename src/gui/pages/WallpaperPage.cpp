@@ -27,6 +27,9 @@ void WallpaperPage::OnBnClickedPreview()
 
 void WallpaperPage::OnBnClickedGenerate()
 {
+    if (m_generateCheck && !m_generateCheck()) {
+        return;
+    }
     RenderForm(QString());
 }
 

@@ -9,8 +9,10 @@
 #include <QRgb>
 #include <QStringView>
 
+#include <functional>
 #include <future>
 #include <span>
+#include <utility>
 
 // The frame both wallpaper pages share: the page icon, a back buffer made once at the page's
 // template size and painted from, Enter and Esc swallowed, and the Exit button.
@@ -29,6 +31,10 @@ public:
     // Whether Preview and Generate shrink texts that run out of their boxes.
     void setShrinkToFit(bool shrink) { m_shrinkToFit = shrink; }
     bool shrinkToFit() const { return m_shrinkToFit; }
+
+    // Asked when Generate is clicked, before the save dialog; false leaves the form to be changed.
+    using GenerateCheck = std::function<bool()>;
+    void setGenerateCheck(GenerateCheck check) { m_generateCheck = std::move(check); }
 
     // The slogan of both page headers.
     static constexpr QStringView kSlogan = u"桌面壁纸随意定制";
@@ -76,6 +82,7 @@ private:
     void waitForHeader() const;
 
     bool m_shrinkToFit = false;
+    GenerateCheck m_generateCheck;
 
     // Destroyed before the buffer it paints into.
     std::future<void> m_headerPainted;
