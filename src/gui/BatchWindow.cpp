@@ -140,10 +140,10 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
     setWindowTitle(QStringLiteral("批量生成壁纸"));
     const QSettings settings = platform::programSettings();
     auto* const layout = new QVBoxLayout(this);
-    auto* const intro =
-        new QLabel(QStringLiteral("按表格的每一行生成一张壁纸。表格的标题行用窗口里的栏目名称作列名（上面可以有表头）；"
-                                  "可以先用“导出表格模板…”得到一份，用 Excel 或 WPS 填写。"),
-                   this);
+    auto* const intro = new QLabel(
+        QStringLiteral("按表格的每一行生成一张壁纸。表格的标题行用窗口里的栏目名称作列名（上面可以有表头）；"
+                       "可以先用“导出表格模板…”得到一份，用 Excel 或 WPS 填写。"),
+        this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
