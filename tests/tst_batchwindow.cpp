@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 #include <map>
 
 namespace {
@@ -124,6 +126,9 @@ private Q_SLOTS:
     void templateExportSaysWhyItFailed();
 
 private:
+    // Exports the template to path through the real dialogs; what the message box said.
+    QString exportTemplate(const QString& path, const std::function<void()>& whenChosen = {});
+
     QTemporaryDir m_home;
     testing::FakeOutputServices m_services;
     std::unique_ptr<CWallpaperDlg> m_window;
@@ -507,14 +512,15 @@ void TestBatchWindow::longTextsAreShrunkOrListed()
     QCOMPARE(m_window->previewPane()->shrinkToFit(), windowShrinks);
 }
 
-void TestBatchWindow::templateIsExported()
+QString TestBatchWindow::exportTemplate(const QString& path, const std::function<void()>& whenChosen)
 {
-    QTemporaryDir folder;
-    const QString chosen = folder.filePath(QStringLiteral("价目表"));
     QString said;
     whileModalsOpen([&](QWidget* modal) {
         if (auto* const dialog = qobject_cast<QFileDialog*>(modal)) {
-            dialog->selectFile(chosen);
+            dialog->selectFile(path);
+            if (whenChosen) {
+                whenChosen();
+            }
             QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
             return false;
         }
@@ -523,6 +529,14 @@ void TestBatchWindow::templateIsExported()
         return true;
     });
     m_window->templateButton()->click();
+    return said;
+}
+
+void TestBatchWindow::templateIsExported()
+{
+    QTemporaryDir folder;
+    const QString chosen = folder.filePath(QStringLiteral("价目表"));
+    const QString said = exportTemplate(chosen);
 
     const QString saved = chosen + QStringLiteral(".csv");
     QVERIFY2(said.contains(saved), qPrintable(said));
@@ -553,22 +567,11 @@ void TestBatchWindow::templateExportSaysWhyItFailed()
         folder = home.filePath(QStringLiteral("U盘"));
         QVERIFY(QDir().mkpath(folder));
     }
-    QString said;
-    whileModalsOpen([&](QWidget* modal) {
-        if (auto* const dialog = qobject_cast<QFileDialog*>(modal)) {
-            dialog->selectFile(QDir(folder).filePath(QStringLiteral("价目表.csv")));
-            if (removed) {
-                QDir(folder).removeRecursively(); // the stick pulled out before the save
-            }
-            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
-            return false;
+    const QString said = exportTemplate(QDir(folder).filePath(QStringLiteral("价目表.csv")), [&] {
+        if (removed) {
+            QDir(folder).removeRecursively(); // the stick pulled out before the save
         }
-        said = qobject_cast<QMessageBox*>(modal)->text();
-        modal->close();
-        return true;
     });
-    m_window->templateButton()->click();
-
     QCOMPARE(said, reason.arg(folder));
     QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("价目表.csv"))));
 }
