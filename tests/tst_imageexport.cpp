@@ -69,6 +69,7 @@ private Q_SLOTS:
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
     void overwriteKeepsModeAndReplacesLinks();
+    void neverReplacingKeepsWhatIsThere();
     void handlesAwkwardAndLongPaths_data();
     void handlesAwkwardAndLongPaths();
     void savesIntoAFolderWhoseNameIsNotUtf8();
@@ -414,6 +415,34 @@ void TestImageExport::abandonedFilesAreRemovedOnlyWhenTheirOwnerIsGone()
     }
     QVERIFY(QDir(notes).isEmpty());
     qunsetenv("XDG_DATA_HOME");
+}
+
+// Checked by the rename itself: what stands at the name when the file is complete is kept, a file,
+// a link or a link to nothing, and nothing of the save is left beside it.
+void TestImageExport::neverReplacingKeepsWhatIsThere()
+{
+    QDir dir(m_dir->path());
+    const QString file = dir.filePath(QStringLiteral("staff.png"));
+    QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+    QVERIFY(
+        QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("dangling.png"))));
+    for (const QString& name : {QStringLiteral("staff.png"), QStringLiteral("dangling.png")}) {
+        QCOMPARE(imaging::writeFileAtomically(dir.filePath(name), QByteArray("ours"),
+                                              imaging::Durability::Flushed, imaging::Replacing::Never),
+                 int(imaging::SaveFileExists));
+    }
+    QCOMPARE(QFileInfo(file).size(), 0);
+    QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("dangling.png"))).symLinkTarget(),
+             dir.filePath(QStringLiteral("nowhere")));
+    QCOMPARE(imaging::SaveBitmapAs(testing::makePicture(8, 8, 0xFFFF0000), file, imaging::kPngMime,
+                                   imaging::Durability::Flushed, imaging::Replacing::Never),
+             int(imaging::SaveFileExists));
+    QCOMPARE(imaging::writeFileAtomically(dir.filePath(QStringLiteral("new.png")), QByteArray("ours"),
+                                          imaging::Durability::Flushed, imaging::Replacing::Never),
+             int(imaging::SaveOk));
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+             (QStringList{QStringLiteral("dangling.png"), QStringLiteral("new.png"),
+                          QStringLiteral("staff.png")}));
 }
 
 QTEST_MAIN(TestImageExport)

@@ -59,16 +59,25 @@ JobOutcome makeWallpaper(const Job& job, const RunOptions& options)
     if (composed.picture.isNull()) {
         return notMade(job, path, QStringLiteral("读不出这个壁纸的背景图片"));
     }
-    if (!options.overwrite && imaging::isPathTaken(path)) {
-        return {
+    const auto existed = [&] {
+        return JobOutcome{
             false,
             true,
             path,
             QStringLiteral("第 %1 行，文件名：“%2”已经存在，没有替换").arg(job.rowNumber).arg(job.fileName),
             {}};
+    };
+    // Looked at first to spare the encoding; the rename checks again, for a file put there since.
+    if (!options.overwrite && imaging::isPathTaken(path)) {
+        return existed();
     }
-    const int result = imaging::SaveBitmapAs(std::move(composed.picture), path,
-                                             imaging::fileTypeEntry(options.format).mimeType);
+    const int result =
+        imaging::SaveBitmapAs(std::move(composed.picture), path,
+                              imaging::fileTypeEntry(options.format).mimeType, imaging::Durability::Flushed,
+                              options.overwrite ? imaging::Replacing::Allowed : imaging::Replacing::Never);
+    if (result == imaging::SaveFileExists) {
+        return existed();
+    }
     if (result != imaging::SaveOk) {
         // One line a row: the reason follows the code on it.
         return notMade(

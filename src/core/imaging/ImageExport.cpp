@@ -42,7 +42,8 @@ int FindEncoderClsid(QStringView mimeType, QByteArray* format)
     return found;
 }
 
-int SaveBitmapAs(QImage bitmap, const QString& path, QStringView mimeType, Durability durability)
+int SaveBitmapAs(QImage bitmap, const QString& path, QStringView mimeType, Durability durability,
+                 Replacing replacing)
 {
     if (bitmap.isNull() || path.isEmpty()) {
         return SaveInvalidParameter;
@@ -52,7 +53,7 @@ int SaveBitmapAs(QImage bitmap, const QString& path, QStringView mimeType, Durab
         return SaveInvalidDataType;
     }
     if (format == "bmp" && !bitmap.hasAlphaChannel() && bitmap.depth() <= 32) {
-        return writeFileAtomically(path, OpaqueBmpPieces(bitmap), durability);
+        return writeFileAtomically(path, OpaqueBmpPieces(bitmap), durability, replacing);
     }
     QByteArray encoded;
     if (format == "png") {
@@ -72,7 +73,7 @@ int SaveBitmapAs(QImage bitmap, const QString& path, QStringView mimeType, Durab
                                                                           : SaveEncoderFailed;
         }
     }
-    return writeFileAtomically(path, encoded, durability);
+    return writeFileAtomically(path, encoded, durability, replacing);
 }
 
 } // namespace imaging

@@ -18,7 +18,7 @@ QImage CopyDcToBitmap(const QImage& source, int width, int height);
 // the target and renamed over it, so a failure leaves whatever was at path untouched; a link at
 // path is replaced, never followed. A picture moved in may be used as working memory.
 int SaveBitmapAs(QImage bitmap, const QString& path, QStringView mimeType,
-                 Durability durability = Durability::Flushed);
+                 Durability durability = Durability::Flushed, Replacing replacing = Replacing::Allowed);
 
 // Position of the last encoder whose MIME type equals mimeType ignoring case, in the list of
 // installed encoders, with its format name in *format; -1 with *format untouched when there is none.

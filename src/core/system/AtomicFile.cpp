@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -96,7 +97,8 @@ mode_t modeForNewFile(const QByteArray& target)
 
 } // namespace
 
-int writeFileAtomically(const QString& path, const QByteArray& bytes, Durability durability)
+int writeFileAtomically(const QString& path, const QByteArray& bytes, Durability durability,
+                        Replacing replacing)
 {
     // Handed over in pieces of a few megabytes, so that the disk starts on the first while the
     // rest is still being copied.
@@ -110,10 +112,11 @@ int writeFileAtomically(const QString& path, const QByteArray& bytes, Durability
             offset += length;
             return offset < bytes.size();
         },
-        durability);
+        durability, replacing);
 }
 
-int writeFileAtomically(const QString& path, const NextPiece& nextPiece, Durability durability)
+int writeFileAtomically(const QString& path, const NextPiece& nextPiece, Durability durability,
+                        Replacing replacing)
 {
     const bool flushed = durability == Durability::Flushed;
     const std::optional<QByteArray> native = platform::nativePath(QFileInfo(path).absoluteFilePath());
@@ -204,10 +207,23 @@ int writeFileAtomically(const QString& path, const NextPiece& nextPiece, Durabil
     if (!temporary.close()) {
         return resultFromErrno(errno);
     }
-    if (::rename(temporary.path().constData(), targetPath.constData()) != 0) {
+    if (replacing == Replacing::Allowed) {
+        if (::rename(temporary.path().constData(), targetPath.constData()) != 0) {
+            return resultFromErrno(errno);
+        }
+        temporary.keep();
+    } else if (::renameat2(AT_FDCWD, temporary.path().constData(), AT_FDCWD, targetPath.constData(),
+                           RENAME_NOREPLACE) == 0) {
+        temporary.keep();
+    } else if (errno == EEXIST) {
+        return SaveFileExists;
+    } else if (errno != EINVAL && errno != ENOSYS) {
         return resultFromErrno(errno);
+    } else if (::link(temporary.path().constData(), targetPath.constData()) != 0) {
+        // A file system without the rename that keeps a file: a second name fails alike where one
+        // is there, and the temporary name goes with the temporary file.
+        return errno == EEXIST ? SaveFileExists : resultFromErrno(errno);
     }
-    temporary.keep();
     if (!flushed) {
         return SaveOk;
     }

@@ -17,6 +17,7 @@ enum SaveResult : int {
     SaveSystemError = 7,           // the system refused the file for a reason not listed here
     SaveFolderMissing = 10,        // the folder to save into does not exist
     SaveAccessDenied = 12,         // no permission to write there, or a read-only file system
+    SaveFileExists = 80,           // a file is at the path, and it was not to be replaced
     SaveInvalidParameter = 87,     // no picture, or no path
     SaveUnrepresentableName = 123, // a folder's name is not UTF-8, and more than one folder reads as it
     SaveDiskFull = 112,            // no space left on the device, or the user's quota is used up
@@ -27,17 +28,23 @@ enum SaveResult : int {
 // takes them; the preview, made again at will, is renamed into place without waiting.
 enum class Durability { Flushed, Unflushed };
 
+// Whether a save may take the place of a file at its path. Never is checked by the rename itself,
+// so a file another program puts there at the last moment is kept too (SaveFileExists).
+enum class Replacing { Allowed, Never };
+
 // Writes bytes to path by way of a temporary file beside it; a SaveResult. A process killed at any
 // point leaves the old file as it was and, once removeAbandonedFiles has run, nothing else.
 int writeFileAtomically(const QString& path, const QByteArray& bytes,
-                        Durability durability = Durability::Flushed);
+                        Durability durability = Durability::Flushed,
+                        Replacing replacing = Replacing::Allowed);
 
 // The same for content made piece by piece: each call fills piece (handed over empty, its
 // capacity kept from the last call) and returns whether more pieces follow. Each piece goes to
 // the disk while the next one is made.
 using NextPiece = std::function<bool(QByteArray& piece)>;
 int writeFileAtomically(const QString& path, const NextPiece& nextPiece,
-                        Durability durability = Durability::Flushed);
+                        Durability durability = Durability::Flushed,
+                        Replacing replacing = Replacing::Allowed);
 
 // Whether anything stands at path: a file, a folder, or a link, even one that leads nowhere.
 bool isPathTaken(const QString& path);

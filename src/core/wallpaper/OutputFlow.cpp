@@ -38,6 +38,9 @@ QString saveErrorMessage(int result, const QString& path)
     case SaveOutOfMemory:
         reason = QStringLiteral("内存不足，“%1”没有保存").arg(file);
         break;
+    case SaveFileExists:
+        reason = QStringLiteral("“%1”已经存在，没有替换").arg(file);
+        break;
     case SaveSystemError:
         reason = QStringLiteral("系统拒绝写入“%1”").arg(file);
         break;
