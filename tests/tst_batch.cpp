@@ -118,6 +118,7 @@ private Q_SLOTS:
     void commandLineStatuses();
     void interruptFinishesTheFilesInFlight();
     void shrinkDrawsAsTheWindowDoes();
+    void whatAKilledBatchLeftIsRemoved();
     void ownBackgroundReplacesTheThemes();
 };
 
@@ -822,6 +823,31 @@ void TestBatch::shrinkDrawsAsTheWindowDoes()
         QCOMPARE(run.errors.contains(QStringLiteral("生成 2 张壁纸（其中 1 张有放不下的文字）")), !shrink);
         QVERIFY2(!run.errors.contains(QStringLiteral("QStandardPaths")), qPrintable(run.errors));
     }
+}
+
+void TestBatch::whatAKilledBatchLeftIsRemoved()
+{
+    QTemporaryDir directory;
+    const QString out = directory.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(QDir().mkpath(directory.filePath(QStringLiteral("data/murello-wallpaper/unfinished"))));
+    // A temporary file noted by a process of an earlier boot, and a file of the shop's own.
+    const QString leftover = QDir(out).filePath(QStringLiteral(".murello-AbCdEfGhIj"));
+    const QString own = QDir(out).filePath(QStringLiteral(".murello-notes"));
+    QVERIFY(writeText(leftover, QStringLiteral("half")));
+    QVERIFY(writeText(own, QStringLiteral("kept")));
+    QVERIFY(
+        writeText(directory.filePath(QStringLiteral("data/murello-wallpaper/unfinished/earlier-boot_1_1_0")),
+                  leftover));
+    QVERIFY(writeText(directory.filePath(QStringLiteral("sheet.csv")),
+                      QStringLiteral("类别,价格\n台式机,4999\n")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(directory.filePath(QStringLiteral("data"))));
+    const Run run = runProgram(
+        {directory.filePath(QStringLiteral("sheet.csv")), QStringLiteral("--out"), out}, directory.path());
+    qunsetenv("XDG_DATA_HOME");
+    QCOMPARE(run.status, 0);
+    QVERIFY(!QFileInfo::exists(leftover));
+    QVERIFY(QFileInfo::exists(own));
 }
 
 void TestBatch::ownBackgroundReplacesTheThemes()

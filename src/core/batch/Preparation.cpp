@@ -1,5 +1,7 @@
 #include "core/batch/Preparation.h"
 
+#include "core/system/UnfinishedFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -58,6 +60,9 @@ Preparation prepareBatch(const QString& sheetPath, const QString& sheetName, con
         return {std::move(plan),
                 QStringLiteral("无法新建文件夹“%1”。").arg(QDir::toNativeSeparators(folder))};
     }
+    // What a batch killed half way left in this (or any) folder goes before new files come: the
+    // window does the same at its start, but a batch may run without it.
+    platform::removeAbandonedFiles();
     return {std::move(plan), {}};
 }
 
