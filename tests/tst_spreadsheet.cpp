@@ -34,6 +34,7 @@ private Q_SLOTS:
     void formulasAndDates();
     void emptyCellsAndLinesTakeNoRoom();
     void tooManyRowsAreRefused();
+    void aTextIndexOutOfRangeRefusesItsRow();
 };
 
 void TestSpreadsheet::sameRowsWhateverTheFormat_data()
@@ -111,7 +112,14 @@ void TestSpreadsheet::whatCannotBeReadIsSaid_data()
     QTest::newRow("a picture called .csv") << QStringLiteral("picture.csv") << QStringLiteral("不是表格文件");
     QTest::newRow("truncated workbook") << QStringLiteral("truncated.xlsx") << QStringLiteral("可能已损坏");
     QTest::newRow("a row number past any sheet")
-        << QStringLiteral("row-number-overflow.xlsx") << QStringLiteral("可能已损坏");
+        << QStringLiteral("row-number-overflow.xlsx") << QStringLiteral("的工作表在第 1 行之后已损坏");
+    // What is cut or damaged is said, where the rows would otherwise read as one cell or as empty.
+    QTest::newRow("a quote that never ends")
+        << QStringLiteral("open-quote.csv") << QStringLiteral("第 3 行的引号没有结束");
+    QTest::newRow("a table of texts cut short")
+        << QStringLiteral("strings-cut.xlsx") << QStringLiteral("文字表“xl/sharedStrings.xml”已损坏");
+    QTest::newRow("entities past the reader's limit")
+        << QStringLiteral("strings-entities.xlsx") << QStringLiteral("文字表“xl/sharedStrings.xml”已损坏");
     QTest::newRow("texts in the last column Excel has")
         << QStringLiteral("far-column.xlsx") << QStringLiteral("最多读 100000 行、1024 列");
 }
@@ -191,6 +199,27 @@ void TestSpreadsheet::tooManyRowsAreRefused()
     const SheetReading reading = readSheet(path);
     QVERIFY(!reading.sheet);
     QCOMPARE(reading.error, QStringLiteral("“long.csv”太大：价目表最多读 100000 行、1024 列"));
+
+    // A file past the size limit is refused whole, not cut to it.
+    const QString big = directory.filePath(QStringLiteral("big.csv"));
+    QFile bigFile(big);
+    QVERIFY(bigFile.open(QIODevice::WriteOnly));
+    bigFile.write("类别,价格\n");
+    QVERIFY(bigFile.resize(kMaxSheetFileBytes + 1)); // sparse: costs no disk
+    bigFile.close();
+    QCOMPARE(readSheet(big).error, QStringLiteral("“big.csv”太大（64 MB）：最多读 64 MB"));
+}
+
+// A text index past the workbook's table of texts refuses its row, never draws it empty.
+void TestSpreadsheet::aTextIndexOutOfRangeRefusesItsRow()
+{
+    const SheetReading reading = readSheet(kFixtures + QStringLiteral("strings-index.xlsx"));
+    QVERIFY2(reading.sheet, qPrintable(reading.error));
+    QCOMPARE(reading.sheet->rows.size(), 2);
+    QCOMPARE(reading.sheet->rows[0].cells.value(0), QStringLiteral("台式机"));
+    QVERIFY(reading.sheet->rows[0].problems.isEmpty());
+    QCOMPARE(reading.sheet->rows[1].problems.value(0),
+             QStringLiteral("文字编号“7”不在工作簿的文字表里，文件可能已损坏"));
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheet)

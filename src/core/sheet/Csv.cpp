@@ -29,7 +29,7 @@ QString decodeSheetText(const QByteArray& bytes)
     return chinese.isValid() ? chinese(bytes) : text;
 }
 
-void forEachDelimitedRow(const QString& text, const std::function<bool(QStringList& row)>& take)
+bool forEachDelimitedRow(const QString& text, const std::function<bool(QStringList& row)>& take)
 {
     // The separator is the one the first line uses most, outside quotes.
     qsizetype commas = 0;
@@ -79,7 +79,7 @@ void forEachDelimitedRow(const QString& text, const std::function<bool(QStringLi
             }
             row << cell;
             if (!take(row)) {
-                return;
+                return true;
             }
             row.clear();
             cell.clear();
@@ -89,10 +89,14 @@ void forEachDelimitedRow(const QString& text, const std::function<bool(QStringLi
             cellStarted = true;
         }
     }
+    if (quoted) {
+        return false;
+    }
     if (cellStarted || !row.isEmpty()) {
         row << cell;
         take(row);
     }
+    return true;
 }
 
 QList<QStringList> parseDelimitedText(const QString& text)

@@ -17,8 +17,9 @@ QString decodeSheetText(const QByteArray& bytes);
 // separators, quotes and line breaks.
 QList<QStringList> parseDelimitedText(const QString& text);
 // The same row by row, in order, without holding them all: take is handed each row (its cells may
-// be moved out) and returns whether to go on.
-void forEachDelimitedRow(const QString& text, const std::function<bool(QStringList& row)>& take);
+// be moved out) and returns whether to go on. False when the text ends inside a quoted cell: that
+// row is not handed on, since everything after its opening quote would be one cell.
+bool forEachDelimitedRow(const QString& text, const std::function<bool(QStringList& row)>& take);
 
 // One CSV line without its line end: cells joined by commas, each quoted when it holds a comma, a
 // quote or a line break.

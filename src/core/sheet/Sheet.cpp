@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace platform {
 namespace {
@@ -40,6 +41,15 @@ QString tooLarge(const QString& fileName)
         .arg(fileName)
         .arg(kMaxSheetRows)
         .arg(kMaxSheetColumns);
+}
+
+QString tooManyBytes(const QString& what, qint64 size, qint64 limit)
+{
+    const auto megabytes = [](qint64 bytes) {
+        return QLocale::c().toString(double(bytes) / double(1 << 20), 'f',
+                                     bytes < (qint64(10) << 20) ? 1 : 0);
+    };
+    return QStringLiteral("%1太大（%2 MB）：最多读 %3 MB").arg(what, megabytes(size), megabytes(limit));
 }
 
 Sheet sheetFromNumberedRows(const QList<Sheet::Row>& rows)
@@ -85,7 +95,16 @@ SheetReading readSheet(const QString& path, const QString& sheetName)
                                   .arg(fileName, file.exists() ? QStringLiteral("没有读取权限")
                                                                : QStringLiteral("文件不存在"))};
     }
-    const QByteArray bytes = file.read(qint64(256) << 20);
+    // Refused whole rather than cut: a cut file would lose its last rows without a word.
+    if (file.size() > kMaxSheetFileBytes) {
+        return {std::nullopt,
+                tooManyBytes(QStringLiteral("“%1”").arg(fileName), file.size(), kMaxSheetFileBytes)};
+    }
+    const QByteArray bytes = file.read(kMaxSheetFileBytes + 1);
+    if (bytes.size() > kMaxSheetFileBytes) {
+        return {std::nullopt,
+                tooManyBytes(QStringLiteral("“%1”").arg(fileName), bytes.size(), kMaxSheetFileBytes)};
+    }
     if (bytes.startsWith("PK\x03\x04")) {
         return readXlsx(bytes, sheetName, fileName);
     }
@@ -109,7 +128,7 @@ SheetReading readSheet(const QString& path, const QString& sheetName)
     QList<Sheet::Row> rows;
     int number = 0;
     bool tooLong = false;
-    forEachDelimitedRow(text, [&](QStringList& cells) {
+    const bool whole = forEachDelimitedRow(text, [&](QStringList& cells) {
         ++number;
         if (isBlank(cells)) {
             return true;
@@ -124,6 +143,14 @@ SheetReading readSheet(const QString& path, const QString& sheetName)
     if (tooLong) {
         return {std::nullopt, tooLarge(fileName)};
     }
+    if (!whole) {
+        return {
+            std::nullopt,
+            QStringLiteral(
+                "“%1”第 %2 行的引号没有结束，后面的内容都会并进一个单元格：文件可能不完整，请检查后再读取")
+                .arg(fileName)
+                .arg(number + 1)};
+    }
     Sheet sheet = sheetFromNumberedRows(rows);
     if (sheet.header.isEmpty()) {
         return {std::nullopt, QStringLiteral("“%1”是空的：没有标题行").arg(fileName)};
@@ -137,7 +164,7 @@ QStringList sheetNames(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    const QByteArray bytes = file.read(qint64(256) << 20);
+    const QByteArray bytes = file.size() <= kMaxSheetFileBytes ? file.read(kMaxSheetFileBytes) : QByteArray();
     return bytes.startsWith("PK\x03\x04") ? xlsxSheetNames(bytes) : QStringList();
 }
 

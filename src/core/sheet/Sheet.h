@@ -28,6 +28,8 @@ struct Sheet {
 // memory without end.
 inline constexpr int kMaxSheetRows = 100000;
 inline constexpr int kMaxSheetColumns = 1024;
+// A file past this is not read at all: a price list of the rows above is a few megabytes.
+inline constexpr qint64 kMaxSheetFileBytes = qint64(64) << 20;
 
 // A sheet read, or why not, in a few Chinese words that name the file.
 struct SheetReading {
@@ -43,6 +45,8 @@ SheetReading readSheet(const QString& path, const QString& sheetName = {});
 
 // The message for a sheet past those limits.
 QString tooLarge(const QString& fileName);
+// The message for a file, or a part of a workbook, past its size limit.
+QString tooManyBytes(const QString& what, qint64 size, qint64 limit);
 
 // The names of a workbook's sheets, in its order; empty for a text file or a file that cannot be
 // read.

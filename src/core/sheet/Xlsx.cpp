@@ -37,25 +37,39 @@ public:
 
     bool isOpen() const { return m_archive != nullptr; }
 
-    // A part of the package; nothing when it is missing or cannot be read whole.
-    std::optional<QByteArray> part(const QString& name) const
+    // A part of the package; nothing when it is missing or cannot be read whole, and then, unless it
+    // is missing, *fault says why.
+    std::optional<QByteArray> part(const QString& name, QString* fault = nullptr) const
     {
+        constexpr zip_uint64_t kLimit = zip_uint64_t(256) << 20;
         const QByteArray path = name.toUtf8();
         zip_stat_t status;
         zip_stat_init(&status);
-        if (zip_stat(m_archive.get(), path.constData(), 0, &status) != 0 || !(status.valid & ZIP_STAT_SIZE) ||
-            status.size > (zip_uint64_t(256) << 20)) {
+        if (zip_stat(m_archive.get(), path.constData(), 0, &status) != 0) {
             return std::nullopt;
+        }
+        const auto failed = [&](const QString& why) {
+            if (fault != nullptr) {
+                *fault = why;
+            }
+            return std::nullopt;
+        };
+        if (!(status.valid & ZIP_STAT_SIZE)) {
+            return failed(QStringLiteral("“%1”已损坏").arg(name));
+        }
+        if (status.size > kLimit) {
+            return failed(
+                tooManyBytes(QStringLiteral("“%1”").arg(name), qint64(status.size), qint64(kLimit)));
         }
         zip_file_t* const file = zip_fopen(m_archive.get(), path.constData(), 0);
         if (file == nullptr) {
-            return std::nullopt;
+            return failed(QStringLiteral("“%1”已损坏").arg(name));
         }
         QByteArray content(qsizetype(status.size), Qt::Uninitialized);
         const zip_int64_t read = zip_fread(file, content.data(), status.size);
         zip_fclose(file);
         if (read < 0 || zip_uint64_t(read) != status.size) {
-            return std::nullopt;
+            return failed(QStringLiteral("“%1”已损坏").arg(name));
         }
         return content;
     }
@@ -65,7 +79,9 @@ private:
     std::unique_ptr<zip_t, ZipCloser> m_archive;
 };
 
-QStringList sharedStrings(const QByteArray& xml)
+// The workbook's table of texts; nothing when it is damaged (a cut file, an entity past the
+// reader's limit): its cells would otherwise read as empty.
+std::optional<QStringList> sharedStrings(const QByteArray& xml)
 {
     QStringList strings;
     QXmlStreamReader reader(xml);
@@ -84,6 +100,9 @@ QStringList sharedStrings(const QByteArray& xml)
             strings << current;
             inItem = false;
         }
+    }
+    if (reader.hasError()) {
+        return std::nullopt;
     }
     return strings;
 }
@@ -227,9 +246,14 @@ QString dateText(const QString& stored, bool from1904)
     return minutes == 0 ? day : day + QLatin1Char(' ') + time;
 }
 
-// The rows of a worksheet; nothing when it is damaged, or past the limits (with *pastLimits set).
-std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStringList& strings,
-                                               const NumberStyles& styles, bool* pastLimits)
+// The rows of a worksheet, or why not: damaged (after the row it names), or past the limits.
+struct WorksheetRows {
+    std::optional<QList<Sheet::Row>> rows;
+    bool pastLimits = false;
+    int damagedAfter = 0; // the last row read whole before the damage
+};
+
+WorksheetRows worksheetRows(const QByteArray& xml, const QStringList& strings, const NumberStyles& styles)
 {
     constexpr int kLastExcelRow = 1048576;
     QList<Sheet::Row> rows;
@@ -245,16 +269,16 @@ std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStr
         if (reader.name() == QLatin1String("row")) {
             if (!row.cells.isEmpty() || !row.problems.isEmpty()) {
                 if (rows.size() >= kMaxSheetRows) {
-                    *pastLimits = true;
-                    return std::nullopt;
+                    return {std::nullopt, true, 0};
                 }
                 rows << std::move(row);
             }
+            const int lastRow = nextRow - 1;
             row = {};
             const int number = reader.attributes().value(QLatin1String("r")).toInt();
             row.number = number > 0 ? number : nextRow;
             if (row.number > kLastExcelRow) {
-                return std::nullopt; // no spreadsheet program numbers a row so
+                return {std::nullopt, false, lastRow}; // no spreadsheet program numbers a row so
             }
             nextRow = row.number + 1;
             nextColumn = 0;
@@ -318,7 +342,13 @@ std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStr
             } else if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int index = value.toInt(&ok);
-                value = ok && index >= 0 && index < strings.size() ? strings.at(index) : QString();
+                if (ok && index >= 0 && index < strings.size()) {
+                    value = strings.at(index);
+                } else {
+                    // Read as empty, the row would be drawn without its text.
+                    problem = QStringLiteral("文字编号“%1”不在工作簿的文字表里，文件可能已损坏").arg(value);
+                    value.clear();
+                }
             } else if ((type.isEmpty() || type == QLatin1String("n")) && styles.isDate(style)) {
                 value = dateText(value, styles.from1904);
             } else if (type.isEmpty() || type == QLatin1String("n")) {
@@ -332,8 +362,7 @@ std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStr
                 continue;
             }
             if (column >= kMaxSheetColumns) {
-                *pastLimits = true;
-                return std::nullopt;
+                return {std::nullopt, true, 0};
             }
             while (row.cells.size() <= column) {
                 row.cells << QString();
@@ -345,12 +374,12 @@ std::optional<QList<Sheet::Row>> worksheetRows(const QByteArray& xml, const QStr
         }
     }
     if (reader.hasError()) {
-        return std::nullopt;
+        return {std::nullopt, false, row.number - 1};
     }
     if (!row.cells.isEmpty() || !row.problems.isEmpty()) {
         rows << std::move(row);
     }
-    return rows;
+    return {std::move(rows), false, 0};
 }
 
 // The worksheet part of the sheet named name, or of the first sheet; empty when there is none.
@@ -414,21 +443,36 @@ SheetReading readXlsx(const QByteArray& bytes, const QString& sheetName, const Q
         return {std::nullopt, QStringLiteral("“%1”：%2")
                                   .arg(fileName, error.isEmpty() ? QStringLiteral("找不到工作表") : error)};
     }
-    const auto strings = workbook.part(QStringLiteral("xl/sharedStrings.xml"));
-    const auto worksheet = workbook.part(part);
+    const auto damaged = [&](const QString& why) {
+        return SheetReading{std::nullopt, QStringLiteral("“%1”读不出来：%2").arg(fileName, why)};
+    };
+    QString fault;
+    const auto stringsPart = workbook.part(QStringLiteral("xl/sharedStrings.xml"), &fault);
+    if (!fault.isEmpty()) {
+        return damaged(fault);
+    }
+    const auto strings = stringsPart ? sharedStrings(*stringsPart) : QStringList();
+    if (!strings) {
+        return damaged(QStringLiteral("文字表“xl/sharedStrings.xml”已损坏"));
+    }
+    const auto worksheet = workbook.part(part, &fault);
+    if (!worksheet) {
+        return damaged(fault.isEmpty() ? QStringLiteral("缺少工作表“%1”").arg(part) : fault);
+    }
     const NumberStyles styles = numberStyles(workbook.part(QStringLiteral("xl/styles.xml")),
                                              workbook.part(QStringLiteral("xl/workbook.xml")));
-    bool pastLimits = false;
-    const auto rows = worksheet ? worksheetRows(*worksheet, strings ? sharedStrings(*strings) : QStringList(),
-                                                styles, &pastLimits)
-                                : std::nullopt;
-    if (pastLimits) {
+    const WorksheetRows read = worksheetRows(*worksheet, *strings, styles);
+    if (read.pastLimits) {
         return {std::nullopt, tooLarge(fileName)};
     }
-    if (!rows) {
-        return {std::nullopt, QStringLiteral("“%1”的工作表读不出来，可能已损坏").arg(fileName)};
+    if (!read.rows) {
+        return {std::nullopt,
+                read.damagedAfter > 0
+                    ? QStringLiteral("“%1”的工作表在第 %2 行之后已损坏").arg(fileName).arg(read.damagedAfter)
+                    : QStringLiteral("“%1”的工作表读不出来，已损坏").arg(fileName)};
     }
-    Sheet sheet = sheetFromNumberedRows(*rows);
+    const QList<Sheet::Row>& rows = read.rows.value();
+    Sheet sheet = sheetFromNumberedRows(rows);
     if (sheet.header.isEmpty()) {
         return {std::nullopt, QStringLiteral("“%1”是空的：没有标题行").arg(fileName)};
     }
