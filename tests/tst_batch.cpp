@@ -10,6 +10,7 @@
 #include "core/wallpaper/NotebookWallpaper.h"
 #include "core/wallpaper/PriceReading.h"
 
+#include <QBuffer>
 #include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
@@ -119,7 +120,9 @@ private Q_SLOTS:
     void interruptFinishesTheFilesInFlight();
     void shrinkDrawsAsTheWindowDoes();
     void whatAKilledBatchLeftIsRemoved();
-    void ownBackgroundReplacesTheThemes();
+    void ownBackgroundCoversTheWallpaper();
+    void ownBackgroundIsCheckedFirst_data();
+    void ownBackgroundIsCheckedFirst();
 };
 
 void TestBatch::rowsBecomeForms()
@@ -850,40 +853,133 @@ void TestBatch::whatAKilledBatchLeftIsRemoved()
     QVERIFY(QFileInfo::exists(own));
 }
 
-void TestBatch::ownBackgroundReplacesTheThemes()
+// A picture of another shape covers the wallpaper at the page's size, cut about its centre.
+void TestBatch::ownBackgroundCoversTheWallpaper()
 {
-    // A picture of another size than the themes', every pixel different from its neighbours.
+    // Square: red above y 300, blue below y 1700, green between; covering 1920 x 1080 keeps rows
+    // 460 to 1540 of it, so no red or blue.
     QTemporaryDir directory;
-    QImage picture(2560, 1440, QImage::Format_RGB32);
+    QImage picture(2000, 2000, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            line[x] = qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256);
-        }
+        const QRgb colour = y < 300 ? qRgb(220, 0, 0) : y >= 1700 ? qRgb(0, 0, 220) : qRgb(0, 160, 0);
+        std::fill_n(reinterpret_cast<QRgb*>(picture.scanLine(y)), picture.width(), colour);
     }
     for (const QString& type : {QStringLiteral("png"), QStringLiteral("jpg")}) {
         const QString background = directory.filePath(QStringLiteral("photo.") + type);
         QVERIFY(picture.save(background, nullptr, 100));
-        const QImage decoded(background);
         const QString out = directory.filePath(QStringLiteral("out-") + type);
         const Run run = runProgram({kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"), out,
                                     QStringLiteral("--background"), background},
                                    directory.path());
         QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QVERIFY2(!run.errors.contains(QStringLiteral("背景图片")), qPrintable(run.errors));
         const QStringList made = filesIn(out);
         QCOMPARE(made.size(), 2);
         for (const QString& name : made) {
             const QImage wallpaper(QDir(out).filePath(name));
-            QCOMPARE(wallpaper.size(), picture.size());
-            // The picture where nothing is drawn, the texts where the layout puts them.
-            QCOMPARE(wallpaper.copy(0, 0, 1000, 1440),
-                     decoded.copy(0, 0, 1000, 1440).convertToFormat(wallpaper.format()));
-            QCOMPARE(wallpaper.copy(2000, 1100, 560, 340),
-                     decoded.copy(2000, 1100, 560, 340).convertToFormat(wallpaper.format()));
-            QVERIFY(wallpaper.copy(1140, 130, 700, 600) !=
-                    decoded.copy(1140, 130, 700, 600).convertToFormat(wallpaper.format()));
+            QCOMPARE(wallpaper.size(), QSize(1920, 1080));
+            // Where the layout draws nothing: the green middle, top to bottom.
+            for (const QPoint at : {QPoint(10, 0), QPoint(500, 540), QPoint(10, 1079), QPoint(1900, 1079)}) {
+                const QColor seen = wallpaper.pixelColor(at);
+                QVERIFY2(seen.green() > 140 && seen.red() < 20 && seen.blue() < 20,
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(seen.name()).arg(at.x()).arg(at.y())));
+            }
         }
     }
+}
+
+namespace {
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    const auto bigEndian = [](quint32 value) {
+        const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        return QByteArray(bytes, 4);
+    };
+    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// A PNG that says it is width x height and holds almost no pixels: what a picture bomb's header
+// says before its data.
+QByteArray pngHeader(quint32 width, quint32 height)
+{
+    QByteArray header;
+    for (const quint32 value : {width, height}) {
+        header.append(char(value >> 24))
+            .append(char(value >> 16))
+            .append(char(value >> 8))
+            .append(char(value));
+    }
+    header.append("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", QByteArray(header, 13)) +
+           pngChunk("IDAT", QByteArray("\x78\x01", 2)) + pngChunk("IEND", {});
+}
+
+} // namespace
+
+// The picture is looked at before anything is read or written: too large is refused with its size
+// and the limit, too small is said once and enlarged.
+void TestBatch::ownBackgroundIsCheckedFirst_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("fileSize"); // past the bytes: a sparse tail
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a header of 32768 x 32768")
+        << pngHeader(32768, 32768) << qint64(0) << 2
+        << QStringLiteral("背景图片“picture.png”是 32768×32768 像素，太大：最多 2 亿像素。");
+    QTest::newRow("a small picture followed by junk past the file limit")
+        << pngHeader(100, 100) << (qint64(100) << 20) + 1 << 2
+        << QStringLiteral("背景图片“picture.png”有 101 MB，太大：最多 100 MB。");
+    QImage small(100, 100, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    QByteArray smallPng;
+    QBuffer buffer(&smallPng);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "PNG"));
+    QTest::newRow("100 x 100") << smallPng << qint64(0) << 0
+                               << QStringLiteral(
+                                      "背景图片只有 100×100 像素，比壁纸的 1920×1080 小：放大后可能不清楚。");
+}
+
+void TestBatch::ownBackgroundIsCheckedFirst()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, fileSize);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QTemporaryDir directory;
+    const QString background = directory.filePath(QStringLiteral("picture.png"));
+    QFile file(background);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    QVERIFY(fileSize == 0 || file.resize(fileSize));
+    file.close();
+    const QString out = directory.filePath(QStringLiteral("out"));
+    const Run run = runProgram({kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"), out,
+                                QStringLiteral("--background"), background},
+                               directory.path());
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.errors.count(said), 1);
+    if (status != 0) {
+        QVERIFY(!QFileInfo::exists(out));
+        return;
+    }
+    const QStringList made = filesIn(out);
+    QCOMPARE(made.size(), 2);
+    const QImage wallpaper(QDir(out).filePath(made.constFirst()));
+    QCOMPARE(wallpaper.size(), QSize(1920, 1080));
+    QCOMPARE(wallpaper.pixelColor(10, 1070), QColor(Qt::darkCyan));
 }
 
 QTEST_MAIN(TestBatch)

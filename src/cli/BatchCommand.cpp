@@ -3,13 +3,12 @@
 #include "cli/Print.h"
 #include "core/batch/Preparation.h"
 #include "core/batch/TemplateSheet.h"
-#include "core/imaging/EmbeddedImages.h"
+#include "core/imaging/ShopPicture.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QThread>
 
 #include <atomic>
@@ -264,16 +263,12 @@ std::variant<RunRequest, int> runRequest(const QCommandLineParser& parser, const
 // Makes every row's wallpaper with a progress report; Ctrl+C stops after the files in flight.
 int runSheet(RunRequest request)
 {
+    // The picture is looked at before the sheet: one too large to handle stops the run at once.
     if (!request.backgroundPath.isEmpty()) {
-        // Only the header is read here: each wallpaper decodes the picture when it needs it, so
-        // that a single large one is never held twice.
-        QImageReader reader(request.backgroundPath);
-        if (!reader.canRead() || !reader.size().isValid()) {
-            return failure(QStringLiteral("读不出背景图片“%1”。").arg(request.backgroundPath));
+        if (const imaging::PictureCheck check = imaging::checkPictureFile(request.backgroundPath);
+            !check.error.isEmpty()) {
+            return failure(check.error);
         }
-        request.options.loader = [path = request.backgroundPath](QStringView) {
-            return imaging::loadPictureFile(path);
-        };
     }
     const batch::Preparation prepared = batch::prepareBatch(request.sheetPath, request.sheetName,
                                                             request.options.folder, request.options.format);
@@ -282,6 +277,18 @@ int runSheet(RunRequest request)
     }
     if (!prepared.ready()) {
         return failure(prepared.error);
+    }
+    if (!request.backgroundPath.isEmpty()) {
+        // Decoded once for the whole run, at the wallpapers' size, and shared by every job.
+        batch::ShopPicturesReading pictures =
+            batch::readShopPictures(request.backgroundPath, prepared.plan.jobs);
+        if (!pictures.error.isEmpty()) {
+            return failure(pictures.error);
+        }
+        for (const QString& notice : pictures.notices) {
+            print(stderr, notice + QLatin1Char('\n'));
+        }
+        request.options.pictures = std::move(pictures.pictures);
     }
     const batch::Plan& plan = prepared.plan;
     ProgressReport progress(static_cast<int>(plan.jobs.size()), ::isatty(STDERR_FILENO) == 1);

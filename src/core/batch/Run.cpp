@@ -1,6 +1,7 @@
 #include "core/batch/Run.h"
 
 #include "core/imaging/ImageExport.h"
+#include "core/imaging/ShopPicture.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 #include "core/wallpaper/OutputFlow.h"
@@ -25,16 +26,21 @@ struct Composed {
 Composed composeJob(const Job& job, const RunOptions& options)
 {
     Composed composed;
+    const QImage& picture = options.pictures.forPage(job.page);
+    const BackgroundLoader shopPicture = [&picture](QStringView) {
+        return picture;
+    };
+    const BackgroundLoader& loader = picture.isNull() ? options.loader : shopPicture;
     if (job.page == Page::Desktop) {
         DesktopWallpaperInfo info = desktopRecord(job.desktop);
         info.shrinkToFit = options.shrinkToFit;
-        composed.picture = composeDesktopWallpaper(info, options.loader);
+        composed.picture = composeDesktopWallpaper(info, loader);
         composed.overflows =
             textOverflows(desktopPlacedTexts(info), info.shrinkToFit, composed.picture.size());
     } else {
         NotebookWallpaperInfo info = notebookRecord(job.notebook);
         info.shrinkToFit = options.shrinkToFit;
-        composed.picture = composeNotebookWallpaper(info, options.loader);
+        composed.picture = composeNotebookWallpaper(info, loader);
         composed.overflows =
             textOverflows(notebookPlacedTexts(info), info.shrinkToFit, composed.picture.size());
     }
@@ -51,6 +57,48 @@ JobOutcome notMade(const Job& job, const QString& path, const QString& problem)
 }
 
 } // namespace
+
+ShopPicturesReading readShopPictures(const QString& path, const QList<Job>& jobs)
+{
+    ShopPicturesReading reading;
+    const imaging::PictureCheck check = imaging::checkPictureFile(path);
+    if (!check.error.isEmpty()) {
+        reading.error = check.error;
+        return reading;
+    }
+    // One decoding, at the size that covers every page's wallpaper the jobs make.
+    const auto uses = [&jobs](Page page) {
+        return std::any_of(jobs.begin(), jobs.end(), [page](const Job& job) { return job.page == page; });
+    };
+    QSize cover;
+    for (const PageEntry& entry : kPages) {
+        if (uses(entry.page)) {
+            cover = cover.expandedTo(entry.designSize);
+        }
+    }
+    if (cover.isEmpty()) {
+        return reading;
+    }
+    const QImage decoded = imaging::loadPictureCovering(path, cover);
+    if (decoded.isNull()) {
+        reading.error = QStringLiteral("读不出背景图片“%1”。").arg(path);
+        return reading;
+    }
+    if (check.size.width() < cover.width() || check.size.height() < cover.height()) {
+        reading.notices << QStringLiteral("背景图片只有 %1×%2 像素，比壁纸的 %3×%4 小：放大后可能不清楚。")
+                               .arg(check.size.width())
+                               .arg(check.size.height())
+                               .arg(cover.width())
+                               .arg(cover.height());
+    }
+    if (uses(Page::Desktop)) {
+        reading.pictures.desktop = imaging::coverPicture(decoded, pageEntry(Page::Desktop).designSize);
+    }
+    if (uses(Page::Notebook)) {
+        reading.pictures.notebook = imaging::coverPicture(decoded, pageEntry(Page::Notebook).designSize);
+    }
+    return reading;
+}
 
 JobOutcome makeWallpaper(const Job& job, const RunOptions& options)
 {

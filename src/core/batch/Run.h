@@ -23,6 +23,23 @@ struct JobOutcome {
     QStringList overflows;
 };
 
+// A shop's own background for the run, made once at each page's size; null: the themes' own.
+struct ShopPictures {
+    QImage desktop;
+    QImage notebook;
+
+    const QImage& forPage(Page page) const { return page == Page::Desktop ? desktop : notebook; }
+};
+
+// The picture at path read once for the pages the jobs use, or, in a few Chinese words, why not;
+// notices says once what staff should know (a picture smaller than the wallpaper).
+struct ShopPicturesReading {
+    ShopPictures pictures;
+    QString error;
+    QStringList notices;
+};
+ShopPicturesReading readShopPictures(const QString& path, const QList<Job>& jobs);
+
 struct RunOptions {
     QString folder;
     imaging::FileType format = imaging::FileType::Png;
@@ -30,6 +47,7 @@ struct RunOptions {
     int jobs = 1;
     bool shrinkToFit = false; // as the window's "自动缩小超长文字"
     BackgroundLoader loader;  // the page's embedded backgrounds when empty
+    ShopPictures pictures;    // before the loader, for a page that has one
 };
 
 // Makes one job's wallpaper in options.folder. An existing file is replaced only with overwrite;

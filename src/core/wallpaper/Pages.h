@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QStringList>
 #include <QStringView>
 
@@ -13,11 +14,12 @@ struct PageEntry {
     Page page;
     QStringView word;    // what a sheet's category column says
     QStringView caption; // the main window's tab
+    QSize designSize;    // of its backgrounds, and so of its wallpapers
 };
 
 inline constexpr std::array<PageEntry, 2> kPages{{
-    {Page::Notebook, u"笔记本", u"消费类笔记本/商用笔记本/商用台式机"},
-    {Page::Desktop, u"台式机", u"家用台式机/一体机"},
+    {Page::Notebook, u"笔记本", u"消费类笔记本/商用笔记本/商用台式机", QSize(1920, 1200)},
+    {Page::Desktop, u"台式机", u"家用台式机/一体机", QSize(1920, 1080)},
 }};
 
 const PageEntry& pageEntry(Page page);
