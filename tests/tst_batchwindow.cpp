@@ -26,6 +26,9 @@
 #include <functional>
 
 #include <map>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -117,6 +120,7 @@ private Q_SLOTS:
     void rowGivesTheFormsFile();
     void windowMakesASheetAndSumsUp();
     void cancelEndsAfterTheFilesInFlight();
+    void theWindowAnswersWhileTheSheetIsRead();
     void workbookSheetIsChosen_data();
     void workbookSheetIsChosen();
     void longTextsAreShrunkOrListed_data();
@@ -325,6 +329,52 @@ void TestBatchWindow::windowMakesASheetAndSumsUp()
     QCOMPARE(again.folder(), out);
     QCOMPARE(again.format(), imaging::FileType::Jpeg);
     QVERIFY(!again.overwrite());
+}
+
+// A sheet on a slow share is read off the window's thread: the progress says so, and Cancel stops
+// the reading before anything is made or a folder is made for it. A pipe holds the reading back
+// until Cancel has been clicked.
+void TestBatchWindow::theWindowAnswersWhileTheSheetIsRead()
+{
+    QTemporaryDir folder;
+    const QString sheet = folder.filePath(QStringLiteral("sheet.csv"));
+    QVERIFY(::mkfifo(QFile::encodeName(sheet).constData(), 0600) == 0);
+    const QString out = folder.filePath(QStringLiteral("out"));
+    QString shownWhileReading;
+    QString said;
+    std::jthread writer;
+    whileModalsOpen([&](QWidget* modal) {
+        if (auto* const setup = qobject_cast<BatchSetupDialog*>(modal)) {
+            setup->sheetEdit()->setText(sheet);
+            setup->folderEdit()->setText(out);
+            setup->accept();
+            return false;
+        }
+        if (auto* const progress = qobject_cast<BatchProgressDialog*>(modal)) {
+            shownWhileReading = progress->findChild<QLabel*>()->text();
+            testing::buttonNamed(progress, QStringLiteral("取消"))->click();
+            writer = std::jthread([sheet] {
+                QFile pipe(sheet);
+                if (pipe.open(QIODevice::WriteOnly)) {
+                    pipe.write("类别,文件名,价格\n");
+                    for (int row = 0; row < 5000; ++row) {
+                        pipe.write(QByteArray("台式机,") + QByteArray::number(row) + ",4999\n");
+                    }
+                }
+            });
+            return false;
+        }
+        for (QLabel* const label : modal->findChildren<QLabel*>()) {
+            said += label->text();
+        }
+        modal->close();
+        return true;
+    });
+    m_window->batchButton()->click();
+
+    QCOMPARE(shownWhileReading, QStringLiteral("正在读取表格…"));
+    QCOMPARE(said, QStringLiteral("已取消：没有生成壁纸。"));
+    QVERIFY(!QFileInfo::exists(out));
 }
 
 void TestBatchWindow::cancelEndsAfterTheFilesInFlight()

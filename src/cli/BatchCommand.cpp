@@ -150,8 +150,8 @@ struct BatchOptions {
                              QStringLiteral("工作表")};
     QCommandLineOption background{
         QStringLiteral("background"),
-        QStringLiteral("用这张图片（PNG、JPEG、BMP）作每一张壁纸的背景，代替壁纸主题的背景；"
-                       "文字的位置按 1920×1080 的版面，颜色仍按所选的壁纸。"),
+        QStringLiteral("用这张图片（PNG、JPEG、BMP）作每一张壁纸的背景，代替壁纸主题的背景："
+                       "图片按壁纸的尺寸等比缩放铺满、居中裁切，文字颜色仍按所选的壁纸。"),
         QStringLiteral("图片")};
     QCommandLineOption templateKind{
         QStringLiteral("template"),

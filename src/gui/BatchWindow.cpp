@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -283,19 +285,14 @@ void BatchSetupDialog::accept()
     QDialog::accept();
 }
 
-BatchProgressDialog::BatchProgressDialog(int total, QWidget* parent)
+BatchProgressDialog::BatchProgressDialog(QWidget* parent)
     : QDialog(parent)
-    , m_total(total)
-    , m_started(QDateTime::currentMSecsSinceEpoch())
 {
     setWindowTitle(QStringLiteral("正在批量生成"));
     auto* const layout = new QVBoxLayout(this);
     m_label = new QLabel(this);
     layout->addWidget(m_label);
     m_bar = new QProgressBar(this);
-    m_bar->setRange(0, std::max(1, total));
-    m_bar->setValue(0);
-    m_bar->setFormat(QStringLiteral("%v / %m"));
     layout->addWidget(m_bar);
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
     connect(m_cancel, &QPushButton::clicked, this, &BatchProgressDialog::reject);
@@ -304,7 +301,38 @@ BatchProgressDialog::BatchProgressDialog(int total, QWidget* parent)
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
     setMinimumWidth(420);
-    m_label->setText(QStringLiteral("已处理 0 行，共 %1 行。").arg(total));
+    reading(0, 0);
+}
+
+void BatchProgressDialog::reading(int done, int total)
+{
+    if (m_stop) {
+        return;
+    }
+    if (total == 0) {
+        m_bar->setRange(0, 0); // how long the sheet is, is not known yet
+        m_label->setText(done == 0 ? QStringLiteral("正在读取表格…")
+                                   : QStringLiteral("正在读取表格：已读 %1 行…").arg(done));
+        return;
+    }
+    m_bar->setRange(0, total);
+    m_bar->setValue(done);
+    m_bar->setFormat(QStringLiteral("%v / %m"));
+    m_label->setText(QStringLiteral("正在检查表格的第 %1 行，共 %2 行…").arg(done).arg(total));
+}
+
+void BatchProgressDialog::begin(int total)
+{
+    m_total = total;
+    m_done = 0;
+    m_failed = 0;
+    m_started = QDateTime::currentMSecsSinceEpoch();
+    m_bar->setRange(0, std::max(1, total));
+    m_bar->setValue(0);
+    m_bar->setFormat(QStringLiteral("%v / %m"));
+    if (!m_stop) {
+        m_label->setText(QStringLiteral("已处理 0 行，共 %1 行。").arg(total));
+    }
 }
 
 void BatchProgressDialog::advance(bool made)
@@ -334,6 +362,22 @@ void BatchProgressDialog::reject()
     m_label->setText(QStringLiteral("正在停止：等正在生成的文件写完…"));
 }
 
+namespace {
+
+// Runs work on a thread of its own while this one goes on showing and answering the window; returns
+// when the work is done.
+void runAwayFromTheWindow(const std::function<void()>& work)
+{
+    QEventLoop loop;
+    const std::jthread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+}
+
+} // namespace
+
 void BatchCommands::run(QWidget* parent)
 {
     BatchSetupDialog setup(parent);
@@ -341,9 +385,30 @@ void BatchCommands::run(QWidget* parent)
         return;
     }
     const QString folder = setup.folder();
-    const batch::Preparation prepared =
-        batch::prepareBatch(setup.sheetPath(), setup.sheetName(), folder, setup.format());
+    BatchProgressDialog progress(parent);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.show();
+
+    // A long sheet takes a while to read and check: the window stays live, and Cancel stops it.
+    batch::Preparation prepared;
+    runAwayFromTheWindow([&] {
+        prepared = batch::prepareBatch(
+            setup.sheetPath(), setup.sheetName(), folder, setup.format(), [&progress](int done, int total) {
+                QMetaObject::invokeMethod(
+                    &progress, [&progress, done, total] { progress.reading(done, total); },
+                    Qt::QueuedConnection);
+                return !progress.stopAsked();
+            });
+    });
+    // What was posted to the dialog is shown before it goes.
+    QCoreApplication::sendPostedEvents(&progress);
+    if (prepared.stopped) {
+        progress.hide();
+        QMessageBox::information(parent, kCaption, QStringLiteral("已取消：没有生成壁纸。"));
+        return;
+    }
     if (!prepared.ready()) {
+        progress.hide();
         QMessageBox::warning(parent, kCaption, prepared.error);
         return;
     }
@@ -355,25 +420,18 @@ void BatchCommands::run(QWidget* parent)
     options.overwrite = setup.overwrite();
     options.shrinkToFit = setup.shrinkToFit();
     options.jobs = QThread::idealThreadCount();
-    BatchProgressDialog progress(static_cast<int>(plan.jobs.size()), parent);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.show();
-    QEventLoop loop;
+    progress.begin(static_cast<int>(plan.jobs.size()));
     batch::RunSummary run;
-    {
-        // The rows are made off this thread; it only shows how far they are.
-        const std::jthread worker([&] {
-            run = batch::runBatch(plan.jobs, options, progress.stopFlag(),
-                                  [&progress](const batch::Job&, const batch::JobOutcome& outcome) {
-                                      QMetaObject::invokeMethod(
-                                          &progress,
-                                          [&progress, made = outcome.made] { progress.advance(made); },
-                                          Qt::QueuedConnection);
-                                  });
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        loop.exec();
-    }
+    // The rows are made off this thread; it only shows how far they are.
+    runAwayFromTheWindow([&] {
+        run = batch::runBatch(plan.jobs, options, progress.stopFlag(),
+                              [&progress](const batch::Job&, const batch::JobOutcome& outcome) {
+                                  QMetaObject::invokeMethod(
+                                      &progress, [&progress, made = outcome.made] { progress.advance(made); },
+                                      Qt::QueuedConnection);
+                              });
+    });
+    QCoreApplication::sendPostedEvents(&progress);
     progress.hide();
 
     const batch::Totals totals = batch::totalsOf(plan, run);

@@ -53,13 +53,18 @@ private:
     QPushButton* m_start = nullptr;
 };
 
-// Rows done, failures and the time left while the rows are made on threads of their own; Cancel
-// lets the files in flight finish.
+// The sheet's rows read and checked, then rows done, failures and the time left while the rows are
+// made on threads of their own; Cancel stops the reading at once and lets the files in flight
+// finish.
 class BatchProgressDialog : public QDialog {
     Q_OBJECT
 public:
-    BatchProgressDialog(int total, QWidget* parent);
+    explicit BatchProgressDialog(QWidget* parent);
 
+    // Reading the sheet (total 0), then checking its rows.
+    void reading(int done, int total);
+    // Making total wallpapers.
+    void begin(int total);
     void advance(bool made);
     bool stopAsked() const { return m_stop; }
     const std::atomic<bool>& stopFlag() const { return m_stop; }
@@ -67,7 +72,7 @@ public:
 
 private:
     std::atomic<bool> m_stop = false;
-    int m_total;
+    int m_total = 0;
     int m_done = 0;
     int m_failed = 0;
     qint64 m_started = 0;

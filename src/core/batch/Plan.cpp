@@ -490,7 +490,7 @@ bool hasHeader(const platform::Sheet& sheet)
     return atHeader(sheet).has_value();
 }
 
-Plan planBatch(const platform::Sheet& sheet, imaging::FileType format)
+Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const platform::RowProgress& progress)
 {
     Plan plan;
     const std::optional<platform::Sheet> found = atHeader(sheet);
@@ -503,7 +503,13 @@ Plan planBatch(const platform::Sheet& sheet, imaging::FileType format)
     const RowReader reader(readHeader(found->header, plan.notices));
     const QString extension = imaging::fileTypeEntry(format).extension.toString();
     NameBook names;
+    const int total = int(found->rows.size());
+    int done = 0;
     for (const platform::Sheet::Row& row : found->rows) {
+        if (progress && ++done % platform::kRowsBetweenProgress == 0 && !progress(done, total)) {
+            plan.stopped = true;
+            return plan;
+        }
         RowReading reading = reader.read(row);
         if (!reading.job) {
             plan.problems << reading.problem;

@@ -30,12 +30,14 @@ struct Plan {
     QList<Job> jobs;
     QStringList problems;
     QStringList notices;
-    QString error; // the sheet is no price list: nothing of it is read
+    QString error;        // the sheet is no price list: nothing of it is read
+    bool stopped = false; // the progress asked to stop: the plan is not whole
 };
 
 // The header is the first of the sheet's first ten rows that names two or more of the forms'
 // fields; title rows above it are left out.
-Plan planBatch(const platform::Sheet& sheet, imaging::FileType format);
+Plan planBatch(const platform::Sheet& sheet, imaging::FileType format,
+               const platform::RowProgress& progress = {});
 
 // Whether the sheet has such a header.
 bool hasHeader(const platform::Sheet& sheet);

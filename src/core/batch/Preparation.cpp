@@ -37,13 +37,16 @@ QString headerProblem(const QString& error, const QString& path, const QString& 
 } // namespace
 
 Preparation prepareBatch(const QString& sheetPath, const QString& sheetName, const QString& folder,
-                         imaging::FileType format)
+                         imaging::FileType format, const platform::RowProgress& progress)
 {
-    const platform::SheetReading reading = platform::readSheet(sheetPath, sheetName);
+    const platform::SheetReading reading = platform::readSheet(sheetPath, sheetName, progress);
     if (!reading.sheet) {
-        return {{}, reading.error};
+        return {{}, reading.error, reading.stopped};
     }
-    Plan plan = planBatch(*reading.sheet, format);
+    Plan plan = planBatch(*reading.sheet, format, progress);
+    if (plan.stopped) {
+        return {{}, {}, true};
+    }
     const QString fileName = QFileInfo(sheetPath).fileName();
     if (!plan.error.isEmpty()) {
         return {std::move(plan),

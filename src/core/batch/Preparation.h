@@ -15,14 +15,16 @@ namespace batch {
 struct Preparation {
     Plan plan;
     QString error;
+    bool stopped = false; // the progress asked to stop: nothing was made or written
 
-    bool ready() const { return error.isEmpty(); }
+    bool ready() const { return error.isEmpty() && !stopped; }
 };
 
 // Reads the sheet (the workbook's sheet named sheetName, else its first), makes the folder if it is
-// not there, and plans the files. A sheet without a row to make is an error.
+// not there, and plans the files. A sheet without a row to make is an error. progress is told of
+// the rows read (total 0), then of the rows planned.
 Preparation prepareBatch(const QString& sheetPath, const QString& sheetName, const QString& folder,
-                         imaging::FileType format);
+                         imaging::FileType format, const platform::RowProgress& progress = {});
 
 // A run as a whole: rows the plan refused and rows that failed count alike.
 struct Totals {

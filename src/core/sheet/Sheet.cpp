@@ -86,7 +86,7 @@ Sheet sheetFromRows(const QList<QStringList>& rows)
     return sheetFromNumberedRows(numbered);
 }
 
-SheetReading readSheet(const QString& path, const QString& sheetName)
+SheetReading readSheet(const QString& path, const QString& sheetName, const RowProgress& progress)
 {
     const QString fileName = QFileInfo(path).fileName();
     QFile file(path);
@@ -106,7 +106,7 @@ SheetReading readSheet(const QString& path, const QString& sheetName)
                 tooManyBytes(QStringLiteral("“%1”").arg(fileName), bytes.size(), kMaxSheetFileBytes)};
     }
     if (bytes.startsWith("PK\x03\x04")) {
-        return readXlsx(bytes, sheetName, fileName);
+        return readXlsx(bytes, sheetName, fileName, progress);
     }
     if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
         // The compound file of Excel 97 to 2003 (and of WPS's .et): a format of its own.
@@ -128,8 +128,13 @@ SheetReading readSheet(const QString& path, const QString& sheetName)
     QList<Sheet::Row> rows;
     int number = 0;
     bool tooLong = false;
+    bool stopped = false;
     const bool whole = forEachDelimitedRow(text, [&](QStringList& cells) {
         ++number;
+        if (progress && number % kRowsBetweenProgress == 0 && !progress(number, 0)) {
+            stopped = true;
+            return false;
+        }
         if (isBlank(cells)) {
             return true;
         }
@@ -140,6 +145,9 @@ SheetReading readSheet(const QString& path, const QString& sheetName)
         rows << Sheet::Row{number, std::move(cells), {}};
         return true;
     });
+    if (stopped) {
+        return {std::nullopt, {}, true};
+    }
     if (tooLong) {
         return {std::nullopt, tooLarge(fileName)};
     }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -35,13 +36,19 @@ inline constexpr qint64 kMaxSheetFileBytes = qint64(64) << 20;
 struct SheetReading {
     std::optional<Sheet> sheet;
     QString error;
+    bool stopped = false; // the progress asked to stop
 };
+
+// Told now and then how many rows are done, of total (0 while it is not known yet); returns
+// whether to go on.
+using RowProgress = std::function<bool(int done, int total)>;
+inline constexpr int kRowsBetweenProgress = 1000;
 
 // Reads an .xlsx workbook (its first sheet, or the one named sheetName) or a CSV text file: UTF-8
 // with or without a byte order mark, UTF-16 with one, else GB18030 (the Chinese systems' default);
 // cells separated by commas or tabs, quoted cells holding separators, quotes and line breaks.
 // Blank rows are left out.
-SheetReading readSheet(const QString& path, const QString& sheetName = {});
+SheetReading readSheet(const QString& path, const QString& sheetName = {}, const RowProgress& progress = {});
 
 // The message for a sheet past those limits.
 QString tooLarge(const QString& fileName);

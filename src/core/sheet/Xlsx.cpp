@@ -251,9 +251,11 @@ struct WorksheetRows {
     std::optional<QList<Sheet::Row>> rows;
     bool pastLimits = false;
     int damagedAfter = 0; // the last row read whole before the damage
+    bool stopped = false;
 };
 
-WorksheetRows worksheetRows(const QByteArray& xml, const QStringList& strings, const NumberStyles& styles)
+WorksheetRows worksheetRows(const QByteArray& xml, const QStringList& strings, const NumberStyles& styles,
+                            const RowProgress& progress)
 {
     constexpr int kLastExcelRow = 1048576;
     QList<Sheet::Row> rows;
@@ -272,6 +274,9 @@ WorksheetRows worksheetRows(const QByteArray& xml, const QStringList& strings, c
                     return {std::nullopt, true, 0};
                 }
                 rows << std::move(row);
+                if (progress && rows.size() % kRowsBetweenProgress == 0 && !progress(int(rows.size()), 0)) {
+                    return {std::nullopt, false, 0, true};
+                }
             }
             const int lastRow = nextRow - 1;
             row = {};
@@ -431,7 +436,8 @@ QString worksheetPart(const Workbook& workbook, const QString& name, QString* er
 
 } // namespace
 
-SheetReading readXlsx(const QByteArray& bytes, const QString& sheetName, const QString& fileName)
+SheetReading readXlsx(const QByteArray& bytes, const QString& sheetName, const QString& fileName,
+                      const RowProgress& progress)
 {
     const Workbook workbook(bytes);
     if (!workbook.isOpen()) {
@@ -461,7 +467,10 @@ SheetReading readXlsx(const QByteArray& bytes, const QString& sheetName, const Q
     }
     const NumberStyles styles = numberStyles(workbook.part(QStringLiteral("xl/styles.xml")),
                                              workbook.part(QStringLiteral("xl/workbook.xml")));
-    const WorksheetRows read = worksheetRows(*worksheet, *strings, styles);
+    const WorksheetRows read = worksheetRows(*worksheet, *strings, styles, progress);
+    if (read.stopped) {
+        return {std::nullopt, {}, true};
+    }
     if (read.pastLimits) {
         return {std::nullopt, tooLarge(fileName)};
     }

@@ -9,7 +9,8 @@
 namespace platform {
 
 // An Excel workbook's sheet (the first, or the one named sheetName); fileName names it in errors.
-SheetReading readXlsx(const QByteArray& workbook, const QString& sheetName, const QString& fileName);
+SheetReading readXlsx(const QByteArray& workbook, const QString& sheetName, const QString& fileName,
+                      const RowProgress& progress = {});
 
 // The names of the workbook's sheets, in its order.
 QStringList xlsxSheetNames(const QByteArray& workbook);
