@@ -113,6 +113,8 @@ void TestSpreadsheet::whatCannotBeReadIsSaid_data()
     QTest::newRow("truncated workbook") << QStringLiteral("truncated.xlsx") << QStringLiteral("可能已损坏");
     QTest::newRow("a row number past any sheet")
         << QStringLiteral("row-number-overflow.xlsx") << QStringLiteral("的工作表在第 1 行之后已损坏");
+    QTest::newRow("a row numbered again")
+        << QStringLiteral("row-number-again.xlsx") << QStringLiteral("的工作表在第 2 行之后已损坏");
     // What is cut or damaged is said, where the rows would otherwise read as one cell or as empty.
     QTest::newRow("a quote that never ends")
         << QStringLiteral("open-quote.csv") << QStringLiteral("第 3 行的引号没有结束");
@@ -199,6 +201,12 @@ void TestSpreadsheet::tooManyRowsAreRefused()
     const SheetReading reading = readSheet(path);
     QVERIFY(!reading.sheet);
     QCOMPARE(reading.error, QStringLiteral("“long.csv”太大：价目表最多读 100000 行、1024 列"));
+
+    // A row of separators is refused before its cells are held.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("类别,价格\n台式机" + QByteArray(10 << 20, ','));
+    file.close();
+    QCOMPARE(readSheet(path).error, QStringLiteral("“long.csv”太大：价目表最多读 100000 行、1024 列"));
 
     // A file past the size limit is refused whole, not cut to it.
     const QString big = directory.filePath(QStringLiteral("big.csv"));

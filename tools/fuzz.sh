@@ -6,7 +6,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 seconds=${1:-60}
 install_missing "${RUN_PACKAGES[@]}" clang libclang-rt-14-dev libglib2.0-dev
 cmake --preset fuzz -S "$ROOT" >/dev/null
-targets=(fuzz_prices fuzz_productname fuzz_composition fuzz_pngdecoder fuzz_pngencoder fuzz_literals fuzz_hardware)
+targets=(fuzz_prices fuzz_productname fuzz_composition fuzz_pngdecoder fuzz_pngencoder fuzz_literals fuzz_hardware
+    fuzz_sheet fuzz_xlsxparts fuzz_filenames fuzz_picture)
 cmake --build "$ROOT/build-fuzz" --target "${targets[@]}"
 
 export LSAN_OPTIONS="suppressions=$ROOT/tools/sanitizers/lsan.supp:print_suppressions=0"
@@ -25,7 +26,7 @@ for target in "${targets[@]}"; do
     log="$ROOT/build-fuzz/$target.log"
     echo "== $target, ${seconds}s"
     status=0
-    "$ROOT/build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=4096 -print_final_stats=1 \
+    "$ROOT/build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$ROOT/build-fuzz/$target-" "$scratch" "$ROOT/tests/fuzz/corpus/$target" >"$log" 2>&1 ||
         status=$?
     grep -E '^(stat::number_of_executed_units|stat::new_units_added|stat::peak_rss_mb|INFO: seed corpus)' "$log" || true

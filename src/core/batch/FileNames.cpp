@@ -76,7 +76,7 @@ QString safeFileStem(const QString& text, int maxBytes)
         const qsizetype dot = cut.indexOf(QLatin1Char('.'));
         cut.insert(dot < 0 ? cut.size() : dot, QLatin1Char('_'));
         while (utf8Length(cut) > maxBytes) {
-            cut.chop(1);
+            cut.chop(cut.back().isLowSurrogate() && cut.size() > 1 ? 2 : 1); // a whole character
         }
     }
     return cut;

@@ -70,16 +70,18 @@ ShopPicturesReading readShopPictures(const QString& path, const QList<Job>& jobs
     const auto uses = [&jobs](Page page) {
         return std::any_of(jobs.begin(), jobs.end(), [page](const Job& job) { return job.page == page; });
     };
+    QList<QSize> sizes;
     QSize cover;
     for (const PageEntry& entry : kPages) {
         if (uses(entry.page)) {
+            sizes << entry.designSize;
             cover = cover.expandedTo(entry.designSize);
         }
     }
-    if (cover.isEmpty()) {
+    if (sizes.isEmpty()) {
         return reading;
     }
-    const QImage decoded = imaging::loadPictureCovering(path, cover);
+    const QImage decoded = imaging::loadPictureCovering(path, sizes);
     if (decoded.isNull()) {
         reading.error = QStringLiteral("读不出背景图片“%1”。").arg(path);
         return reading;

@@ -12,13 +12,17 @@
 namespace imaging {
 namespace {
 
-// The smallest size of the picture's shape that covers cover.
-QSize coveringSize(QSize picture, QSize cover)
+// The middle of a picture of size picture in the shape of shape.
+QRect centralCrop(QSize picture, QSize shape)
 {
-    const double scale =
-        std::max(double(cover.width()) / picture.width(), double(cover.height()) / picture.height());
-    return {std::max(cover.width(), int(std::ceil(picture.width() * scale - 1e-9))),
-            std::max(cover.height(), int(std::ceil(picture.height() * scale - 1e-9)))};
+    if (qint64(picture.width()) * shape.height() > qint64(picture.height()) * shape.width()) {
+        const int width =
+            std::max(1, int(std::lround(double(picture.height()) * shape.width() / shape.height())));
+        return {(picture.width() - width) / 2, 0, width, picture.height()};
+    }
+    const int height =
+        std::max(1, int(std::lround(double(picture.width()) * shape.height() / shape.width())));
+    return {0, (picture.height() - height) / 2, picture.width(), height};
 }
 
 bool turnsSideways(const QImageReader& reader)
@@ -59,7 +63,7 @@ PictureCheck checkPictureFile(const QString& path)
     return {turnsSideways(reader) ? stored.transposed() : stored, {}};
 }
 
-QImage loadPictureCovering(const QString& path, QSize cover)
+QImage loadPictureCovering(const QString& path, const QList<QSize>& sizes)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -70,28 +74,33 @@ QImage loadPictureCovering(const QString& path, QSize cover)
     }
     const bool sideways = turnsSideways(reader);
     const QSize upright = sideways ? stored.transposed() : stored;
-    const QSize wanted = coveringSize(upright, cover);
-    if (wanted.width() >= upright.width()) {
-        // Not larger than needed: decoded as it is (and enlarged by the caller).
+    // The scale at which the middle part each size takes has that size's pixels, for the size that
+    // needs the most.
+    double scale = 0;
+    for (const QSize size : sizes) {
+        scale = std::max(scale, double(size.width()) / centralCrop(upright, size).width());
+    }
+    if (scale <= 0 || scale >= 1) {
+        // Not larger than needed: decoded as it is (and enlarged as it is laid over).
         return loadPictureFile(path);
     }
     // Scaled while decoding: the whole picture at full size is never held.
+    const QSize wanted(std::max(1, int(std::ceil(upright.width() * scale))),
+                       std::max(1, int(std::ceil(upright.height() * scale))));
     reader.setScaledSize(sideways ? wanted.transposed() : wanted);
-    reader.setAllocationLimit(int((qint64(wanted.width()) * wanted.height() * 16) >> 20) + 64);
+    reader.setAllocationLimit(int((qint64(stored.width()) * stored.height() * 4) >> 20) + 64);
     return reader.read();
 }
 
 QImage coverPicture(const QImage& picture, QSize size)
 {
-    if (picture.isNull() || picture.size() == size) {
+    if (picture.isNull() || picture.size() == size || size.isEmpty()) {
         return picture;
     }
-    const QSize scaled = coveringSize(picture.size(), size);
-    const QImage covering = picture.size() == scaled
-                                ? picture
-                                : picture.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return covering.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2,
-                         size.width(), size.height());
+    // Cut first: the picture is never enlarged whole, whatever its shape.
+    const QRect middle = centralCrop(picture.size(), size);
+    const QImage part = middle == picture.rect() ? picture : picture.copy(middle);
+    return part.size() == size ? part : part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace imaging

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -21,12 +22,13 @@ struct PictureCheck {
 };
 PictureCheck checkPictureFile(const QString& path);
 
-// The picture decoded no larger than it must be to cover cover: scaled down while decoding where
-// the format allows it, upright. A null image when it cannot be read.
-QImage loadPictureCovering(const QString& path, QSize cover);
+// The picture decoded no larger than it must be for coverPicture to fill each of sizes with its own
+// pixels: scaled down while decoding where the format allows it, never up; upright. A null image
+// when it cannot be read.
+QImage loadPictureCovering(const QString& path, const QList<QSize>& sizes);
 
-// The picture scaled to cover size without distortion and cut to it about its centre; the picture
-// itself when it already has that size.
+// The middle of the picture in the shape of size, scaled to it: the picture covers size without
+// distortion and is cut about its centre. The picture itself when it already has that size.
 QImage coverPicture(const QImage& picture, QSize size);
 
 } // namespace imaging

@@ -29,7 +29,8 @@ QString decodeSheetText(const QByteArray& bytes)
     return chinese.isValid() ? chinese(bytes) : text;
 }
 
-bool forEachDelimitedRow(const QString& text, const std::function<bool(QStringList& row)>& take)
+DelimitedEnd forEachDelimitedRow(const QString& text, const std::function<bool(QStringList& row)>& take,
+                                 qsizetype maxCells)
 {
     // The separator is the one the first line uses most, outside quotes.
     qsizetype commas = 0;
@@ -70,6 +71,9 @@ bool forEachDelimitedRow(const QString& text, const std::function<bool(QStringLi
             quoted = true;
             cellStarted = true;
         } else if (character == separator) {
+            if (row.size() >= maxCells) {
+                return DelimitedEnd::TooManyCells;
+            }
             row << cell;
             cell.clear();
             cellStarted = false;
@@ -79,7 +83,7 @@ bool forEachDelimitedRow(const QString& text, const std::function<bool(QStringLi
             }
             row << cell;
             if (!take(row)) {
-                return true;
+                return DelimitedEnd::Stopped;
             }
             row.clear();
             cell.clear();
@@ -90,13 +94,15 @@ bool forEachDelimitedRow(const QString& text, const std::function<bool(QStringLi
         }
     }
     if (quoted) {
-        return false;
+        return DelimitedEnd::OpenQuote;
     }
     if (cellStarted || !row.isEmpty()) {
         row << cell;
-        take(row);
+        if (!take(row)) {
+            return DelimitedEnd::Stopped;
+        }
     }
-    return true;
+    return DelimitedEnd::Whole;
 }
 
 QList<QStringList> parseDelimitedText(const QString& text)

@@ -105,6 +105,12 @@ SheetReading readSheet(const QString& path, const QString& sheetName, const RowP
         return {std::nullopt,
                 tooManyBytes(QStringLiteral("“%1”").arg(fileName), bytes.size(), kMaxSheetFileBytes)};
     }
+    return readSheetData(bytes, fileName, sheetName, progress);
+}
+
+SheetReading readSheetData(const QByteArray& bytes, const QString& fileName, const QString& sheetName,
+                           const RowProgress& progress)
+{
     if (bytes.startsWith("PK\x03\x04")) {
         return readXlsx(bytes, sheetName, fileName, progress);
     }
@@ -114,7 +120,7 @@ SheetReading readSheet(const QString& path, const QString& sheetName, const RowP
                 QStringLiteral("“%1”是旧版的 Excel 工作簿（.xls），请在 Excel 或 WPS 里另存为 .xlsx 再读取")
                     .arg(fileName)};
     }
-    if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+    if (fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
         return {std::nullopt, QStringLiteral("“%1”不是 Excel 工作簿").arg(fileName)};
     }
     // Text has no zero bytes, except as the high half of UTF-16; pictures and programs do, and
@@ -129,29 +135,32 @@ SheetReading readSheet(const QString& path, const QString& sheetName, const RowP
     int number = 0;
     bool tooLong = false;
     bool stopped = false;
-    const bool whole = forEachDelimitedRow(text, [&](QStringList& cells) {
-        ++number;
-        if (progress && number % kRowsBetweenProgress == 0 && !progress(number, 0)) {
-            stopped = true;
-            return false;
-        }
-        if (isBlank(cells)) {
+    const DelimitedEnd end = forEachDelimitedRow(
+        text,
+        [&](QStringList& cells) {
+            ++number;
+            if (progress && number % kRowsBetweenProgress == 0 && !progress(number, 0)) {
+                stopped = true;
+                return false;
+            }
+            if (isBlank(cells)) {
+                return true;
+            }
+            if (rows.size() >= kMaxSheetRows || cells.size() > kMaxSheetColumns) {
+                tooLong = true;
+                return false;
+            }
+            rows << Sheet::Row{number, std::move(cells), {}};
             return true;
-        }
-        if (rows.size() >= kMaxSheetRows || cells.size() > kMaxSheetColumns) {
-            tooLong = true;
-            return false;
-        }
-        rows << Sheet::Row{number, std::move(cells), {}};
-        return true;
-    });
+        },
+        kMaxSheetColumns);
     if (stopped) {
         return {std::nullopt, {}, true};
     }
-    if (tooLong) {
+    if (tooLong || end == DelimitedEnd::TooManyCells) {
         return {std::nullopt, tooLarge(fileName)};
     }
-    if (!whole) {
+    if (end == DelimitedEnd::OpenQuote) {
         return {
             std::nullopt,
             QStringLiteral(

@@ -49,6 +49,9 @@ inline constexpr int kRowsBetweenProgress = 1000;
 // cells separated by commas or tabs, quoted cells holding separators, quotes and line breaks.
 // Blank rows are left out.
 SheetReading readSheet(const QString& path, const QString& sheetName = {}, const RowProgress& progress = {});
+// The same of a file's bytes, read whole; fileName names it in the messages and tells an .xlsx.
+SheetReading readSheetData(const QByteArray& bytes, const QString& fileName, const QString& sheetName = {},
+                           const RowProgress& progress = {});
 
 // The message for a sheet past those limits.
 QString tooLarge(const QString& fileName);

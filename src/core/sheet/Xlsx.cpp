@@ -282,8 +282,10 @@ WorksheetRows worksheetRows(const QByteArray& xml, const QStringList& strings, c
             row = {};
             const int number = reader.attributes().value(QLatin1String("r")).toInt();
             row.number = number > 0 ? number : nextRow;
-            if (row.number > kLastExcelRow) {
-                return {std::nullopt, false, lastRow}; // no spreadsheet program numbers a row so
+            // No spreadsheet program numbers a row past its last, or a row again: messages would
+            // name the wrong row.
+            if (row.number > kLastExcelRow || row.number < nextRow) {
+                return {std::nullopt, false, lastRow};
             }
             nextRow = row.number + 1;
             nextColumn = 0;
