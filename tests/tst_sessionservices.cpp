@@ -12,7 +12,16 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -40,6 +49,9 @@ private Q_SLOTS:
     void ddeWithoutItsServiceSaysSo();
     void portalIsTheLastResortWhereItAnswers();
     void unknownDesktopWithoutPortalSaysSo();
+    void whatDoesNotAnswerIsSaidInTime_data();
+    void whatDoesNotAnswerIsSaidInTime();
+    void aBusThatNeverGreetsIsNotWaitedFor();
 
 private:
     bool startServices(const QString& kind, const QStringList& monitors = {});
@@ -203,6 +215,74 @@ void TestSessionServices::unknownDesktopWithoutPortalSaysSo()
     QVERIFY(backend);
     QVERIFY(!backend->setWallpaper(picture(QStringLiteral("wall.png"))));
     QCOMPARE(backend->failureReason(), QStringLiteral("没有识别出当前的桌面环境"));
+}
+
+// With one deadline for the whole apply, a service or a bus that does not answer ends it in time,
+// and the reason says which did not answer, never that it is not running.
+void TestSessionServices::whatDoesNotAnswerIsSaidInTime_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("freezeTheBus");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a Display service that hangs")
+        << QStringLiteral("dde-silent-display") << false << QStringLiteral("深度桌面的显示服务没有应答");
+    QTest::newRow("a bus frozen after connecting")
+        << QStringLiteral("dde-new") << true << QStringLiteral("会话总线（D-Bus）没有应答");
+    QTest::newRow("a portal answered for by another program")
+        << QStringLiteral("portal-impostor") << false << QStringLiteral("桌面门户没有回应");
+}
+
+void TestSessionServices::whatDoesNotAnswerIsSaidInTime()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, freezeTheBus);
+    QFETCH(QString, said);
+    QVERIFY(startServices(kind, {QStringLiteral("eDP-1")}));
+    const QString path = picture(QStringLiteral("wall.png"));
+    // The bus daemon itself answers for its name with its process.
+    const uint daemon =
+        QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.DBus")).value();
+    QVERIFY(daemon > 1);
+    if (freezeTheBus) {
+        QVERIFY(::kill(pid_t(daemon), SIGSTOP) == 0);
+    }
+    const auto thaw = qScopeGuard([&] {
+        if (freezeTheBus) {
+            ::kill(pid_t(daemon), SIGCONT);
+        }
+    });
+    using namespace std::chrono_literals;
+    ProcessCommands commands(400ms, 1500ms);
+    const auto backend = makeWallpaperBackend(
+        kind.startsWith(QLatin1String("portal")) ? Desktop::Portal : Desktop::Dde, commands);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!backend->setWallpaper(path));
+    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(backend->failureReason(), said);
+}
+
+// A socket that takes connections and never reads from them: Qt's connection to it would wait
+// without end, so it is not made.
+void TestSessionServices::aBusThatNeverGreetsIsNotWaitedFor()
+{
+    const QByteArray socketPath = QFile::encodeName(m_dir.filePath(QStringLiteral("silent-bus")));
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(silent >= 0);
+    const auto closeIt = qScopeGuard([silent] { ::close(silent); });
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::memcpy(where.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    QVERIFY(::bind(silent, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0);
+    QVERIFY(::listen(silent, 8) == 0);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!busGreets("unix:path=" + socketPath, QDeadlineTimer(300)));
+    QVERIFY(clock.elapsed() < 1500);
+    // The test's own bus answers; a bus that is not there is left for Qt to report.
+    QVERIFY(busGreets(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QDeadlineTimer(5000)));
+    QVERIFY(busGreets("unix:path=" + QFile::encodeName(m_dir.filePath(QStringLiteral("none"))),
+                      QDeadlineTimer(300)));
 }
 
 QTEST_GUILESS_MAIN(TestSessionServices)

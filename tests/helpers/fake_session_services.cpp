@@ -1,6 +1,7 @@
 // Stands in for a desktop's own services on a private session bus, and writes down every call it
 // gets, with its D-Bus signature and arguments, one JSON object a line.
-// Usage: fake_session_services LOG (dde-new | dde-old | portal) [MONITOR ...]
+// Usage: fake_session_services LOG (dde-new | dde-old | dde-silent-display | portal | portal-impostor)
+// [MONITOR ...]
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -63,6 +64,11 @@ public:
                       '\n');
         }
         const QString member = message.member();
+        if (m_kind == QLatin1String("dde-silent-display") &&
+            message.path().contains(QLatin1String("Display"))) {
+            message.setDelayedReply(true); // taken, never answered: a service that hangs
+            return true;
+        }
         if (member == QLatin1String("Get")) {
             return answerProperty(message, connection);
         }
@@ -81,6 +87,12 @@ public:
             QDBusMessage response = QDBusMessage::createSignal(
                 handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
             response << uint(0) << QVariantMap();
+            if (m_kind == QLatin1String("portal-impostor")) {
+                // The portal never answers; another program on the bus says "done" in its place.
+                static QDBusConnection other =
+                    QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("impostor"));
+                return other.send(response);
+            }
             return connection.send(response);
         }
         return connection.send(message.createErrorReply(QDBusError::UnknownMethod, member));
@@ -100,7 +112,7 @@ private:
         } else if (name == QLatin1String("Name")) {
             const int index = message.path().section(QLatin1Char('_'), -1).toInt() - 1;
             value = m_monitors.value(index);
-        } else if (name == QLatin1String("version") && m_kind == QLatin1String("portal")) {
+        } else if (name == QLatin1String("version") && m_kind.startsWith(QLatin1String("portal"))) {
             value = uint(1);
         } else {
             return connection.send(message.createErrorReply(QDBusError::InvalidArgs, name));
@@ -120,12 +132,14 @@ int main(int argc, char* argv[])
     const QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 3) {
-        std::fputs("usage: fake_session_services LOG (dde-new | dde-old | portal) [MONITOR ...]\n", stderr);
+        std::fputs("usage: fake_session_services LOG (dde-new | dde-old | dde-silent-display | portal | "
+                   "portal-impostor) [MONITOR ...]\n",
+                   stderr);
         return 2;
     }
     const QString kind = arguments.at(2);
     QStringList names;
-    if (kind == QLatin1String("dde-new")) {
+    if (kind == QLatin1String("dde-new") || kind == QLatin1String("dde-silent-display")) {
         names = {QStringLiteral("org.deepin.dde.Appearance1"), QStringLiteral("org.deepin.dde.Display1")};
     } else if (kind == QLatin1String("dde-old")) {
         names = {QStringLiteral("com.deepin.daemon.Appearance"), QStringLiteral("com.deepin.daemon.Display")};

@@ -24,18 +24,24 @@ bool DdeBackend::setWallpaper(const QString& path)
     for (const Generation& generation : kGenerations) {
         const QString appearance = QString::fromLatin1(generation.appearance);
         if (!m_commands.dbusNameHasOwner(appearance)) {
+            if (!m_commands.busAnswered()) {
+                return fail(QStringLiteral("会话总线（D-Bus）没有应答"));
+            }
             continue;
         }
         const QString display = QString::fromLatin1(generation.display);
         const QStringList monitors = monitorNames(display, QString::fromLatin1(generation.monitor));
         if (monitors.isEmpty()) {
-            return fail(QStringLiteral("深度桌面的显示服务没有列出显示器"));
+            return fail(m_commands.busAnswered() ? QStringLiteral("深度桌面的显示服务没有列出显示器")
+                                                 : QStringLiteral("深度桌面的显示服务没有应答"));
         }
         // The desktop offers no choice of fit: it shows the picture as it always does.
         for (const QString& monitor : monitors) {
             if (!m_commands.callDBus(appearance, objectPath(appearance), appearance,
                                      QStringLiteral("SetMonitorBackground"), {monitor, path})) {
-                return fail(QStringLiteral("深度桌面的外观服务没有设置显示器 %1 的背景").arg(monitor));
+                return fail(m_commands.busAnswered()
+                                ? QStringLiteral("深度桌面的外观服务没有设置显示器 %1 的背景").arg(monitor)
+                                : QStringLiteral("深度桌面的外观服务没有应答"));
             }
         }
         return true;

@@ -2,6 +2,7 @@
 
 #include "core/backends/ChildProcess.h"
 
+#include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,10 @@ public:
     // The last argument is the call's options (a{sv}).
     virtual std::optional<uint> callPortalRequest(const QString& interface, const QString& method,
                                                   QVariantList arguments) = 0;
+    // Whether the session bus answered the last D-Bus call: false when it could not be reached or
+    // it, or the service called, did not answer in time; true when an answer came, an error too.
+    // It tells "not running" from "not answering" in what staff are told.
+    virtual bool busAnswered() const { return true; }
 };
 
 // Real programs and the real session bus. Each call may take perCall at most, and all calls
@@ -58,12 +63,23 @@ public:
     bool dbusNameHasOwner(const QString& service) override;
     std::optional<uint> callPortalRequest(const QString& interface, const QString& method,
                                           QVariantList arguments) override;
+    bool busAnswered() const override { return m_busAnswered; }
 
 private:
     QDeadlineTimer callDeadline() const;
+    // The session bus, once it has shown within the deadline that it answers; nothing, and
+    // busAnswered() false, when it does not.
+    std::optional<QDBusConnection> sessionBus(const QDeadlineTimer& deadline);
 
     std::chrono::milliseconds m_perCall;
     QDeadlineTimer m_deadline;
+    bool m_busAnswered = true;
 };
+
+// Whether the session bus at address (as DBUS_SESSION_BUS_ADDRESS writes it) answers a client's
+// greeting by deadline. Qt's connection waits for that answer without a limit: a bus that accepts
+// and never answers would hold the caller for minutes. An address of a kind it cannot try counts as
+// answering.
+bool busGreets(const QByteArray& address, const QDeadlineTimer& deadline);
 
 } // namespace platform
