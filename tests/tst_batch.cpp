@@ -12,9 +12,12 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QImageReader>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -120,6 +123,7 @@ private Q_SLOTS:
     void interruptFinishesTheFilesInFlight();
     void shrinkDrawsAsTheWindowDoes();
     void whatAKilledBatchLeftIsRemoved();
+    void killedWithoutUnnamedFilesNothingIsLeftOrDamaged();
     void ownBackgroundCoversTheWallpaper();
     void ownBackgroundIsCheckedFirst_data();
     void ownBackgroundIsCheckedFirst();
@@ -851,6 +855,66 @@ void TestBatch::whatAKilledBatchLeftIsRemoved()
     QCOMPARE(run.status, 0);
     QVERIFY(!QFileInfo::exists(leftover));
     QVERIFY(QFileInfo::exists(own));
+}
+
+// On a file system without unnamed files (a FAT memory stick), each file is written under a
+// temporary name: a batch killed at any point leaves no damaged wallpaper, and the next run removes
+// what the killed ones left.
+void TestBatch::killedWithoutUnnamedFilesNothingIsLeftOrDamaged()
+{
+    QTemporaryDir directory;
+    const QString out = directory.filePath(QStringLiteral("out"));
+    QString sheet = QStringLiteral("类别,文件名,价格\n");
+    for (int row = 0; row < 12; ++row) {
+        sheet += QStringLiteral("台式机,展示机 %1,4999\n").arg(row);
+    }
+    QVERIFY(writeText(directory.filePath(QStringLiteral("sheet.csv")), sheet));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    environment.insert(QStringLiteral("LD_PRELOAD"),
+                       QCoreApplication::applicationDirPath() + QStringLiteral("/helpers/libno_tmpfile.so"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), directory.filePath(QStringLiteral("data")));
+    // The sanitizer build's runtime comes after the preloaded library.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                           QStringLiteral(":verify_asan_link_order=0"));
+    const QStringList arguments{QStringLiteral("batch"),
+                                directory.filePath(QStringLiteral("sheet.csv")),
+                                QStringLiteral("--out"),
+                                out,
+                                QStringLiteral("--overwrite"),
+                                QStringLiteral("--jobs"),
+                                QStringLiteral("2")};
+    const auto leftovers = [&out] {
+        return QDir(out).entryList({QStringLiteral(".murello-*")}, QDir::Files | QDir::Hidden);
+    };
+    int killedMidFile = 0;
+    QRandomGenerator random(20261216);
+    for (int kill = 0; kill < 50; ++kill) {
+        QProcess batch;
+        batch.setProcessEnvironment(environment);
+        batch.start(qEnvironmentVariable("WALLPAPER_BINARY"), arguments);
+        QVERIFY(batch.waitForStarted());
+        QThread::msleep(random.bounded(40, 700));
+        ::kill(pid_t(batch.processId()), SIGKILL);
+        QVERIFY(batch.waitForFinished());
+        killedMidFile += leftovers().isEmpty() ? 0 : 1;
+        // Every wallpaper there is whole.
+        for (const QString& name : QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files)) {
+            QImageReader reader(QDir(out).filePath(name));
+            QVERIFY2(reader.read().size() == QSize(1920, 1080),
+                     qPrintable(name + QLatin1Char(' ') + reader.errorString()));
+        }
+    }
+    QVERIFY2(killedMidFile > 0, "no kill landed while a file was being written");
+    QProcess last;
+    last.setProcessEnvironment(environment);
+    last.start(qEnvironmentVariable("WALLPAPER_BINARY"), arguments);
+    QVERIFY(last.waitForFinished(120000));
+    QCOMPARE(last.exitCode(), 0);
+    QCOMPARE(leftovers(), QStringList());
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 12);
 }
 
 // A picture of another shape covers the wallpaper at the page's size, cut about its centre.
