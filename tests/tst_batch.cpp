@@ -115,6 +115,8 @@ private Q_SLOTS:
     void equalNamesAreMadeUnique();
     void hostileNamesStayInTheFolder();
     void existingFilesAreKeptUnlessReplacing();
+    void aNameThatReadsTheSameIsTaken_data();
+    void aNameThatReadsTheSameIsTaken();
     void threadsMakeTheSameFilesAndStopLeavesTheRest();
     void templateReadsBack_data();
     void templateReadsBack();
@@ -596,6 +598,45 @@ void TestBatch::existingFilesAreKeptUnlessReplacing()
     QCOMPARE(replaced.made, 2);
     QCOMPARE(testing::fileSignature(old), QByteArray("\x89PNG\r\n\x1a\n"));
     QCOMPARE(filesIn(folder.path()), (QStringList{QStringLiteral("new.png"), QStringLiteral("old.png")}));
+}
+
+// A file whose name reads as a row's, spelt in other bytes, is kept as if it had the same name: in
+// a folder the two could not be told apart.
+void TestBatch::aNameThatReadsTheSameIsTaken_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("\xff"
+                                                            "0\xff 1.png")
+                                              << QStringLiteral("\uFFFD0\uFFFD 1");
+    QTest::newRow("decomposed") << QByteArray("cafe\xcc\x81.png") << QStringLiteral("caf\u00E9");
+}
+
+void TestBatch::aNameThatReadsTheSameIsTaken()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QString, cell);
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.path()) + '/' + onDisk;
+    {
+        QFile file;
+        QVERIFY(file.open(std::fopen(path.constData(), "wb"), QIODevice::WriteOnly,
+                          QFileDevice::AutoCloseHandle));
+        file.write("staff's own file");
+    }
+    const Plan plan = planBatch(
+        pricedSheetOf({{QStringLiteral("类别"), QStringLiteral("文件名")}, {QStringLiteral("台式机"), cell}}),
+        imaging::FileType::Png);
+    QCOMPARE(plan.jobs.size(), 1);
+    RunOptions options;
+    options.folder = folder.path();
+    options.loader = &smallBackground;
+    const RunSummary kept = runBatch(plan.jobs, options, std::atomic<bool>(false));
+    QCOMPARE(kept.existed, 1);
+    QVERIFY(!QFileInfo::exists(folder.filePath(plan.jobs.constFirst().fileName)));
+    QFile file;
+    QVERIFY(file.open(std::fopen(path.constData(), "rb"), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(file.readAll(), QByteArray("staff's own file"));
 }
 
 void TestBatch::threadsMakeTheSameFilesAndStopLeavesTheRest()

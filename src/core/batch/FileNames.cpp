@@ -1,6 +1,14 @@
 #include "core/batch/FileNames.h"
 
+#include "core/system/NativePath.h"
+
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
+#include <memory>
+
+#include <dirent.h>
 
 namespace batch {
 namespace {
@@ -99,6 +107,30 @@ QString NameBook::reserve(const QString& stem, const QString& extension)
             return candidate;
         }
     }
+}
+
+QSet<QString> namesSpeltOtherwise(const QString& folder)
+{
+    QSet<QString> names;
+    const std::optional<QByteArray> native = platform::nativePath(QDir(folder).absolutePath());
+    if (!native) {
+        return names;
+    }
+    struct Closer {
+        void operator()(DIR* folderListing) const { closedir(folderListing); }
+    };
+    const std::unique_ptr<DIR, Closer> listing(opendir(native->constData()));
+    if (!listing) {
+        return names;
+    }
+    while (const dirent* entry = readdir(listing.get())) {
+        const QByteArray raw(entry->d_name);
+        const QString reads = QFile::decodeName(raw).normalized(QString::NormalizationForm_C);
+        if (QFile::encodeName(reads) != raw) {
+            names.insert(reads);
+        }
+    }
+    return names;
 }
 
 } // namespace batch

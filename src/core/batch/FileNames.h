@@ -28,4 +28,9 @@ private:
     QHash<QString, int> m_nextCopy; // by the name asked for, case-folded: the copy to try next
 };
 
+// The names in folder that read as another name: spelt in bytes that are not UTF-8, or not in
+// Unicode's composed form. Each is given as it reads (decoded and composed), so that a file name of
+// ours that reads the same counts as taken: staff could not tell the two files apart.
+QSet<QString> namesSpeltOtherwise(const QString& folder);
+
 } // namespace batch

@@ -1,5 +1,6 @@
 #include "core/batch/Run.h"
 
+#include "core/batch/FileNames.h"
 #include "core/imaging/ImageExport.h"
 #include "core/imaging/ShopPicture.h"
 #include "core/wallpaper/DesktopWallpaper.h"
@@ -102,7 +103,9 @@ ShopPicturesReading readShopPictures(const QString& path, const QList<Job>& jobs
     return reading;
 }
 
-JobOutcome makeWallpaper(const Job& job, const RunOptions& options)
+namespace {
+
+JobOutcome makeWallpaper(const Job& job, const RunOptions& options, const QSet<QString>& speltOtherwise)
 {
     const QString path = QDir(options.folder).filePath(job.fileName);
     Composed composed = composeJob(job, options);
@@ -118,7 +121,7 @@ JobOutcome makeWallpaper(const Job& job, const RunOptions& options)
             {}};
     };
     // Looked at first to spare the encoding; the rename checks again, for a file put there since.
-    if (!options.overwrite && imaging::isPathTaken(path)) {
+    if (!options.overwrite && (imaging::isPathTaken(path) || speltOtherwise.contains(job.fileName))) {
         return existed();
     }
     const int result =
@@ -141,6 +144,14 @@ JobOutcome makeWallpaper(const Job& job, const RunOptions& options)
     return {true, false, path, {}, overflows};
 }
 
+} // namespace
+
+JobOutcome makeWallpaper(const Job& job, const RunOptions& options)
+{
+    return makeWallpaper(job, options,
+                         options.overwrite ? QSet<QString>() : namesSpeltOtherwise(options.folder));
+}
+
 RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std::atomic<bool>& stop,
                     const std::function<void(const Job&, const JobOutcome&)>& finished)
 {
@@ -149,9 +160,12 @@ RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std
     std::vector<std::pair<int, QStringList>> overflows;
     std::mutex lock;
     std::atomic<qsizetype> next = 0;
+    // Looked at once: the files this run makes are all spelt as they read.
+    const QSet<QString> speltOtherwise =
+        options.overwrite ? QSet<QString>() : namesSpeltOtherwise(options.folder);
     const auto work = [&] {
         for (qsizetype at = next++; at < jobs.size() && !stop.load(); at = next++) {
-            const JobOutcome outcome = makeWallpaper(jobs[at], options);
+            const JobOutcome outcome = makeWallpaper(jobs[at], options, speltOtherwise);
             const std::scoped_lock guard(lock);
             if (outcome.made) {
                 ++summary.made;

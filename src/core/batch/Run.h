@@ -51,7 +51,8 @@ struct RunOptions {
 };
 
 // Makes one job's wallpaper in options.folder. An existing file is replaced only with overwrite;
-// every file is written whole or not at all.
+// without it, a file whose name reads as the job's (in other bytes) counts as existing too. Every
+// file is written whole or not at all.
 JobOutcome makeWallpaper(const Job& job, const RunOptions& options);
 
 struct RunSummary {
