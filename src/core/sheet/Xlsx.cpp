@@ -17,6 +17,36 @@ struct ZipCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+// A part of the package read as it is inflated: a large worksheet is never held whole.
+class ZipEntryDevice final : public QIODevice {
+public:
+    ZipEntryDevice(zip_file_t* file, qint64 size)
+        : m_file(file)
+        , m_size(size)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 size() const override { return m_size; } // as the package says
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        const zip_int64_t read = zip_fread(m_file.get(), data, zip_uint64_t(size));
+        return read < 0 ? -1 : qint64(read);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::unique_ptr<zip_file_t, ZipFileCloser> m_file;
+    qint64 m_size;
+};
+
 class Workbook {
 public:
     explicit Workbook(const QByteArray& bytes)
@@ -41,37 +71,49 @@ public:
     // is missing, *fault says why.
     std::optional<QByteArray> part(const QString& name, QString* fault = nullptr) const
     {
+        QString why;
+        const std::unique_ptr<QIODevice> device = stream(name, &why);
+        if (!device) {
+            if (fault != nullptr) {
+                *fault = why;
+            }
+            return std::nullopt;
+        }
+        const QByteArray content = device->readAll();
+        if (content.size() != device->size()) {
+            if (fault != nullptr) {
+                *fault = QStringLiteral("“%1”已损坏").arg(name);
+            }
+            return std::nullopt;
+        }
+        return content;
+    }
+
+    // A part as it is inflated, for the parts that can be large; nothing when it is missing or
+    // cannot be read, and then, unless it is missing, *fault says why.
+    std::unique_ptr<QIODevice> stream(const QString& name, QString* fault) const
+    {
         constexpr zip_uint64_t kLimit = zip_uint64_t(256) << 20;
         const QByteArray path = name.toUtf8();
         zip_stat_t status;
         zip_stat_init(&status);
         if (zip_stat(m_archive.get(), path.constData(), 0, &status) != 0) {
-            return std::nullopt;
+            return nullptr;
         }
-        const auto failed = [&](const QString& why) {
-            if (fault != nullptr) {
-                *fault = why;
-            }
-            return std::nullopt;
-        };
         if (!(status.valid & ZIP_STAT_SIZE)) {
-            return failed(QStringLiteral("“%1”已损坏").arg(name));
+            *fault = QStringLiteral("“%1”已损坏").arg(name);
+            return nullptr;
         }
         if (status.size > kLimit) {
-            return failed(
-                tooManyBytes(QStringLiteral("“%1”").arg(name), qint64(status.size), qint64(kLimit)));
+            *fault = tooManyBytes(QStringLiteral("“%1”").arg(name), qint64(status.size), qint64(kLimit));
+            return nullptr;
         }
         zip_file_t* const file = zip_fopen(m_archive.get(), path.constData(), 0);
         if (file == nullptr) {
-            return failed(QStringLiteral("“%1”已损坏").arg(name));
+            *fault = QStringLiteral("“%1”已损坏").arg(name);
+            return nullptr;
         }
-        QByteArray content(qsizetype(status.size), Qt::Uninitialized);
-        const zip_int64_t read = zip_fread(file, content.data(), status.size);
-        zip_fclose(file);
-        if (read < 0 || zip_uint64_t(read) != status.size) {
-            return failed(QStringLiteral("“%1”已损坏").arg(name));
-        }
-        return content;
+        return std::make_unique<ZipEntryDevice>(file, qint64(status.size));
     }
 
 private:
@@ -81,7 +123,7 @@ private:
 
 // The workbook's table of texts; nothing when it is damaged (a cut file, an entity past the
 // reader's limit): its cells would otherwise read as empty.
-std::optional<QStringList> sharedStrings(const QByteArray& xml)
+std::optional<QStringList> sharedStrings(QIODevice* xml)
 {
     QStringList strings;
     QXmlStreamReader reader(xml);
@@ -254,7 +296,7 @@ struct WorksheetRows {
     bool stopped = false;
 };
 
-WorksheetRows worksheetRows(const QByteArray& xml, const QStringList& strings, const NumberStyles& styles,
+WorksheetRows worksheetRows(QIODevice* xml, const QStringList& strings, const NumberStyles& styles,
                             const RowProgress& progress)
 {
     constexpr int kLastExcelRow = 1048576;
@@ -455,21 +497,22 @@ SheetReading readXlsx(const QByteArray& bytes, const QString& sheetName, const Q
         return SheetReading{std::nullopt, QStringLiteral("“%1”读不出来：%2").arg(fileName, why)};
     };
     QString fault;
-    const auto stringsPart = workbook.part(QStringLiteral("xl/sharedStrings.xml"), &fault);
+    const std::unique_ptr<QIODevice> stringsPart =
+        workbook.stream(QStringLiteral("xl/sharedStrings.xml"), &fault);
     if (!fault.isEmpty()) {
         return damaged(fault);
     }
-    const auto strings = stringsPart ? sharedStrings(*stringsPart) : QStringList();
+    const auto strings = stringsPart ? sharedStrings(stringsPart.get()) : QStringList();
     if (!strings) {
         return damaged(QStringLiteral("文字表“xl/sharedStrings.xml”已损坏"));
     }
-    const auto worksheet = workbook.part(part, &fault);
+    const std::unique_ptr<QIODevice> worksheet = workbook.stream(part, &fault);
     if (!worksheet) {
         return damaged(fault.isEmpty() ? QStringLiteral("缺少工作表“%1”").arg(part) : fault);
     }
     const NumberStyles styles = numberStyles(workbook.part(QStringLiteral("xl/styles.xml")),
                                              workbook.part(QStringLiteral("xl/workbook.xml")));
-    const WorksheetRows read = worksheetRows(*worksheet, *strings, styles, progress);
+    const WorksheetRows read = worksheetRows(worksheet.get(), *strings, styles, progress);
     if (read.stopped) {
         return {std::nullopt, {}, true};
     }
