@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -906,7 +907,7 @@ void TestBatch::killedWithoutUnnamedFilesNothingIsLeftOrDamaged()
     QTemporaryDir directory;
     const QString out = directory.filePath(QStringLiteral("out"));
     QString sheet = QStringLiteral("类别,文件名,价格\n");
-    for (int row = 0; row < 12; ++row) {
+    for (int row = 0; row < 8; ++row) {
         sheet += QStringLiteral("台式机,展示机 %1,4999\n").arg(row);
     }
     QVERIFY(writeText(directory.filePath(QStringLiteral("sheet.csv")), sheet));
@@ -930,6 +931,15 @@ void TestBatch::killedWithoutUnnamedFilesNothingIsLeftOrDamaged()
     const auto leftovers = [&out] {
         return QDir(out).entryList({QStringLiteral(".murello-*")}, QDir::Files | QDir::Hidden);
     };
+    // A whole run first, to kill the others anywhere within its time, however fast this build is.
+    QElapsedTimer clock;
+    clock.start();
+    QProcess whole;
+    whole.setProcessEnvironment(environment);
+    whole.start(qEnvironmentVariable("WALLPAPER_BINARY"), arguments);
+    QVERIFY(whole.waitForFinished(120000));
+    QCOMPARE(whole.exitCode(), 0);
+    const auto runTime = int(clock.elapsed());
     int killedMidFile = 0;
     QRandomGenerator random(20261216);
     for (int kill = 0; kill < 50; ++kill) {
@@ -937,7 +947,7 @@ void TestBatch::killedWithoutUnnamedFilesNothingIsLeftOrDamaged()
         batch.setProcessEnvironment(environment);
         batch.start(qEnvironmentVariable("WALLPAPER_BINARY"), arguments);
         QVERIFY(batch.waitForStarted());
-        QThread::msleep(random.bounded(40, 700));
+        QThread::msleep(random.bounded(runTime / 20, runTime));
         ::kill(pid_t(batch.processId()), SIGKILL);
         QVERIFY(batch.waitForFinished());
         killedMidFile += leftovers().isEmpty() ? 0 : 1;
@@ -955,7 +965,7 @@ void TestBatch::killedWithoutUnnamedFilesNothingIsLeftOrDamaged()
     QVERIFY(last.waitForFinished(120000));
     QCOMPARE(last.exitCode(), 0);
     QCOMPARE(leftovers(), QStringList());
-    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 12);
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 8);
 }
 
 // A picture of another shape covers the wallpaper at the page's size, cut about its centre.

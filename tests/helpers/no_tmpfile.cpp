@@ -20,9 +20,17 @@ mode_t modeOf(int flags, std::va_list arguments)
     return (flags & O_CREAT) != 0 || refused(flags) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
-template <typename Function> Function next(const char* name)
+// Refuses, or hands the call to the C library's own function of that name.
+template <typename... Leading>
+int openOrRefuse(const char* symbol, int flags, mode_t mode, Leading... leading)
 {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    if (refused(flags)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    using Real = int (*)(Leading..., int, ...);
+    const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, symbol));
+    return real(leading..., flags, mode);
 }
 
 } // namespace
@@ -35,12 +43,7 @@ int open(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    if (refused(flags)) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    static const auto real = next<int (*)(const char*, int, ...)>("open");
-    return real(path, flags, mode);
+    return openOrRefuse("open", flags, mode, path);
 }
 
 int open64(const char* path, int flags, ...)
@@ -49,12 +52,7 @@ int open64(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    if (refused(flags)) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    static const auto real = next<int (*)(const char*, int, ...)>("open64");
-    return real(path, flags, mode);
+    return openOrRefuse("open64", flags, mode, path);
 }
 
 int openat(int folder, const char* path, int flags, ...)
@@ -63,12 +61,7 @@ int openat(int folder, const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    if (refused(flags)) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
-    return real(folder, path, flags, mode);
+    return openOrRefuse("openat", flags, mode, folder, path);
 }
 
 } // extern "C"
