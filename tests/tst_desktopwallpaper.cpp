@@ -4,6 +4,7 @@
 #include "core/imaging/EmbeddedImages.h"
 #include "core/text/TextDrawing.h"
 #include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/WallpaperSize.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void missingThemeOrBackgroundWritesNothing_data();
     void missingThemeOrBackgroundWritesNothing();
     void transparentBackgroundLiesOnBlack();
+    void sizesAreReadOrRefused_data();
+    void sizesAreReadOrRefused();
 };
 
 void TestDesktopWallpaper::productName_data()
@@ -294,6 +297,45 @@ void TestDesktopWallpaper::transparentBackgroundLiesOnBlack()
     const QImage surface = compositionSurface(background);
     QCOMPARE(surface.format(), QImage::Format_RGB32);
     QCOMPARE(surface.pixel(10, 10), kBlack | 0xFF000000);
+}
+
+// A screen's size as staff or a sheet write it, or what is allowed.
+void TestDesktopWallpaper::sizesAreReadOrRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("x") << QStringLiteral("2560x1600") << QSize(2560, 1600) << QString();
+    QTest::newRow("times sign, blanks") << QStringLiteral(" 3840 × 2160 ") << QSize(3840, 2160) << QString();
+    QTest::newRow("the smallest") << QStringLiteral("1024X600") << QSize(1024, 600) << QString();
+    QTest::newRow("4:3") << QStringLiteral("1600x1200") << QSize(1600, 1200) << QString();
+    QTest::newRow("32:9") << QStringLiteral("5120x1440") << QSize(5120, 1440) << QString();
+    QTest::newRow("8K") << QStringLiteral("7680x4320") << QSize(7680, 4320) << QString();
+    QTest::newRow("malformed") << QStringLiteral("2560,1600") << QSize()
+                               << QStringLiteral("“2560,1600”不是尺寸：请写成“宽x高”，例如 2560x1600");
+    QTest::newRow("too small") << QStringLiteral("800x600") << QSize()
+                               << QStringLiteral(
+                                      "尺寸 800×600 超出范围：宽 1024 到 7680、高 600 到 4320 像素");
+    QTest::newRow("past 8K") << QStringLiteral("15360x8640") << QSize()
+                             << QStringLiteral(
+                                    "尺寸 15360×8640 超出范围：宽 1024 到 7680、高 600 到 4320 像素");
+    QTest::newRow("portrait") << QStringLiteral("1080x1920") << QSize()
+                              << QStringLiteral(
+                                     "尺寸 1080×1920 是竖的：壁纸要横向，宽高比在 4:3 到 32:9 之间");
+    QTest::newRow("squarer than 4:3") << QStringLiteral("1280x1024") << QSize()
+                                      << QStringLiteral("尺寸 1280×1024 的宽高比不在 4:3 到 32:9 之间");
+    QTest::newRow("wider than 32:9") << QStringLiteral("7680x1080") << QSize()
+                                     << QStringLiteral("尺寸 7680×1080 的宽高比不在 4:3 到 32:9 之间");
+}
+
+void TestDesktopWallpaper::sizesAreReadOrRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+    QFETCH(QString, error);
+    const SizeReading reading = readWallpaperSize(text);
+    QCOMPARE(reading.size.value_or(QSize()), size);
+    QCOMPARE(reading.error, error);
 }
 
 QTEST_MAIN(TestDesktopWallpaper)

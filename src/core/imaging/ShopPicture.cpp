@@ -12,6 +12,8 @@
 namespace imaging {
 namespace {
 
+constexpr int kMaxDecodingMiB = 512;
+
 // The middle of a picture of size picture in the shape of shape.
 QRect centralCrop(QSize picture, QSize shape)
 {
@@ -88,7 +90,9 @@ QImage loadPictureCovering(const QString& path, const QList<QSize>& sizes)
     const QSize wanted(std::max(1, int(std::ceil(upright.width() * scale))),
                        std::max(1, int(std::ceil(upright.height() * scale))));
     reader.setScaledSize(sideways ? wanted.transposed() : wanted);
-    reader.setAllocationLimit(int((qint64(stored.width()) * stored.height() * 4) >> 20) + 64);
+    // PNG and JPEG allocate little more than the scaled picture; a format Qt decodes whole before
+    // scaling may take this much, and no more.
+    reader.setAllocationLimit(kMaxDecodingMiB);
     return reader.read();
 }
 
