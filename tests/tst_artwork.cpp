@@ -1,7 +1,10 @@
+#include "core/artwork/Backgrounds.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/NotebookCatalog.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QResource>
 #include <QtEndian>
 #include <QtTest>
@@ -91,6 +94,7 @@ private Q_SLOTS:
     void notebookBackgroundsHoldTheWholeLayout();
     void textsAreLegibleOnEveryTheme_data();
     void textsAreLegibleOnEveryTheme();
+    void theDrawnBackgroundsAreTheEmbeddedOnes();
 };
 
 void TestArtwork::logosHaveTheirShapes()
@@ -179,6 +183,29 @@ void TestArtwork::textsAreLegibleOnEveryTheme()
                                 .arg(box.y())
                                 .arg(ratio, 0, 'f', 2)));
     }
+}
+
+// The program draws the backgrounds it embeds: what it would draw for a size is the same design
+// to the pixel (the notebook's are embedded as the JPEG it writes of them).
+void TestArtwork::theDrawnBackgroundsAreTheEmbeddedOnes()
+{
+    QCOMPARE(artwork::kDesktopBackgrounds, kDesktopThemeTable.size());
+    for (std::size_t theme = 0; theme < artwork::kDesktopBackgrounds; ++theme) {
+        const QImage embedded = imaging::LoadDesktopImage(kDesktopThemeTable[theme].backgroundKey);
+        QCOMPARE(artwork::drawDesktopBackground(theme), embedded.convertToFormat(QImage::Format_RGB32));
+    }
+    for (std::size_t theme = 0; theme < artwork::kNotebookBackgrounds; ++theme) {
+        QByteArray written;
+        QBuffer buffer(&written);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QImageWriter writer(&buffer, "jpg");
+        writer.setQuality(96);
+        QVERIFY(writer.write(artwork::drawNotebookBackground(theme)));
+        const QResource embedded(
+            QStringLiteral(":/NBIMG/%1").arg(NotebookThemeTable(int(theme)).backgroundKey.toString()));
+        QVERIFY(written == embedded.uncompressedData());
+    }
+    QVERIFY(artwork::drawDesktopBackground(artwork::kDesktopBackgrounds).isNull());
 }
 
 QTEST_MAIN(TestArtwork)
