@@ -4,6 +4,7 @@
 #include "core/imaging/EmbeddedImages.h"
 #include "core/text/TextDrawing.h"
 #include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/Stage.h"
 #include "core/wallpaper/WallpaperSize.h"
 
 #include <QTemporaryDir>
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void transparentBackgroundLiesOnBlack();
     void sizesAreReadOrRefused_data();
     void sizesAreReadOrRefused();
+    void theDesignStandsWholeOnEveryShape_data();
+    void theDesignStandsWholeOnEveryShape();
 };
 
 void TestDesktopWallpaper::productName_data()
@@ -336,6 +339,57 @@ void TestDesktopWallpaper::sizesAreReadOrRefused()
     const SizeReading reading = readWallpaperSize(text);
     QCOMPARE(reading.size.value_or(QSize()), size);
     QCOMPARE(reading.error, error);
+}
+
+// Scaled as a whole and never cut: every part of the design lands inside the wallpaper, against the
+// sides it is held to, at one scale on both axes.
+void TestDesktopWallpaper::theDesignStandsWholeOnEveryShape_data()
+{
+    QTest::addColumn<QSize>("wallpaper");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("design size") << QSize(1920, 1080) << 1.0;
+    QTest::newRow("4K") << QSize(3840, 2160) << 2.0;
+    QTest::newRow("16:10") << QSize(2560, 1600) << 2560.0 / 1920;
+    QTest::newRow("3:2") << QSize(3000, 2000) << 3000.0 / 1920;
+    QTest::newRow("21:9") << QSize(3440, 1440) << 1440.0 / 1080;
+    QTest::newRow("32:9") << QSize(5120, 1440) << 1440.0 / 1080;
+    QTest::newRow("4:3") << QSize(1600, 1200) << 1600.0 / 1920;
+    QTest::newRow("1366 x 768") << QSize(1366, 768) << 768.0 / 1080;
+    QTest::newRow("8K") << QSize(7680, 4320) << 4.0;
+}
+
+void TestDesktopWallpaper::theDesignStandsWholeOnEveryShape()
+{
+    QFETCH(QSize, wallpaper);
+    QFETCH(qreal, scale);
+    const QSize design(1920, 1080);
+    const Stage stage(design, wallpaper);
+    QCOMPARE(stage.scale(), scale);
+    const QRectF whole(QPointF(0, 0), QSizeF(design));
+    for (const Side horizontal : {Side::Start, Side::Middle, Side::End}) {
+        for (const Side vertical : {Side::Start, Side::Middle, Side::End}) {
+            const QTransform placing = stage.placing({horizontal, vertical});
+            QVERIFY(placing.isAffine() && placing.m11() == placing.m22() && placing.m12() == 0);
+            const QRectF placed = placing.mapRect(whole);
+            QVERIFY2(placed.left() >= 0 && placed.top() >= 0 && placed.right() <= wallpaper.width() + 1e-9 &&
+                         placed.bottom() <= wallpaper.height() + 1e-9,
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(placed.left())
+                                    .arg(placed.top())
+                                    .arg(placed.width())
+                                    .arg(placed.height())));
+            // Against its sides: to within the pixel the move is rounded to.
+            if (horizontal == Side::End) {
+                QVERIFY(wallpaper.width() - placed.right() < 1);
+            }
+            if (vertical == Side::End) {
+                QVERIFY(wallpaper.height() - placed.bottom() < 1);
+            }
+            if (stage.isDesignSize()) {
+                QVERIFY(placing.isIdentity());
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestDesktopWallpaper)
