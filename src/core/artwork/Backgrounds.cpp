@@ -1,6 +1,7 @@
 #include "core/artwork/Backgrounds.h"
 
 #include "core/artwork/Brand.h"
+#include "core/wallpaper/Stage.h"
 #include "core/wallpaper/TextBoxes.h"
 
 #include <QLinearGradient>
@@ -14,6 +15,9 @@
 
 namespace artwork {
 namespace {
+
+constexpr QSize kDesktopDesign(1920, 1080);
+constexpr QSize kNotebookDesign(1920, 1200);
 
 struct Theme {
     bool darkText;      // black texts on a light picture, else white texts on a dark one
@@ -80,8 +84,12 @@ QColor ink(const Theme& theme)
     return theme.darkText ? QColor(0x1A, 0x16, 0x24) : QColor(0xF4, 0xF2, 0xFA);
 }
 
-void drawField(QPainter& painter, const QSize& size, const Theme& theme)
+void drawField(QPainter& painter, const Stage& stage, const Theme& theme)
 {
+    const QSize size = stage.wallpaper();
+    // The lines lie with the picture at the left, the calm panel behind the text column.
+    const QTransform left = stage.placing({Side::Start, Side::Start});
+    const QTransform column = stage.placing(design::kColumnAnchor);
     QLinearGradient field(QPointF(0, 0), QPointF(size.width() * 0.35, size.height()));
     field.setColorAt(0, theme.top);
     field.setColorAt(1, theme.bottom);
@@ -103,22 +111,24 @@ void drawField(QPainter& painter, const QSize& size, const Theme& theme)
     // Fine diagonal light lines across the left half.
     painter.save();
     for (int i = 0; i < 9; ++i) {
-        const qreal x = 80 + i * 95;
-        QLinearGradient line(QPointF(x, 0), QPointF(x + 500, size.height()));
+        const qreal x = left.map(QPointF(80 + i * 95, 0)).x();
+        const qreal run = 500 * stage.scale();
+        QLinearGradient line(QPointF(x, 0), QPointF(x + run, size.height()));
         line.setColorAt(0, withAlpha(theme.accent, 0));
         line.setColorAt(0.5, withAlpha(theme.darkText ? theme.accent : Qt::white, theme.darkText ? 34 : 26));
         line.setColorAt(1, withAlpha(theme.accent, 0));
         painter.setPen(QPen(QBrush(line), 1.5));
-        painter.drawLine(QPointF(x, 0), QPointF(x + 500, size.height()));
+        painter.drawLine(QPointF(x, 0), QPointF(x + run, size.height()));
     }
     painter.restore();
 
     // A calm panel behind the text column keeps every text legible whatever lies behind it.
-    QLinearGradient panel(QPointF(1040, 0), QPointF(1130, 0));
+    const qreal panelLeft = column.map(QPointF(1040, 0)).x();
+    QLinearGradient panel(QPointF(panelLeft, 0), column.map(QPointF(1130, 0)));
     const QColor calm = theme.darkText ? QColor(255, 255, 255) : QColor(0, 0, 0);
     panel.setColorAt(0, withAlpha(calm, 0));
     panel.setColorAt(1, withAlpha(calm, theme.darkText ? 120 : 90));
-    painter.fillRect(QRectF(1040, 0, size.width() - 1040, size.height()), panel);
+    painter.fillRect(QRectF(panelLeft, 0, size.width() - panelLeft, size.height()), panel);
 }
 
 void drawTextColumn(QPainter& painter, const Theme& theme, bool desktop)
@@ -335,42 +345,52 @@ void drawTagline(QPainter& painter, const QPointF& at, const Theme& theme, int s
     painter.restore();
 }
 
-QImage desktopBackground(const Theme& theme, int index)
+QImage desktopBackground(const Theme& theme, int index, QSize size)
 {
-    const QSize size(1920, 1080);
+    const Stage stage(kDesktopDesign, size);
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
     prepare(painter);
-    drawField(painter, size, theme);
+    drawField(painter, stage, theme);
+    painter.setTransform(stage.placing({Side::Start, Side::Start}));
     drawLogo(painter, QRectF(70, 56, 330, 74), ink(theme));
     // An all-in-one or a monitor with a tower, by theme.
+    painter.setTransform(stage.placing({Side::Start, Side::Middle}));
     if (index % 2 == 0) {
         drawMonitor(painter, QRectF(150, 250, 640, 380), theme);
         drawTower(painter, QRectF(840, 330, 200, 450), theme);
     } else {
         drawMonitor(painter, QRectF(170, 230, 780, 440), theme);
     }
+    painter.setTransform(stage.placing({Side::Start, Side::End}));
     drawTagline(painter, QPointF(80, 930), theme, 72);
+    painter.setTransform(stage.placing(design::kColumnAnchor));
     drawTextColumn(painter, theme, true);
+    painter.setTransform(stage.placing({Side::End, Side::End}));
     drawServiceStamp(painter, theme, 900);
     painter.end();
     addGrain(image, 1000 + quint32(index));
     return image;
 }
 
-QImage notebookBackground(const Theme& theme, int index)
+QImage notebookBackground(const Theme& theme, int index, QSize size)
 {
-    const QSize size(1920, 1200);
+    const Stage stage(kNotebookDesign, size);
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
     prepare(painter);
-    drawField(painter, size, theme);
+    drawField(painter, stage, theme);
+    painter.setTransform(stage.placing({Side::Start, Side::Start}));
     drawLogo(painter, QRectF(60, 48, 300, 68), ink(theme));
-    drawLaptop(painter, QRectF(210, 320, 640, 390), theme);
     drawTagline(painter, QPointF(64, 205), theme, 56);
+    painter.setTransform(stage.placing({Side::Start, Side::Middle}));
+    drawLaptop(painter, QRectF(210, 320, 640, 390), theme);
+    painter.setTransform(stage.placing(design::kColumnAnchor));
     drawTextColumn(painter, theme, false);
+    painter.setTransform(stage.placing({Side::End, Side::End}));
     drawServiceStamp(painter, theme, 1050);
     // Three cards for the model's selling points.
+    painter.setTransform(stage.placing(design::kCardsAnchor));
     for (std::size_t card = 0; card < design::kFeatureTextLefts.size(); ++card) {
         const QRectF box = design::featureCard(card);
         QPainterPath frame;
@@ -390,14 +410,16 @@ QImage notebookBackground(const Theme& theme, int index)
 
 } // namespace
 
-QImage drawDesktopBackground(std::size_t theme)
+QImage drawDesktopBackground(std::size_t theme, QSize size)
 {
-    return theme < kDesktopThemes.size() ? desktopBackground(kDesktopThemes[theme], int(theme)) : QImage();
+    return theme < kDesktopThemes.size() ? desktopBackground(kDesktopThemes[theme], int(theme), size)
+                                         : QImage();
 }
 
-QImage drawNotebookBackground(std::size_t theme)
+QImage drawNotebookBackground(std::size_t theme, QSize size)
 {
-    return theme < kNotebookThemes.size() ? notebookBackground(kNotebookThemes[theme], int(theme)) : QImage();
+    return theme < kNotebookThemes.size() ? notebookBackground(kNotebookThemes[theme], int(theme), size)
+                                          : QImage();
 }
 
 } // namespace artwork

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/wallpaper/Stage.h"
+
 #include <QRectF>
 
 #include <array>
@@ -45,5 +47,10 @@ inline constexpr QRectF featureCard(std::size_t card)
     return {kFeatureTextLefts[card] - kFeatureCardMargin, kFeatureCardTop, kFeatureCardWidth,
             kFeatureCardHeight};
 }
+
+// The sides each part of the layout is held against on a wallpaper of another shape: the column of
+// the name, the configuration and the price to the right, the selling-point cards to the bottom.
+inline constexpr Anchor kColumnAnchor{Side::End, Side::Middle};
+inline constexpr Anchor kCardsAnchor{Side::Start, Side::End};
 
 } // namespace design
