@@ -4,8 +4,11 @@
 #include "core/imaging/EmbeddedImages.h"
 #include "core/text/TextDrawing.h"
 #include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/NotebookWallpaper.h"
 #include "core/wallpaper/Stage.h"
+#include "core/wallpaper/TextBoxes.h"
 #include "core/wallpaper/WallpaperSize.h"
+#include "tools/SampleRecords.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -54,6 +57,8 @@ private Q_SLOTS:
     void sizesAreReadOrRefused();
     void theDesignStandsWholeOnEveryShape_data();
     void theDesignStandsWholeOnEveryShape();
+    void textsStayInTheirBoxesAtEverySize_data();
+    void textsStayInTheirBoxesAtEverySize();
 };
 
 void TestDesktopWallpaper::productName_data()
@@ -390,6 +395,71 @@ void TestDesktopWallpaper::theDesignStandsWholeOnEveryShape()
             }
         }
     }
+}
+
+// At every size and shape, each page's texts are drawn at the wallpaper's own pixels inside the
+// boxes the design gives them, placed with their part of the layout; nothing falls elsewhere.
+void TestDesktopWallpaper::textsStayInTheirBoxesAtEverySize_data()
+{
+    QTest::addColumn<bool>("notebook");
+    QTest::addColumn<QSize>("size");
+    for (const bool notebook : {false, true}) {
+        const char* const page = notebook ? "notebook" : "desktop";
+        for (const QSize size : {QSize(3840, 2160), QSize(2560, 1600), QSize(3000, 2000), QSize(3440, 1440),
+                                 QSize(5120, 1440), QSize(1600, 1200), QSize(1366, 768), QSize(7680, 4320)}) {
+            QTest::addRow("%s %dx%d", page, size.width(), size.height()) << notebook << size;
+        }
+    }
+}
+
+void TestDesktopWallpaper::textsStayInTheirBoxesAtEverySize()
+{
+    QFETCH(bool, notebook);
+    QFETCH(QSize, size);
+    const QSize design(1920, notebook ? 1200 : 1080);
+    const QRgb grey = qRgb(128, 128, 128);
+    const BackgroundLoader plain = [&](QStringView) {
+        QImage picture(design, QImage::Format_RGB32);
+        picture.fill(grey);
+        return picture;
+    };
+    const Stage stage(design, size);
+    QList<QRectF> allowed;
+    const auto allow = [&](const QList<PlacedText>& texts, Anchor anchor) {
+        for (const PlacedText& text : texts) {
+            allowed << stage.placing(anchor).mapRect(text.box).adjusted(-2, -2, 2, 2);
+        }
+    };
+    QImage wallpaper;
+    if (notebook) {
+        NotebookWallpaperInfo info = samples::notebookRecord();
+        wallpaper = composeNotebookWallpaperAt(info, size, plain);
+        const QList<PlacedText> texts = notebookPlacedTexts(info);
+        allow(texts.mid(0, texts.size() - 3), design::kColumnAnchor);
+        allow(texts.mid(texts.size() - 3), design::kCardsAnchor);
+    } else {
+        const DesktopWallpaperInfo info = samples::desktopRecord();
+        wallpaper = composeDesktopWallpaperAt(info, size, plain);
+        allow(desktopPlacedTexts(info), design::kColumnAnchor);
+    }
+    QCOMPARE(wallpaper.size(), size);
+    qint64 ink = 0;
+    for (int y = 0; y < wallpaper.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(wallpaper.constScanLine(y));
+        for (int x = 0; x < wallpaper.width(); ++x) {
+            if ((line[x] & 0xFFFFFF) == (grey & 0xFFFFFF)) {
+                continue;
+            }
+            ++ink;
+            const QPointF at(x + 0.5, y + 0.5);
+            if (std::none_of(allowed.begin(), allowed.end(),
+                             [&](const QRectF& box) { return box.contains(at); })) {
+                QFAIL(qPrintable(QStringLiteral("ink at %1,%2 outside every box").arg(x).arg(y)));
+            }
+        }
+    }
+    // The texts are there, at the wallpaper's scale.
+    QVERIFY2(ink > qint64(20000 * stage.scale() * stage.scale()), qPrintable(QString::number(ink)));
 }
 
 QTEST_MAIN(TestDesktopWallpaper)

@@ -157,7 +157,11 @@ QList<TextOverflow> textOverflows(const QList<PlacedText>& texts, bool shrink, Q
 
 void drawPlacedTexts(QPainter& painter, const QList<PlacedText>& texts, bool shrink)
 {
-    const QSize picture(painter.device()->width(), painter.device()->height());
+    drawPlacedTexts(painter, texts, shrink, QSize(painter.device()->width(), painter.device()->height()));
+}
+
+void drawPlacedTexts(QPainter& painter, const QList<PlacedText>& texts, bool shrink, QSize picture)
+{
     for (const PlacedText& text : texts) {
         const TextFitting fitting = fitText(text, shrink, picture);
         imaging::drawString(painter, fitting.font, text.text, fitting.layout);

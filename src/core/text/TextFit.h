@@ -51,3 +51,7 @@ QList<TextOverflow> textOverflows(const QList<PlacedText>& texts, bool shrink, Q
 
 // Draws the texts in order with the painter's pen, each as fitText places it.
 void drawPlacedTexts(QPainter& painter, const QList<PlacedText>& texts, bool shrink);
+// The same on a painter that scales the design onto a larger or smaller picture: each text is fitted
+// against the design's picture (so it fits, or shrinks, as it does there) and drawn at the device's
+// own pixels.
+void drawPlacedTexts(QPainter& painter, const QList<PlacedText>& texts, bool shrink, QSize designPicture);

@@ -1,8 +1,13 @@
 #include "core/wallpaper/DesktopWallpaper.h"
 
+#include "core/artwork/Backgrounds.h"
 #include "core/imaging/EmbeddedImages.h"
+#include "core/imaging/ShopPicture.h"
 #include "core/wallpaper/FormLabels.h"
+#include "core/wallpaper/Pages.h"
 #include "core/wallpaper/RecordText.h"
+#include "core/wallpaper/Stage.h"
+#include "core/wallpaper/TextBoxes.h"
 
 #include <QPainter>
 
@@ -82,6 +87,30 @@ QImage composeDesktopWallpaper(const DesktopWallpaperInfo& info, const Backgroun
                                           : imaging::LoadDesktopImage(theme->backgroundKey));
     if (!dc.isNull()) {
         DrawDesktopText(info, dc, theme->darkText);
+    }
+    return dc;
+}
+
+QImage composeDesktopWallpaperAt(const DesktopWallpaperInfo& info, QSize size, const BackgroundLoader& loader)
+{
+    const QSize design = pageEntry(Page::Desktop).designSize;
+    if (size.isEmpty() || size == design) {
+        return composeDesktopWallpaper(info, loader);
+    }
+    const std::optional<DesktopTheme> theme = DesktopThemeTable(info.themeIndex);
+    if (!theme) {
+        return {};
+    }
+    QImage dc = loader ? compositionSurface(imaging::coverPicture(loader(theme->backgroundKey), size))
+                       : artwork::drawDesktopBackground(static_cast<std::size_t>(info.themeIndex), size);
+    if (dc.isNull()) {
+        return dc;
+    }
+    QPainter painter(&dc);
+    if (painter.isActive()) {
+        painter.setPen(textColour(theme->darkText));
+        painter.setTransform(Stage(design, size).placing(design::kColumnAnchor));
+        drawPlacedTexts(painter, desktopPlacedTexts(info), info.shrinkToFit, design);
     }
     return dc;
 }

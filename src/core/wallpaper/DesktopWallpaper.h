@@ -52,6 +52,11 @@ void DrawDesktopText(const DesktopWallpaperInfo& info, QImage& dc, bool darkText
 // The wallpaper of info: its theme's background with the texts drawn; null without a theme row or
 // a background.
 QImage composeDesktopWallpaper(const DesktopWallpaperInfo& info, const BackgroundLoader& loader = {});
+// The same at size: the design placed on it whole (see Stage), the background drawn for it, or the
+// loader's picture laid over it, and the texts drawn at its own pixels, fitted as at the design
+// size. At the design size (1920 x 1080), the wallpaper above.
+QImage composeDesktopWallpaperAt(const DesktopWallpaperInfo& info, QSize size,
+                                 const BackgroundLoader& loader = {});
 
 // Composes the wallpaper of info and hands it to the output flow with destination (empty: the
 // save dialog). Without a theme row or a background, nothing happens.

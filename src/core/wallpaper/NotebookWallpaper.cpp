@@ -1,10 +1,14 @@
 #include "core/wallpaper/NotebookWallpaper.h"
 
+#include "core/artwork/Backgrounds.h"
 #include "core/imaging/EmbeddedImages.h"
+#include "core/imaging/ShopPicture.h"
 #include "core/text/TextDrawing.h"
 #include "core/text/TextFont.h"
 #include "core/wallpaper/FormLabels.h"
 #include "core/wallpaper/NotebookCatalog.h"
+#include "core/wallpaper/Pages.h"
+#include "core/wallpaper/Stage.h"
 #include "core/wallpaper/TextBoxes.h"
 
 #include <QPainter>
@@ -98,12 +102,20 @@ QString notebookPriceText(float price)
     return number + QStringLiteral("元");
 }
 
-QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info)
+namespace {
+
+// The name, the configuration and the price, in the column at the right.
+QList<PlacedText> columnTexts(const NotebookWallpaperInfo& info)
 {
-    QList<PlacedText> texts = sharedPlacedTexts(
-        info, {kProductNameLabel.toString(), kNotebookCpuLabel.toString(), kNotebookPriceLabel.toString(),
-               QStringLiteral("推荐价格"), 1100, notebookPriceText(info.price), false});
-    // The selling points side by side, each wrapped inside its own 400 x 300 box.
+    return sharedPlacedTexts(info, {kProductNameLabel.toString(), kNotebookCpuLabel.toString(),
+                                    kNotebookPriceLabel.toString(), QStringLiteral("推荐价格"), 1100,
+                                    notebookPriceText(info.price), false});
+}
+
+// The selling points side by side, each wrapped inside its own 400 x 300 box.
+QList<PlacedText> cardTexts(const NotebookWallpaperInfo& info)
+{
+    QList<PlacedText> texts;
     const std::array lines{info.featureLine1, info.featureLine2, info.featureLine3};
     for (std::size_t card = 0; card < lines.size(); ++card) {
         const QRectF box(design::kFeatureTextLefts[card], 880, 400, 300);
@@ -116,6 +128,13 @@ QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info)
                             design::featureCard(card)};
     }
     return texts;
+}
+
+} // namespace
+
+QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info)
+{
+    return columnTexts(info) + cardTexts(info);
 }
 
 void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkText)
@@ -149,6 +168,33 @@ QImage composeNotebookWallpaper(NotebookWallpaperInfo& info, const BackgroundLoa
                                           : imaging::LoadNotebookImage(theme.backgroundKey));
     if (!dc.isNull()) {
         DrawNotebookText(info, dc, theme.darkText);
+    }
+    return dc;
+}
+
+QImage composeNotebookWallpaperAt(NotebookWallpaperInfo& info, QSize size, const BackgroundLoader& loader)
+{
+    const QSize design = pageEntry(Page::Notebook).designSize;
+    if (size.isEmpty() || size == design) {
+        return composeNotebookWallpaper(info, loader);
+    }
+    if (!lookUpNotebookModel(info)) {
+        return {};
+    }
+    const NotebookTheme& theme = NotebookThemeTable(info.themeIndex);
+    QImage dc = loader ? compositionSurface(imaging::coverPicture(loader(theme.backgroundKey), size))
+                       : artwork::drawNotebookBackground(static_cast<std::size_t>(info.themeIndex), size);
+    if (dc.isNull()) {
+        return dc;
+    }
+    QPainter painter(&dc);
+    if (painter.isActive()) {
+        const Stage stage(design, size);
+        painter.setPen(textColour(theme.darkText));
+        painter.setTransform(stage.placing(design::kColumnAnchor));
+        drawPlacedTexts(painter, columnTexts(info), info.shrinkToFit, design);
+        painter.setTransform(stage.placing(design::kCardsAnchor));
+        drawPlacedTexts(painter, cardTexts(info), info.shrinkToFit, design);
     }
     return dc;
 }

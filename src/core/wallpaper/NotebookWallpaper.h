@@ -37,6 +37,10 @@ bool lookUpNotebookModel(NotebookWallpaperInfo& info);
 // Looks up the model and the theme and composes the wallpaper; null without a model row or a
 // background (the feature lines are stored all the same when the model is found).
 QImage composeNotebookWallpaper(NotebookWallpaperInfo& info, const BackgroundLoader& loader = {});
+// The same at size, as composeDesktopWallpaperAt: the configuration column held to the right, the
+// selling-point cards to the bottom. At the design size (1920 x 1200), the wallpaper above.
+QImage composeNotebookWallpaperAt(NotebookWallpaperInfo& info, QSize size,
+                                  const BackgroundLoader& loader = {});
 
 // Looks up the theme and the model, stores the model's feature lines in info, composes the
 // wallpaper and hands it to the output flow. Without a model row or a background, nothing happens.
