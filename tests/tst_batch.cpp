@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <map>
 
 using namespace batch;
 
@@ -130,6 +131,7 @@ private Q_SLOTS:
     void ownBackgroundCoversTheWallpaper();
     void ownBackgroundIsCheckedFirst_data();
     void ownBackgroundIsCheckedFirst();
+    void eachRowAtItsOwnSize();
 };
 
 void TestBatch::rowsBecomeForms()
@@ -780,6 +782,11 @@ void TestBatch::commandLineStatuses_data()
         << QStringList{kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"), out,
                        QStringLiteral("--background"), kFixtures + QStringLiteral("utf8.csv")}
         << 2 << QStringLiteral("读不出背景图片") << QStringList();
+    QTest::newRow("a portrait size")
+        << QStringList{kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"), out,
+                       QStringLiteral("--size"), QStringLiteral("1080x1920")}
+        << 2 << QStringLiteral("--size：尺寸 1080×1920 是竖的：壁纸要横向，宽高比在 4:3 到 32:9 之间。")
+        << QStringList();
     QTest::newRow("no jobs") << QStringList{kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"),
                                             out, QStringLiteral("--jobs"), QStringLiteral("0")}
                              << 2 << QStringLiteral("--jobs") << QStringList();
@@ -1095,6 +1102,40 @@ void TestBatch::ownBackgroundIsCheckedFirst()
     const QImage wallpaper(QDir(out).filePath(made.constFirst()));
     QCOMPARE(wallpaper.size(), QSize(1920, 1080));
     QCOMPARE(wallpaper.pixelColor(10, 1070), QColor(Qt::darkCyan));
+}
+
+// Each display machine's screen: a row's 尺寸, else --size; a shop's picture covers each size.
+void TestBatch::eachRowAtItsOwnSize()
+{
+    QTemporaryDir directory;
+    QImage picture(1920, 1200, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 128, 128));
+    const QString background = directory.filePath(QStringLiteral("teal.png"));
+    QVERIFY(picture.save(background));
+    QVERIFY(writeText(directory.filePath(QStringLiteral("sheet.csv")),
+                      QStringLiteral("类别,型号,推荐价格,尺寸,文件名\n"
+                                     "笔记本,1,5299,2560x1600,a\n"
+                                     "笔记本,2,5399,3000×2000,b\n"
+                                     "台式机,,4999,,c\n"
+                                     "笔记本,4,5599,800x600,d\n")));
+    const QString out = directory.filePath(QStringLiteral("out"));
+    const Run run = runProgram({directory.filePath(QStringLiteral("sheet.csv")), QStringLiteral("--out"), out,
+                                QStringLiteral("--size"), QStringLiteral("3440x1440"),
+                                QStringLiteral("--background"), background},
+                               directory.path());
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.errors.contains(QStringLiteral(
+                 "第 5 行，尺寸：尺寸 800×600 超出范围：宽 1024 到 7680、高 600 到 4320 像素")),
+             qPrintable(run.errors));
+    const std::map<QString, QSize> expected{{QStringLiteral("a.png"), QSize(2560, 1600)},
+                                            {QStringLiteral("b.png"), QSize(3000, 2000)},
+                                            {QStringLiteral("c.png"), QSize(3440, 1440)}};
+    QCOMPARE(filesIn(out).size(), int(expected.size()));
+    for (const auto& [name, size] : expected) {
+        const QImage made(QDir(out).filePath(name));
+        QCOMPARE(made.size(), size);
+        QCOMPARE(made.pixel(4, size.height() - 4), qRgb(0, 128, 128));
+    }
 }
 
 QTEST_MAIN(TestBatch)

@@ -4,6 +4,7 @@
 #include "core/batch/Preparation.h"
 #include "core/batch/TemplateSheet.h"
 #include "core/imaging/ShopPicture.h"
+#include "core/wallpaper/WallpaperSize.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -146,6 +147,11 @@ struct BatchOptions {
     QCommandLineOption shrink{QStringLiteral("shrink"),
                               QStringLiteral("放不下的文字缩小到放得下为止（最小到原来的 60%），"
                                              "和窗口里勾选“自动缩小超长文字”时一样。")};
+    QCommandLineOption size{QStringLiteral("size"),
+                            QStringLiteral("壁纸的尺寸，如 2560x1600（宽 1024 到 7680、高 600 到 4320，横向，"
+                                           "宽高比 4:3 到 32:9）；不写时用设计尺寸（台式机 1920×1080、"
+                                           "笔记本 1920×1200）。表格里的“尺寸”列可以给每一行另定尺寸。"),
+                            QStringLiteral("宽x高")};
     QCommandLineOption sheet{QStringLiteral("sheet"), QStringLiteral("读 Excel 工作簿里这个名称的工作表。"),
                              QStringLiteral("工作表")};
     QCommandLineOption background{
@@ -172,6 +178,7 @@ struct BatchOptions {
             "  台式机：  系列 型号 处理器 内存 硬盘 显卡 操作系统 网卡 显示器 价格 壁纸\n"
             "  笔记本：  型号 产品名称 推荐价格 CPU 显示器 显卡 硬盘 内存 操作系统 壁纸\n"
             "  文件名    可不填：不填时用产品名称\n"
+            "  尺寸      可不填：这一行壁纸的尺寸，如 2560x1600；不填时用 --size 或设计尺寸\n"
             "壁纸写列表里的名称或序号（从 1 起），不填时用第一个；笔记本的型号写型号列表里的名称或序号。\n"
             "每一行按窗口里同样的规则处理，生成的文件与在窗口里填写同样内容所生成的完全相同。\n"
             "价格只照单元格写的数字画（可以带千位分隔符、¥ 或“元”）；画出来会和单元格不一样的价格\n"
@@ -186,7 +193,8 @@ struct BatchOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("要读取的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({help, out, format, jobs, overwrite, shrink, sheet, background, templateKind});
+        parser.addOptions(
+            {help, out, format, jobs, size, overwrite, shrink, sheet, background, templateKind});
     }
 };
 
@@ -250,6 +258,13 @@ std::variant<RunRequest, int> runRequest(const QCommandLineParser& parser, const
             return usageError(QStringLiteral("--jobs 要写 1 到 256 之间的整数。"));
         }
     }
+    if (parser.isSet(options.size)) {
+        const SizeReading size = readWallpaperSize(parser.value(options.size));
+        if (!size.size) {
+            return usageError(QStringLiteral("--size：%1。").arg(size.error));
+        }
+        request.options.size = *size.size;
+    }
     request.sheetPath = parser.positionalArguments().constFirst();
     request.sheetName = parser.value(options.sheet);
     request.backgroundPath = parser.isSet(options.background) ? parser.value(options.background) : QString();
@@ -281,7 +296,7 @@ int runSheet(RunRequest request)
     if (!request.backgroundPath.isEmpty()) {
         // Decoded once for the whole run, at the wallpapers' size, and shared by every job.
         batch::ShopPicturesReading pictures =
-            batch::readShopPictures(request.backgroundPath, prepared.plan.jobs);
+            batch::readShopPictures(request.backgroundPath, prepared.plan.jobs, request.options.size);
         if (!pictures.error.isEmpty()) {
             return failure(pictures.error);
         }

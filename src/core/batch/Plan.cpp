@@ -1,5 +1,7 @@
 #include "core/batch/Plan.h"
 
+#include "core/wallpaper/WallpaperSize.h"
+
 #include "core/batch/FileNames.h"
 #include "core/wallpaper/FormLabels.h"
 #include "core/wallpaper/PriceReading.h"
@@ -32,6 +34,7 @@ enum class Field {
     Os,
     NetworkCard,
     Price,
+    Size,
 };
 
 // Which page a column's name belongs to when the sheet does not say it per row.
@@ -64,6 +67,7 @@ constexpr std::array kColumnNames{
     ColumnName{kNetworkCardLabel, Field::NetworkCard, Hint::Desktop},
     ColumnName{kPriceLabel, Field::Price, Hint::Desktop},
     ColumnName{kNotebookPriceLabel, Field::Price, Hint::Notebook},
+    ColumnName{kSizeLabel, Field::Size, Hint::Either},
 };
 
 // A header cell as staff may write it: spaces around, a colon of either width after, a unit in
@@ -313,6 +317,18 @@ public:
                 return failed(row, {{}, choice.problem, theme.column});
             }
             themeRow = choice.row;
+        }
+        // A display machine's own screen; empty: the run's size.
+        const CellReading size = m_columns.read(row, Field::Size);
+        if (!size.problem.isEmpty()) {
+            return failed(row, size);
+        }
+        if (!size.text.isEmpty()) {
+            const SizeReading reading = readWallpaperSize(size.text);
+            if (!reading.size) {
+                return failed(row, {{}, reading.error, size.column});
+            }
+            job.size = *reading.size;
         }
         RowReading reading = job.page == Page::Desktop ? readDesktop(row, std::move(job), themeRow)
                                                        : readNotebook(row, std::move(job), themeRow);

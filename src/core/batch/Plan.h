@@ -22,6 +22,7 @@ struct Job {
     DesktopForm desktop;
     NotebookForm notebook;
     QString fileName; // with the file type's extension
+    QSize size;       // its 尺寸 cell; empty: the run's size
 };
 
 // The sheet read into jobs. Rows that cannot be made are said in problems ("第 7 行，壁纸：…"), in

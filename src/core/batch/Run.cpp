@@ -27,23 +27,24 @@ struct Composed {
 Composed composeJob(const Job& job, const RunOptions& options)
 {
     Composed composed;
-    const QImage& picture = options.pictures.forPage(job.page);
+    const QSize size = wallpaperSizeOf(job, options.size);
+    const QImage picture = options.pictures.forSize(size);
     const BackgroundLoader shopPicture = [&picture](QStringView) {
         return picture;
     };
     const BackgroundLoader& loader = picture.isNull() ? options.loader : shopPicture;
+    // Fitted as at the design size, so what does not fit is said alike at every size.
+    const QSize design = pageEntry(job.page).designSize;
     if (job.page == Page::Desktop) {
         DesktopWallpaperInfo info = desktopRecord(job.desktop);
         info.shrinkToFit = options.shrinkToFit;
-        composed.picture = composeDesktopWallpaper(info, loader);
-        composed.overflows =
-            textOverflows(desktopPlacedTexts(info), info.shrinkToFit, composed.picture.size());
+        composed.picture = composeDesktopWallpaperAt(info, size, loader);
+        composed.overflows = textOverflows(desktopPlacedTexts(info), info.shrinkToFit, design);
     } else {
         NotebookWallpaperInfo info = notebookRecord(job.notebook);
         info.shrinkToFit = options.shrinkToFit;
-        composed.picture = composeNotebookWallpaper(info, loader);
-        composed.overflows =
-            textOverflows(notebookPlacedTexts(info), info.shrinkToFit, composed.picture.size());
+        composed.picture = composeNotebookWallpaperAt(info, size, loader);
+        composed.overflows = textOverflows(notebookPlacedTexts(info), info.shrinkToFit, design);
     }
     return composed;
 }
@@ -59,7 +60,12 @@ JobOutcome notMade(const Job& job, const QString& path, const QString& problem)
 
 } // namespace
 
-ShopPicturesReading readShopPictures(const QString& path, const QList<Job>& jobs)
+QSize wallpaperSizeOf(const Job& job, QSize runSize)
+{
+    return job.size.isValid() ? job.size : runSize.isValid() ? runSize : pageEntry(job.page).designSize;
+}
+
+ShopPicturesReading readShopPictures(const QString& path, const QList<Job>& jobs, QSize runSize)
 {
     ShopPicturesReading reading;
     const imaging::PictureCheck check = imaging::checkPictureFile(path);
@@ -67,16 +73,14 @@ ShopPicturesReading readShopPictures(const QString& path, const QList<Job>& jobs
         reading.error = check.error;
         return reading;
     }
-    // One decoding, at the size that covers every page's wallpaper the jobs make.
-    const auto uses = [&jobs](Page page) {
-        return std::any_of(jobs.begin(), jobs.end(), [page](const Job& job) { return job.page == page; });
-    };
+    // One decoding, at the size that covers every wallpaper the jobs make.
     QList<QSize> sizes;
     QSize cover;
-    for (const PageEntry& entry : kPages) {
-        if (uses(entry.page)) {
-            sizes << entry.designSize;
-            cover = cover.expandedTo(entry.designSize);
+    for (const Job& job : jobs) {
+        const QSize size = wallpaperSizeOf(job, runSize);
+        if (!sizes.contains(size)) {
+            sizes << size;
+            cover = cover.expandedTo(size);
         }
     }
     if (sizes.isEmpty()) {
@@ -94,11 +98,8 @@ ShopPicturesReading readShopPictures(const QString& path, const QList<Job>& jobs
                                .arg(cover.width())
                                .arg(cover.height());
     }
-    if (uses(Page::Desktop)) {
-        reading.pictures.desktop = imaging::coverPicture(decoded, pageEntry(Page::Desktop).designSize);
-    }
-    if (uses(Page::Notebook)) {
-        reading.pictures.notebook = imaging::coverPicture(decoded, pageEntry(Page::Notebook).designSize);
+    for (const QSize size : sizes) {
+        reading.pictures.bySize.append({size, imaging::coverPicture(decoded, size)});
     }
     return reading;
 }

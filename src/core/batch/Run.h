@@ -4,6 +4,9 @@
 #include "core/imaging/FileTypes.h"
 #include "core/wallpaper/Composition.h"
 
+#include <QImage>
+#include <QPair>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -23,12 +26,20 @@ struct JobOutcome {
     QStringList overflows;
 };
 
-// A shop's own background for the run, made once at each page's size; null: the themes' own.
+// A shop's own background for the run, made once at each size the jobs are made at; none: the
+// themes' own.
 struct ShopPictures {
-    QImage desktop;
-    QImage notebook;
+    QList<QPair<QSize, QImage>> bySize;
 
-    const QImage& forPage(Page page) const { return page == Page::Desktop ? desktop : notebook; }
+    QImage forSize(QSize size) const
+    {
+        for (const auto& [made, picture] : bySize) {
+            if (made == size) {
+                return picture;
+            }
+        }
+        return {};
+    }
 };
 
 // The picture at path read once for the pages the jobs use, or, in a few Chinese words, why not;
@@ -38,7 +49,10 @@ struct ShopPicturesReading {
     QString error;
     QStringList notices;
 };
-ShopPicturesReading readShopPictures(const QString& path, const QList<Job>& jobs);
+ShopPicturesReading readShopPictures(const QString& path, const QList<Job>& jobs, QSize runSize);
+
+// The size a job's wallpaper is made at: its own, else the run's, else its page's design size.
+QSize wallpaperSizeOf(const Job& job, QSize runSize);
 
 struct RunOptions {
     QString folder;
@@ -47,7 +61,8 @@ struct RunOptions {
     int jobs = 1;
     bool shrinkToFit = false; // as the window's "自动缩小超长文字"
     BackgroundLoader loader;  // the page's embedded backgrounds when empty
-    ShopPictures pictures;    // before the loader, for a page that has one
+    ShopPictures pictures;    // before the loader, for a size that has one
+    QSize size;               // of every wallpaper without one of its own; empty: the design's
 };
 
 // Makes one job's wallpaper in options.folder. An existing file is replaced only with overwrite;

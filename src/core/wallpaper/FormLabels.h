@@ -28,6 +28,8 @@ inline constexpr QStringView kNetworkCardLabel = u"网卡";
 // The sheet's own columns, which no form has.
 inline constexpr QStringView kCategoryLabel = u"类别";
 inline constexpr QStringView kFileNameLabel = u"文件名";
+// The batch's column of a row's own wallpaper size ("2560x1600").
+inline constexpr QStringView kSizeLabel = u"尺寸";
 
 inline QString hardwareLabel(platform::HardwareKind kind)
 {
