@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace artwork {
 namespace {
@@ -345,67 +346,68 @@ void drawTagline(QPainter& painter, const QPointF& at, const Theme& theme, int s
     painter.restore();
 }
 
-QImage desktopBackground(const Theme& theme, int index, QSize size)
+// A background on stage: the field, the page's own parts, the text column and the service stamp at
+// the right, then the grain.
+QImage drawBackground(const Theme& theme, const Stage& stage, bool desktop, qreal stampTop, quint32 grain,
+                      const std::function<void(QPainter&)>& parts)
 {
-    const Stage stage(kDesktopDesign, size);
-    QImage image(size, QImage::Format_RGB32);
+    QImage image(stage.wallpaper(), QImage::Format_RGB32);
     QPainter painter(&image);
     prepare(painter);
     drawField(painter, stage, theme);
-    painter.setTransform(stage.placing({Side::Start, Side::Start}));
-    drawLogo(painter, QRectF(70, 56, 330, 74), ink(theme));
-    // An all-in-one or a monitor with a tower, by theme.
-    painter.setTransform(stage.placing({Side::Start, Side::Middle}));
-    if (index % 2 == 0) {
-        drawMonitor(painter, QRectF(150, 250, 640, 380), theme);
-        drawTower(painter, QRectF(840, 330, 200, 450), theme);
-    } else {
-        drawMonitor(painter, QRectF(170, 230, 780, 440), theme);
-    }
-    painter.setTransform(stage.placing({Side::Start, Side::End}));
-    drawTagline(painter, QPointF(80, 930), theme, 72);
+    parts(painter);
     painter.setTransform(stage.placing(design::kColumnAnchor));
-    drawTextColumn(painter, theme, true);
+    drawTextColumn(painter, theme, desktop);
     painter.setTransform(stage.placing({Side::End, Side::End}));
-    drawServiceStamp(painter, theme, 900);
+    drawServiceStamp(painter, theme, stampTop);
     painter.end();
-    addGrain(image, 1000 + quint32(index));
+    addGrain(image, grain);
     return image;
+}
+
+QImage desktopBackground(const Theme& theme, int index, QSize size)
+{
+    const Stage stage(kDesktopDesign, size);
+    return drawBackground(theme, stage, true, 900, 1000 + quint32(index), [&](QPainter& painter) {
+        painter.setTransform(stage.placing({Side::Start, Side::Start}));
+        drawLogo(painter, QRectF(70, 56, 330, 74), ink(theme));
+        // An all-in-one or a monitor with a tower, by theme.
+        painter.setTransform(stage.placing({Side::Start, Side::Middle}));
+        if (index % 2 == 0) {
+            drawMonitor(painter, QRectF(150, 250, 640, 380), theme);
+            drawTower(painter, QRectF(840, 330, 200, 450), theme);
+        } else {
+            drawMonitor(painter, QRectF(170, 230, 780, 440), theme);
+        }
+        painter.setTransform(stage.placing({Side::Start, Side::End}));
+        drawTagline(painter, QPointF(80, 930), theme, 72);
+    });
 }
 
 QImage notebookBackground(const Theme& theme, int index, QSize size)
 {
     const Stage stage(kNotebookDesign, size);
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    prepare(painter);
-    drawField(painter, stage, theme);
-    painter.setTransform(stage.placing({Side::Start, Side::Start}));
-    drawLogo(painter, QRectF(60, 48, 300, 68), ink(theme));
-    drawTagline(painter, QPointF(64, 205), theme, 56);
-    painter.setTransform(stage.placing({Side::Start, Side::Middle}));
-    drawLaptop(painter, QRectF(210, 320, 640, 390), theme);
-    painter.setTransform(stage.placing(design::kColumnAnchor));
-    drawTextColumn(painter, theme, false);
-    painter.setTransform(stage.placing({Side::End, Side::End}));
-    drawServiceStamp(painter, theme, 1050);
-    // Three cards for the model's selling points.
-    painter.setTransform(stage.placing(design::kCardsAnchor));
-    for (std::size_t card = 0; card < design::kFeatureTextLefts.size(); ++card) {
-        const QRectF box = design::featureCard(card);
-        QPainterPath frame;
-        frame.addRoundedRect(box, 16, 16);
-        painter.fillPath(frame, theme.darkText ? QColor(255, 255, 255, 175) : QColor(0, 0, 0, 110));
-        painter.setPen(QPen(withAlpha(theme.accent, 120), 1.5));
-        painter.drawPath(frame);
-        QLinearGradient bar(box.topLeft(), box.topRight());
-        bar.setColorAt(0, kViolet);
-        bar.setColorAt(1, kOrange);
-        painter.fillRect(QRectF(box.left() + 16, box.top() - 3, 90, 6), bar);
-    }
-    painter.end();
-    addGrain(image, 2000 + quint32(index));
-    return image;
+    return drawBackground(theme, stage, false, 1050, 2000 + quint32(index), [&](QPainter& painter) {
+        painter.setTransform(stage.placing({Side::Start, Side::Start}));
+        drawLogo(painter, QRectF(60, 48, 300, 68), ink(theme));
+        drawTagline(painter, QPointF(64, 205), theme, 56);
+        painter.setTransform(stage.placing({Side::Start, Side::Middle}));
+        drawLaptop(painter, QRectF(210, 320, 640, 390), theme);
+        // Three cards for the model's selling points.
+        painter.setTransform(stage.placing(design::kCardsAnchor));
+        for (std::size_t card = 0; card < design::kFeatureTextLefts.size(); ++card) {
+            const QRectF box = design::featureCard(card);
+            QPainterPath frame;
+            frame.addRoundedRect(box, 16, 16);
+            painter.fillPath(frame, theme.darkText ? QColor(255, 255, 255, 175) : QColor(0, 0, 0, 110));
+            painter.setPen(QPen(withAlpha(theme.accent, 120), 1.5));
+            painter.drawPath(frame);
+            QLinearGradient bar(box.topLeft(), box.topRight());
+            bar.setColorAt(0, kViolet);
+            bar.setColorAt(1, kOrange);
+            painter.fillRect(QRectF(box.left() + 16, box.top() - 3, 90, 6), bar);
+        }
+    });
 }
 
 } // namespace
