@@ -6,6 +6,7 @@
 //   cmake --build build --target sheet-bench murello-wallpaper
 //   build/bench/sheet-bench build/murello-wallpaper [rounds]
 #include "BenchSupport.h"
+#include "tools/WorkbookParts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,13 +81,8 @@ bool writeWorkbook(const QString& path, int rows)
         addRow(desktopRow(row, false));
     }
     sheet += "</sheetData></worksheet>";
-    const std::string book =
-        R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-        R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
-        R"(<sheet name="价目表" sheetId="1" r:id="rId1"/></sheets></workbook>)";
-    const std::string links =
-        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Id="rId1" Type="worksheet" Target="worksheets/sheet1.xml"/></Relationships>)";
+    const std::string book = samples::kWorkbookXml;
+    const std::string links = samples::kWorkbookLinks;
     int error = 0;
     zip_t* const archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {

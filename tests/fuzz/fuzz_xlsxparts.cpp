@@ -2,6 +2,7 @@
 // styles, in a package that is itself whole. What the parts say is read or refused, never a crash.
 #include "FuzzSupport.h"
 #include "core/sheet/Sheet.h"
+#include "tools/WorkbookParts.h"
 
 #include <zip.h>
 
@@ -42,13 +43,8 @@ QByteArray package(const std::string& sheet, const std::string& strings, const s
     if (!archive) {
         return {};
     }
-    const std::string book =
-        R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-        R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
-        R"(<sheet name="价目表" sheetId="1" r:id="rId1"/></sheets></workbook>)";
-    const std::string links =
-        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Id="rId1" Type="worksheet" Target="worksheets/sheet1.xml"/></Relationships>)";
+    const std::string book = samples::kWorkbookXml;
+    const std::string links = samples::kWorkbookLinks;
     if (!add(archive.get(), "xl/workbook.xml", book) ||
         !add(archive.get(), "xl/_rels/workbook.xml.rels", links) ||
         !add(archive.get(), "xl/worksheets/sheet1.xml", sheet) ||

@@ -1,10 +1,9 @@
 #include "core/batch/Plan.h"
 
-#include "core/wallpaper/WallpaperSize.h"
-
 #include "core/batch/FileNames.h"
 #include "core/wallpaper/FormLabels.h"
 #include "core/wallpaper/PriceReading.h"
+#include "core/wallpaper/WallpaperSize.h"
 
 #include <QHash>
 #include <QSet>

@@ -36,8 +36,8 @@ bool turnsSideways(const QImageReader& reader)
 
 PictureCheck checkPictureFile(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
     const QFileInfo info(path);
+    const QString name = info.fileName();
     if (!info.exists()) {
         return {{}, QStringLiteral("找不到背景图片“%1”。").arg(path)};
     }

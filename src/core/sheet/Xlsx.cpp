@@ -67,23 +67,16 @@ public:
 
     bool isOpen() const { return m_archive != nullptr; }
 
-    // A part of the package; nothing when it is missing or cannot be read whole, and then, unless it
-    // is missing, *fault says why.
-    std::optional<QByteArray> part(const QString& name, QString* fault = nullptr) const
+    // A small part of the package, whole; nothing when it is missing or cannot be read whole.
+    std::optional<QByteArray> part(const QString& name) const
     {
-        QString why;
-        const std::unique_ptr<QIODevice> device = stream(name, &why);
+        QString ignored;
+        const std::unique_ptr<QIODevice> device = stream(name, &ignored);
         if (!device) {
-            if (fault != nullptr) {
-                *fault = why;
-            }
             return std::nullopt;
         }
-        const QByteArray content = device->readAll();
+        QByteArray content = device->readAll();
         if (content.size() != device->size()) {
-            if (fault != nullptr) {
-                *fault = QStringLiteral("“%1”已损坏").arg(name);
-            }
             return std::nullopt;
         }
         return content;
