@@ -1,7 +1,12 @@
 // The live preview in the main window: it shows what Preview writes, keeps up with typing, says
 // which texts do not fit, and its choices are remembered.
 #include "TestSupport.h"
+#include "WidgetTestSupport.h"
+#include "core/wallpaper/Pages.h"
+#include "core/wallpaper/Stage.h"
 #include "core/wallpaper/TextBoxes.h"
+#include "core/wallpaper/WallpaperSize.h"
+#include "gui/SizeChooser.h"
 #include "gui/WallpaperApp.h"
 #include "gui/WallpaperDlg.h"
 #include "gui/dialog/TabControl.h"
@@ -9,8 +14,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,6 +41,36 @@ int largestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
+// The share of the pixels of two pictures of one size where a colour channel differs by more than
+// tolerance.
+double shareDiffering(const QImage& a, const QImage& b, int tolerance)
+{
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            differing += std::max({std::abs(qRed(l[x]) - qRed(r[x])), std::abs(qGreen(l[x]) - qGreen(r[x])),
+                                   std::abs(qBlue(l[x]) - qBlue(r[x]))}) > tolerance;
+        }
+    }
+    return double(differing) / (qint64(left.width()) * left.height());
+}
+
+// Chooses size in the window's size list as a user does.
+void chooseSize(SizeChooser* chooser, QSize size)
+{
+    int index = 0;
+    while (index < chooser->count() && chooser->itemData(index, Qt::UserRole + 1).toSize() != size) {
+        ++index;
+    }
+    QVERIFY2(index < chooser->count(), qPrintable(wallpaperSizeText(size)));
+    chooser->setCurrentIndex(index);
+    Q_EMIT chooser->activated(index);
+}
+
 } // namespace
 
 class TestPreview : public QObject {
@@ -53,6 +90,9 @@ private Q_SLOTS:
     void generateAsksOnlyWhereThePaneIsHidden_data();
     void generateAsksOnlyWhereThePaneIsHidden();
     void paneTakesNoFocusItDoesNotNeed();
+    void everyOutputIsMadeAtTheChosenSize_data();
+    void everyOutputIsMadeAtTheChosenSize();
+    void aTypedSizeIsCheckedAndTheChoiceRemembered();
 
 private:
     QLineEdit* edit(int id) const;
@@ -334,6 +374,127 @@ void TestPreview::aPriceReadOtherwiseIsSaid()
     edit(rid::kNotebookPrice)->setText(QStringLiteral("5299.5"));
     waitForLatestFrame();
     QCOMPARE(pane->problems()->text(), QString());
+}
+
+void TestPreview::everyOutputIsMadeAtTheChosenSize_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("notebook, 4K: the cards stay at the bottom") << 0 << QSize(3840, 2160);
+    QTest::newRow("desktop, 3:2: the column stays at the right") << 1 << QSize(3000, 2000);
+}
+
+void TestPreview::everyOutputIsMadeAtTheChosenSize()
+{
+    QFETCH(int, tab);
+    QFETCH(QSize, size);
+    m_window->tabControl()->tabBar()->setCurrentIndex(tab);
+    const bool desktop = tab == 1;
+    const int cpuId = desktop ? rid::kDesktopCpu : rid::kNotebookCpu;
+    edit(cpuId)->setText(QStringLiteral("英特尔 酷睿 i9-14900K 二十四核 三十二线程 最高 6.0GHz"));
+    waitForLatestFrame();
+    const QString designLines = m_window->previewPane()->problems()->text();
+    QVERIFY(!designLines.isEmpty());
+
+    chooseSize(m_window->sizeChooser(), size);
+    waitForLatestFrame();
+    PreviewPane* const pane = m_window->previewPane();
+    const PreviewFrame frame = pane->picture()->frame();
+    QCOMPARE(frame.fullSize, size);
+    QCOMPARE(frame.picture.size(), size.scaled(pane->picture()->targetSize(), Qt::KeepAspectRatio));
+    // The same words as at the design size, the frame where the CPU's row now stands.
+    QCOMPARE(pane->problems()->text(), designLines);
+    const Stage stage(pageEntry(desktop ? Page::Desktop : Page::Notebook).designSize, size);
+    QCOMPARE(frame.overflows.front().outline,
+             stage.placing(design::kColumnAnchor).mapRect(design::valueRow(0)).toAlignedRect());
+
+    // Preview writes the wallpaper at that size, which the pane shows drawn small.
+    WallpaperPage& page = desktop ? static_cast<WallpaperPage&>(m_window->desktopPage())
+                                  : static_cast<WallpaperPage&>(m_window->notebookPage());
+    qobject_cast<QPushButton*>(page.controlById(desktop ? rid::kDesktopPreview : rid::kNotebookPreview))
+        ->click();
+    QCOMPARE(m_services.opened.size(), 1);
+    const QImage previewed(m_services.opened.front());
+    QCOMPARE(previewed.size(), size);
+    // Compared coarse enough to leave out the grain, drawn at each picture's own pixels; only the
+    // small texts, hinted otherwise at the pane's size, may differ a little.
+    const QSize coarse = size.scaled(96, 96, Qt::KeepAspectRatio);
+    const double differing =
+        shareDiffering(previewed.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                       frame.picture.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 24);
+    QVERIFY2(differing < 0.01, qPrintable(QString::number(differing)));
+    QFile::remove(m_services.opened.front());
+
+    // Generate saves it at that size, and the desktop is given the very file.
+    QTemporaryDir saves;
+    m_services.saveAnswer = imaging::SaveDialogAnswer{saves.filePath(QStringLiteral("wall")), 1};
+    m_services.wallpaperAnswer = true;
+    qobject_cast<QPushButton*>(page.controlById(desktop ? rid::kDesktopGenerate : rid::kNotebookGenerate))
+        ->click();
+    const QString saved = saves.filePath(QStringLiteral("wall.png"));
+    QCOMPARE(QImage(saved).size(), size);
+    QCOMPARE(QImage(saved), previewed);
+    QCOMPARE(m_services.applied, QStringList{saved});
+}
+
+void TestPreview::aTypedSizeIsCheckedAndTheChoiceRemembered()
+{
+    SizeChooser* chooser = m_window->sizeChooser();
+    QCOMPARE(chooser->chosenSize(), QSize());
+    QCOMPARE(chooser->currentText(), QStringLiteral("设计尺寸"));
+    const int ask = chooser->count() - 1;
+    QCOMPARE(chooser->itemText(ask), QStringLiteral("自定义尺寸…"));
+
+    // Portrait: refused with what is allowed, the choice as it was.
+    QString refusal;
+    auto answers = testing::answerModalsInTurn({[](QWidget* modal) {
+                                                    auto* const input = qobject_cast<QInputDialog*>(modal);
+                                                    QVERIFY(input != nullptr);
+                                                    input->setTextValue(QStringLiteral("1080x1920"));
+                                                    input->accept();
+                                                },
+                                                [&refusal](QWidget* modal) {
+                                                    auto* const box = qobject_cast<QMessageBox*>(modal);
+                                                    QVERIFY(box != nullptr);
+                                                    refusal =
+                                                        box->windowTitle() + QLatin1Char('|') + box->text();
+                                                    box->accept();
+                                                }});
+    chooser->setCurrentIndex(ask);
+    Q_EMIT chooser->activated(ask);
+    QCOMPARE(refusal,
+             QStringLiteral("Murello|尺寸 1080×1920 是竖的：壁纸要横向，宽高比在 4:3 到 32:9 之间。"));
+    QCOMPARE(chooser->chosenSize(), QSize());
+    QCOMPARE(chooser->currentText(), QStringLiteral("设计尺寸"));
+
+    answers = testing::answerModalsInTurn({[](QWidget* modal) {
+        auto* const input = qobject_cast<QInputDialog*>(modal);
+        QVERIFY(input != nullptr);
+        input->setTextValue(QStringLiteral(" 2160 × 1440 "));
+        input->accept();
+    }});
+    chooser->setCurrentIndex(ask);
+    Q_EMIT chooser->activated(ask);
+    QCOMPARE(chooser->chosenSize(), QSize(2160, 1440));
+    QCOMPARE(chooser->currentText(), QStringLiteral("2160×1440 (3:2)"));
+    QCOMPARE(m_window->notebookPage().wallpaperSize(), QSize(2160, 1440));
+    QCOMPARE(m_window->desktopPage().wallpaperSize(), QSize(2160, 1440));
+    waitForLatestFrame();
+    QCOMPARE(m_window->previewPane()->picture()->frame().fullSize, QSize(2160, 1440));
+    answers.reset();
+
+    // The next window starts where this one was left, the typed size still offered.
+    m_window.reset();
+    init();
+    chooser = m_window->sizeChooser();
+    QCOMPARE(chooser->chosenSize(), QSize(2160, 1440));
+    QCOMPARE(m_window->desktopPage().wallpaperSize(), QSize(2160, 1440));
+    chooseSize(chooser, QSize());
+    m_window.reset();
+    init();
+    QCOMPARE(m_window->sizeChooser()->chosenSize(), QSize());
+    QCOMPARE(m_window->sizeChooser()->findText(QStringLiteral("2160×1440 (3:2)")),
+             m_window->sizeChooser()->count() - 2);
 }
 
 QTEST_MAIN(TestPreview)

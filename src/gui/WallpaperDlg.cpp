@@ -1,5 +1,6 @@
 #include "gui/WallpaperDlg.h"
 
+#include "gui/SizeChooser.h"
 #include "gui/dialog/TabControl.h"
 #include "gui/templates/ResourceIds.h"
 #include "gui/templates/Templates.h"
@@ -7,10 +8,12 @@
 #include "core/hardware/HardwareReader.h"
 #include "core/system/ProgramSettings.h"
 #include "core/wallpaper/HardwareFill.h"
+#include "core/wallpaper/WallpaperSize.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -102,8 +105,62 @@ bool CWallpaperDlg::OnInitDialog()
     connect(m_batch, &QPushButton::clicked, this, [this] { m_batchCommands.run(this); });
     connect(m_template, &QPushButton::clicked, this, [this] { m_batchCommands.exportTemplate(this); });
 
+    setUpSizeChoice();
     setUpPreview(right, height);
     return true;
+}
+
+void CWallpaperDlg::setUpSizeChoice()
+{
+    // This machine's largest screen, in its own pixels.
+    QSize largest;
+    for (const QScreen* const screen : QGuiApplication::screens()) {
+        const QSize pixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+        if (qint64(pixels.width()) * pixels.height() > qint64(largest.width()) * largest.height()) {
+            largest = pixels;
+        }
+    }
+    m_sizeChooser = new SizeChooser(largest, this);
+    auto* const label = new QLabel(QStringLiteral("壁纸尺寸(&Z)："), this);
+    label->setBuddy(m_sizeChooser);
+
+    // On a row of its own under the pages, at the left: it holds for both pages and for the pane.
+    const int margin = m_tab->x();
+    const QSize chooser = m_sizeChooser->sizeHint();
+    const QSize caption = label->sizeHint();
+    const int row = std::max(chooser.height(), caption.height());
+    const int top = m_tab->geometry().bottom() + 1 + margin;
+    label->setGeometry(margin, top + (row - caption.height()) / 2, caption.width(), caption.height());
+    m_sizeChooser->setGeometry(margin + caption.width() + 4, top + (row - chooser.height()) / 2,
+                               chooser.width(), chooser.height());
+    // What the choice makes of the page shown, "设计尺寸" naming no size of its own.
+    m_sizeNote = new QLabel(this);
+    m_sizeNote->setForegroundRole(QPalette::PlaceholderText);
+    const int noteLeft = m_sizeChooser->geometry().right() + 1 + 12;
+    m_sizeNote->setGeometry(noteLeft, top, m_tab->geometry().right() + 1 - noteLeft, row);
+    setFixedSize(width(), top + row + margin);
+
+    const auto apply = [this](QSize size) {
+        for (WallpaperPage* const page : m_pages) {
+            page->setWallpaperSize(size);
+        }
+        showSizeNote();
+    };
+    apply(m_sizeChooser->chosenSize());
+    connect(m_sizeChooser, &SizeChooser::sizeChosen, this, [this, apply](QSize size) {
+        apply(size);
+        requestPreview();
+    });
+}
+
+void CWallpaperDlg::showSizeNote()
+{
+    const Page page = currentPage();
+    const QSize chosen = m_pages[static_cast<std::size_t>(m_curTab)]->wallpaperSize();
+    const QSize made = chosen.isEmpty() ? pageEntry(page).designSize : chosen;
+    m_sizeNote->setText(QStringLiteral("%1壁纸 %2 像素")
+                            .arg(page == Page::Desktop ? QStringLiteral("台式机") : QStringLiteral("笔记本"),
+                                 wallpaperSizeText(made)));
 }
 
 namespace {
@@ -308,6 +365,7 @@ PreviewRequest CWallpaperDlg::formRequest(Page page) const
         request.info = info;
     }
     const WallpaperPage& form = desktop ? static_cast<const WallpaperPage&>(m_desktopPage) : m_notebookPage;
+    request.wallpaperSize = form.wallpaperSize();
     if (const auto* const price =
             qobject_cast<QLineEdit*>(form.controlById(desktop ? rid::kDesktopPrice : rid::kNotebookPrice))) {
         request.priceField = price->text();
@@ -339,6 +397,7 @@ void CWallpaperDlg::OnSelChangeTab()
     m_pages[static_cast<std::size_t>(m_curTab)]->hide();
     m_curTab = selected;
     m_pages[static_cast<std::size_t>(m_curTab)]->show();
+    showSizeNote();
     requestPreview();
 }
 

@@ -15,6 +15,8 @@
 #include <memory>
 
 class QCheckBox;
+class QLabel;
+class SizeChooser;
 class QPushButton;
 class QResizeEvent;
 
@@ -43,6 +45,7 @@ public:
 
     PreviewPane* previewPane() const { return m_pane; }
     QCheckBox* previewToggle() const { return m_previewToggle; }
+    SizeChooser* sizeChooser() const { return m_sizeChooser; }
 
     // Shows or hides the live preview, the window growing or shrinking with it; remembered. With
     // the pane the window can be made larger, the pane taking what it grows by; without, its size
@@ -73,6 +76,8 @@ private:
 
     void OnSelChangeTab();
     void setUpPreview(int stripRight, int stripHeight);
+    void setUpSizeChoice();
+    void showSizeNote();
     void fitWindowToPane(bool shown);
     // A page's form as the live preview composes it.
     PreviewRequest formRequest(Page page) const;
@@ -92,6 +97,8 @@ private:
     BatchCommands m_batchCommands;
     PreviewPane* m_pane = nullptr;
     QCheckBox* m_previewToggle = nullptr;
+    SizeChooser* m_sizeChooser = nullptr;
+    QLabel* m_sizeNote = nullptr;
     QSize m_sizeWithoutPane;
     QSize m_sizeWithPane; // the smallest the window is with the pane
     QRect m_paneArea;     // the pane's place in a window of that size

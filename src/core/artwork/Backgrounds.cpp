@@ -118,7 +118,7 @@ void drawField(QPainter& painter, const Stage& stage, const Theme& theme)
         line.setColorAt(0, withAlpha(theme.accent, 0));
         line.setColorAt(0.5, withAlpha(theme.darkText ? theme.accent : Qt::white, theme.darkText ? 34 : 26));
         line.setColorAt(1, withAlpha(theme.accent, 0));
-        painter.setPen(QPen(QBrush(line), 1.5));
+        painter.setPen(QPen(QBrush(line), 1.5 * stage.scale()));
         painter.drawLine(QPointF(x, 0), QPointF(x + run, size.height()));
     }
     painter.restore();

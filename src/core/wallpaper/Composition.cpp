@@ -70,3 +70,26 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
     }
     return texts;
 }
+
+void drawAnchoredTexts(QPainter& painter, const QList<AnchoredTexts>& groups, bool shrink, const Stage& stage)
+{
+    for (const AnchoredTexts& group : groups) {
+        painter.setTransform(stage.placing(group.anchor));
+        drawPlacedTexts(painter, group.texts, shrink, stage.design());
+    }
+}
+
+QList<TextOverflow> anchoredOverflows(const QList<AnchoredTexts>& groups, bool shrink, const Stage& stage)
+{
+    QList<TextOverflow> overflows;
+    for (const AnchoredTexts& group : groups) {
+        const QTransform placing = stage.placing(group.anchor);
+        for (TextOverflow overflow : textOverflows(group.texts, shrink, stage.design())) {
+            if (!stage.isDesignSize() && !overflow.outline.isNull()) {
+                overflow.outline = placing.mapRect(QRectF(overflow.outline)).toAlignedRect();
+            }
+            overflows << overflow;
+        }
+    }
+    return overflows;
+}

@@ -3,6 +3,7 @@
 #include "core/imaging/EmbeddedImages.h"
 #include "core/text/TextDrawing.h"
 #include "core/text/TextFit.h"
+#include "core/wallpaper/Stage.h"
 
 #include <QImage>
 #include <QPainter>
@@ -57,3 +58,17 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
 
 // The colour of a theme's texts.
 QColor textColour(bool darkText);
+
+// Texts that stand together against the same sides of a wallpaper of another shape.
+struct AnchoredTexts {
+    Anchor anchor;
+    QList<PlacedText> texts;
+};
+
+// Draws each group where the stage places it, every text fitted as at the design size.
+void drawAnchoredTexts(QPainter& painter, const QList<AnchoredTexts>& groups, bool shrink,
+                       const Stage& stage);
+
+// What does not fit, in the same words at every size (measured at the design size), each outline
+// where its group stands on the stage's wallpaper.
+QList<TextOverflow> anchoredOverflows(const QList<AnchoredTexts>& groups, bool shrink, const Stage& stage);

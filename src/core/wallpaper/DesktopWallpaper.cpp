@@ -68,6 +68,11 @@ QList<PlacedText> desktopPlacedTexts(const DesktopWallpaperInfo& info)
                               QStringLiteral("价格"), 1150, desktopPriceText(info.price), true});
 }
 
+QList<AnchoredTexts> desktopTextGroups(const DesktopWallpaperInfo& info)
+{
+    return {{design::kColumnAnchor, desktopPlacedTexts(info)}};
+}
+
 void DrawDesktopText(const DesktopWallpaperInfo& info, QImage& dc, bool darkText)
 {
     QPainter painter(&dc);
@@ -109,20 +114,19 @@ QImage composeDesktopWallpaperAt(const DesktopWallpaperInfo& info, QSize size, c
     QPainter painter(&dc);
     if (painter.isActive()) {
         painter.setPen(textColour(theme->darkText));
-        painter.setTransform(Stage(design, size).placing(design::kColumnAnchor));
-        drawPlacedTexts(painter, desktopPlacedTexts(info), info.shrinkToFit, design);
+        drawAnchoredTexts(painter, desktopTextGroups(info), info.shrinkToFit, Stage(design, size));
     }
     return dc;
 }
 
 imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
                                              const DesktopWallpaperInfo* info, const QString& destination,
-                                             const BackgroundLoader& loader)
+                                             const BackgroundLoader& loader, QSize size)
 {
     if (info == nullptr) {
         return imaging::OutputResult::NotWritten;
     }
-    QImage dc = composeDesktopWallpaper(*info, loader);
+    QImage dc = composeDesktopWallpaperAt(*info, size, loader);
     if (dc.isNull()) {
         return imaging::OutputResult::NotWritten;
     }

@@ -45,6 +45,8 @@ QString desktopPriceText(int price);
 
 // The texts of info as the page places them, with their boxes.
 QList<PlacedText> desktopPlacedTexts(const DesktopWallpaperInfo& info);
+// The same, with the sides they stand against at other sizes.
+QList<AnchoredTexts> desktopTextGroups(const DesktopWallpaperInfo& info);
 
 // Draws the texts of info onto dc in black (darkText) or white.
 void DrawDesktopText(const DesktopWallpaperInfo& info, QImage& dc, bool darkText);
@@ -58,8 +60,8 @@ QImage composeDesktopWallpaper(const DesktopWallpaperInfo& info, const Backgroun
 QImage composeDesktopWallpaperAt(const DesktopWallpaperInfo& info, QSize size,
                                  const BackgroundLoader& loader = {});
 
-// Composes the wallpaper of info and hands it to the output flow with destination (empty: the
-// save dialog). Without a theme row or a background, nothing happens.
+// Composes the wallpaper of info at size (empty: the design size) and hands it to the output flow
+// with destination (empty: the save dialog). Without a theme row or a background, nothing happens.
 imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
                                              const DesktopWallpaperInfo* info, const QString& destination,
-                                             const BackgroundLoader& loader = {});
+                                             const BackgroundLoader& loader = {}, QSize size = {});

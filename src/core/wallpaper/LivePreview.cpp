@@ -1,37 +1,95 @@
 #include "core/wallpaper/LivePreview.h"
 
 #include "core/wallpaper/FormLabels.h"
+#include "core/wallpaper/NotebookCatalog.h"
 #include "core/wallpaper/PriceReading.h"
 
+#include "core/artwork/Backgrounds.h"
 #include "core/imaging/EmbeddedImages.h"
+#include "core/imaging/ShopPicture.h"
+#include "core/wallpaper/Pages.h"
+
+#include <algorithm>
 
 #include <utility>
 
 namespace {
 
-// The decoded background last used, kept while the theme stays the same. One for both pages: a
-// second would hold a frame's memory for the page that is not shown.
+// The background last used, kept while the theme and the size stay the same: decoded at the
+// design size, drawn (or a shop's picture cut to cover) at another. One for both pages: a second
+// would hold a frame's memory for the page that is not shown.
 class BackgroundCache {
 public:
-    BackgroundLoader loaderFor(bool desktop, const BackgroundLoader& loader)
+    BackgroundLoader loaderFor(Page page, QSize size, const BackgroundLoader& loader)
     {
-        return [this, desktop, loader](QStringView key) {
+        const bool desktop = page == Page::Desktop;
+        const bool designSize = size == pageEntry(page).designSize;
+        return [this, page, desktop, designSize, size, loader](QStringView key) {
             const QString name = QString(desktop ? QLatin1Char('D') : QLatin1Char('N')) + key.toString();
-            if (m_key != name || m_image.isNull()) {
-                m_image = QImage(); // freed before the next one is decoded
-                m_image = loader    ? loader(key)
-                          : desktop ? imaging::LoadDesktopImage(key)
-                                    : imaging::LoadNotebookImage(key);
+            if (m_key != name || m_size != size || m_image.isNull()) {
+                m_image = QImage(); // freed before the next one is made
+                if (designSize) {
+                    m_image = loader    ? loader(key)
+                              : desktop ? imaging::LoadDesktopImage(key)
+                                        : imaging::LoadNotebookImage(key);
+                } else {
+                    m_image =
+                        loader ? imaging::coverPicture(loader(key), size) : drawnBackground(page, key, size);
+                }
                 m_key = name;
+                m_size = size;
             }
             return m_image;
         };
     }
 
 private:
+    static QImage drawnBackground(Page page, QStringView key, QSize size)
+    {
+        const auto matches = [key](const WallpaperTheme& theme) {
+            return theme.backgroundKey == key;
+        };
+        if (page == Page::Desktop) {
+            const auto theme = std::find_if(kDesktopThemeTable.begin(), kDesktopThemeTable.end(), matches);
+            return theme == kDesktopThemeTable.end()
+                       ? QImage()
+                       : artwork::drawDesktopBackground(std::size_t(theme - kDesktopThemeTable.begin()),
+                                                        size);
+        }
+        const auto theme = std::find_if(kNotebookThemeTable.begin(), kNotebookThemeTable.end(), matches);
+        return theme == kNotebookThemeTable.end()
+                   ? QImage()
+                   : artwork::drawNotebookBackground(std::size_t(theme - kNotebookThemeTable.begin()), size);
+    }
+
     QString m_key;
+    QSize m_size;
     QImage m_image;
 };
+
+Page pageOf(const PreviewRequest& request)
+{
+    return std::holds_alternative<DesktopWallpaperInfo>(request.info) ? Page::Desktop : Page::Notebook;
+}
+
+QSize wallpaperSizeOf(const PreviewRequest& request)
+{
+    return request.wallpaperSize.isEmpty() ? pageEntry(pageOf(request)).designSize : request.wallpaperSize;
+}
+
+// The size the pane's picture is composed at: the wallpaper's, or at another size than the design
+// its shape at twice the target's pixels, which scales down as smoothly and draws in a few ms.
+QSize composedSizeOf(const PreviewRequest& request)
+{
+    const QSize wallpaper = wallpaperSizeOf(request);
+    if (wallpaper == pageEntry(pageOf(request)).designSize || request.target.isEmpty()) {
+        return wallpaper;
+    }
+    const QSize room = request.target * 2;
+    return room.width() >= wallpaper.width() && room.height() >= wallpaper.height()
+               ? wallpaper
+               : wallpaper.scaled(room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
 
 } // namespace
 
@@ -60,35 +118,44 @@ PreviewFrame LivePreview::compose(const PreviewRequest& request, const Backgroun
 {
     PreviewFrame frame;
     frame.serial = request.serial;
+    const Page page = pageOf(request);
+    const bool desktop = page == Page::Desktop;
+    const QSize full = wallpaperSizeOf(request);
+    const QSize composed = composedSizeOf(request);
+    const Stage stage(pageEntry(page).designSize, full);
     QImage wallpaper;
-    QList<PlacedText> texts;
-    Page page = Page::Desktop;
-    if (const auto* desktop = std::get_if<DesktopWallpaperInfo>(&request.info)) {
-        wallpaper = composeDesktopWallpaper(*desktop, loader);
-        texts = desktopPlacedTexts(*desktop);
-        frame.overflows = textOverflows(texts, desktop->shrinkToFit, wallpaper.size());
+    QList<AnchoredTexts> groups;
+    if (desktop) {
+        const auto& info = std::get<DesktopWallpaperInfo>(request.info);
+        wallpaper = composeDesktopWallpaperAt(info, composed, loader);
+        groups = desktopTextGroups(info);
     } else {
-        NotebookWallpaperInfo notebook = std::get<NotebookWallpaperInfo>(request.info);
-        wallpaper = composeNotebookWallpaper(notebook, loader);
-        texts = notebookPlacedTexts(notebook);
-        frame.overflows = textOverflows(texts, notebook.shrinkToFit, wallpaper.size());
-        page = Page::Notebook;
+        NotebookWallpaperInfo info = std::get<NotebookWallpaperInfo>(request.info);
+        wallpaper = composeNotebookWallpaperAt(info, composed, loader);
+        groups = notebookTextGroups(info);
     }
+    const bool shrink = desktop ? std::get<DesktopWallpaperInfo>(request.info).shrinkToFit
+                                : std::get<NotebookWallpaperInfo>(request.info).shrinkToFit;
+    frame.overflows = anchoredOverflows(groups, shrink, stage);
     // A price drawn otherwise than it is typed is pointed at like a text that does not fit.
     if (const QString note = priceReadingNote(request.priceField, page); !note.isEmpty()) {
-        const QStringView label = page == Page::Desktop ? kPriceLabel : kNotebookPriceLabel;
-        const auto price = std::find_if(texts.begin(), texts.end(),
-                                        [&](const PlacedText& text) { return text.field == label; });
+        const QStringView label = desktop ? kPriceLabel : kNotebookPriceLabel;
+        QRect outline;
+        for (const AnchoredTexts& group : groups) {
+            for (const PlacedText& text : group.texts) {
+                if (text.field == label) {
+                    outline = stage.placing(group.anchor).mapRect(text.outline).toAlignedRect();
+                }
+            }
+        }
         const qsizetype colon = note.indexOf(QStringLiteral("："));
-        frame.overflows << TextOverflow{label.toString(),
-                                        price == texts.end() ? QRect() : price->outline.toAlignedRect(),
-                                        note.mid(colon + 1)};
+        frame.overflows << TextOverflow{label.toString(), outline, note.mid(colon + 1)};
     }
     if (wallpaper.isNull()) {
         frame.overflows.clear();
         return frame;
     }
-    frame.fullSize = wallpaper.size();
+    frame.fullSize = full;
     frame.picture = request.target.isEmpty()
                         ? wallpaper
                         : wallpaper.scaled(request.target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -108,8 +175,7 @@ void LivePreview::run(const std::stop_token& stop)
             next = std::move(*m_pending);
             m_pending.reset();
         }
-        const bool desktop = std::holds_alternative<DesktopWallpaperInfo>(next.info);
-        PreviewFrame frame = compose(next, cache.loaderFor(desktop, m_loader));
+        PreviewFrame frame = compose(next, cache.loaderFor(pageOf(next), composedSizeOf(next), m_loader));
         if (stop.stop_requested()) {
             return;
         }

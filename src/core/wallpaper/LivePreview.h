@@ -20,15 +20,16 @@
 struct PreviewRequest {
     quint64 serial = 0; // larger for later requests
     std::variant<DesktopWallpaperInfo, NotebookWallpaperInfo> info;
-    QSize target;       // in device pixels; the aspect ratio is kept within it
-    QString priceField; // the price as typed, to say when the page reads it otherwise
+    QSize target;        // in device pixels; the aspect ratio is kept within it
+    QSize wallpaperSize; // the wallpaper's; empty: the page's design size
+    QString priceField;  // the price as typed, to say when the page reads it otherwise
 };
 
 // A composed preview: the wallpaper the form's Preview writes, scaled, and what does not fit.
 struct PreviewFrame {
     quint64 serial = 0;
     QImage picture; // null when the wallpaper could not be composed
-    QSize fullSize; // the wallpaper's own size, for mapping the outlines
+    QSize fullSize; // the wallpaper's own size, which the outlines are in
     QList<TextOverflow> overflows;
 };
 
@@ -39,8 +40,8 @@ class LivePreview {
 public:
     using Delivery = std::function<void(PreviewFrame frame)>;
 
-    // loader: the pages' embedded backgrounds when empty. The last background is kept decoded, so
-    // a keystroke costs only the drawing.
+    // loader: the pages' embedded backgrounds when empty. The last background is kept decoded (or
+    // drawn, at another size), so a keystroke costs only the texts.
     explicit LivePreview(Delivery deliver, BackgroundLoader loader = {});
     ~LivePreview(); // waits for a frame in flight; delivers nothing after
     LivePreview(const LivePreview&) = delete;
@@ -48,7 +49,9 @@ public:
 
     void request(PreviewRequest request);
 
-    // The frame of a request, composed on the caller's thread.
+    // The frame of a request, composed on the caller's thread. At the design size it is the
+    // wallpaper scaled down; at another size the wallpaper is drawn small, at no more than twice
+    // the target's pixels, with the same layout and the same texts fitted as at full size.
     static PreviewFrame compose(const PreviewRequest& request, const BackgroundLoader& loader);
 
 private:

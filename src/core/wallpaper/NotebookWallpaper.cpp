@@ -137,6 +137,11 @@ QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info)
     return columnTexts(info) + cardTexts(info);
 }
 
+QList<AnchoredTexts> notebookTextGroups(const NotebookWallpaperInfo& info)
+{
+    return {{design::kColumnAnchor, columnTexts(info)}, {design::kCardsAnchor, cardTexts(info)}};
+}
+
 void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkText)
 {
     QPainter painter(&dc);
@@ -189,23 +194,20 @@ QImage composeNotebookWallpaperAt(NotebookWallpaperInfo& info, QSize size, const
     }
     QPainter painter(&dc);
     if (painter.isActive()) {
-        const Stage stage(design, size);
         painter.setPen(textColour(theme.darkText));
-        painter.setTransform(stage.placing(design::kColumnAnchor));
-        drawPlacedTexts(painter, columnTexts(info), info.shrinkToFit, design);
-        painter.setTransform(stage.placing(design::kCardsAnchor));
-        drawPlacedTexts(painter, cardTexts(info), info.shrinkToFit, design);
+        drawAnchoredTexts(painter, notebookTextGroups(info), info.shrinkToFit, Stage(design, size));
     }
     return dc;
 }
 
 imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,
-                                              const QString& destination, const BackgroundLoader& loader)
+                                              const QString& destination, const BackgroundLoader& loader,
+                                              QSize size)
 {
     if (info == nullptr) {
         return imaging::OutputResult::NotWritten;
     }
-    QImage dc = composeNotebookWallpaper(*info, loader);
+    QImage dc = composeNotebookWallpaperAt(*info, size, loader);
     if (dc.isNull()) {
         return imaging::OutputResult::NotWritten;
     }

@@ -27,6 +27,8 @@ QString notebookPriceText(float price);
 
 // The texts of info as the page places them, with their boxes; the feature lines as info holds them.
 QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info);
+// The same, with the sides they stand against at other sizes: the column, then the cards.
+QList<AnchoredTexts> notebookTextGroups(const NotebookWallpaperInfo& info);
 
 // Draws the texts of info onto dc in black (darkText) or white.
 void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkText);
@@ -43,7 +45,8 @@ QImage composeNotebookWallpaperAt(NotebookWallpaperInfo& info, QSize size,
                                   const BackgroundLoader& loader = {});
 
 // Looks up the theme and the model, stores the model's feature lines in info, composes the
-// wallpaper and hands it to the output flow. Without a model row or a background, nothing happens.
+// wallpaper at size (empty: the design size) and hands it to the output flow. Without a model row or a
+// background, nothing happens.
 imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,
-                                              const QString& destination,
-                                              const BackgroundLoader& loader = {});
+                                              const QString& destination, const BackgroundLoader& loader = {},
+                                              QSize size = {});

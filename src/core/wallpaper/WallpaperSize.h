@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 
 // The sizes a wallpaper can be made at: a screen's, from a small notebook's to an 8K monitor's, in
@@ -22,3 +23,23 @@ SizeReading readWallpaperSize(QStringView text);
 
 // Why a wallpaper cannot be made at size, in the same words; empty when it can.
 QString wallpaperSizeProblem(QSize size);
+
+// The screens shops show most, smallest first: notebooks' 16:9, 16:10 and 3:2 panels, desktops'
+// 16:9 monitors up to 4K and a 21:9 ultrawide.
+inline constexpr std::array<QSize, 9> kCommonWallpaperSizes{{
+    {1366, 768},
+    {1920, 1080},
+    {1920, 1200},
+    {2560, 1440},
+    {2560, 1600},
+    {2880, 1800},
+    {3000, 2000},
+    {3440, 1440},
+    {3840, 2160},
+}};
+
+// "2560×1600".
+QString wallpaperSizeText(QSize size);
+
+// The shape a screen of size is sold as, "16:10", "3:2", "21:9"; empty for one without a name.
+QString wallpaperShapeName(QSize size);

@@ -94,5 +94,5 @@ imaging::OutputResult DesktopDlg::RenderForm(const QString& destination)
 {
     DesktopWallpaperInfo info;
     ReadForm(info);
-    return RenderDesktopWallpaper(m_services, &info, destination);
+    return RenderDesktopWallpaper(m_services, &info, destination, {}, wallpaperSize());
 }

@@ -74,7 +74,7 @@ imaging::OutputResult NBDlg::RenderForm(const QString& destination)
 {
     NotebookWallpaperInfo info;
     ReadForm(info);
-    return RenderNotebookWallpaper(m_services, &info, destination);
+    return RenderNotebookWallpaper(m_services, &info, destination, {}, wallpaperSize());
 }
 
 void NBDlg::PaintPageHeader()

@@ -32,6 +32,10 @@ public:
     void setShrinkToFit(bool shrink) { m_shrinkToFit = shrink; }
     bool shrinkToFit() const { return m_shrinkToFit; }
 
+    // The size Preview and Generate make the wallpaper at; empty for the page's design size.
+    void setWallpaperSize(QSize size) { m_wallpaperSize = size; }
+    QSize wallpaperSize() const { return m_wallpaperSize; }
+
     // Asked when Generate is clicked, before the save dialog; false leaves the form to be changed.
     using GenerateCheck = std::function<bool()>;
     void setGenerateCheck(GenerateCheck check) { m_generateCheck = std::move(check); }
@@ -82,6 +86,7 @@ private:
     void waitForHeader() const;
 
     bool m_shrinkToFit = false;
+    QSize m_wallpaperSize;
     GenerateCheck m_generateCheck;
 
     // Destroyed before the buffer it paints into.

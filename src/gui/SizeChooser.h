@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QComboBox>
+#include <QSize>
+
+// The size Preview, Generate and the live preview make wallpapers at: each page's design size, this
+// machine's largest screen, a common screen or one typed in. The choice is remembered.
+class SizeChooser : public QComboBox {
+    Q_OBJECT
+public:
+    // screen: this machine's largest screen in device pixels; empty when it is not known.
+    SizeChooser(QSize screen, QWidget* parent);
+
+    // The size chosen; empty for each page's own design size.
+    QSize chosenSize() const;
+
+Q_SIGNALS:
+    void sizeChosen(QSize size);
+
+private:
+    enum class Kind { Design, Screen, Listed, Custom, Ask };
+
+    void addSize(Kind kind, QSize size, const QString& text);
+    void setCustom(QSize size);
+    void onActivated(int index);
+    void remember() const;
+    Kind kindAt(int index) const;
+    int indexOf(Kind kind, QSize size) const;
+
+    int m_previous = 0; // the choice to return to when a typed size is refused or not given
+};
