@@ -4,9 +4,13 @@
 // a photographic background.
 //
 //   cmake --build build --target preview-bench
-//   QT_QPA_PLATFORM=offscreen build/bench/preview-bench [keystrokes] [milliseconds between them]
+//   QT_QPA_PLATFORM=offscreen build/bench/preview-bench [keystrokes] [milliseconds between them] [WxH]
+//
+// With a size, the window's size choice is set to it first, as staff would pick it.
 #include "BenchSupport.h"
 #include "core/system/LargeBuffers.h"
+#include "core/wallpaper/WallpaperSize.h"
+#include "gui/SizeChooser.h"
 #include "gui/WallpaperApp.h"
 #include "gui/WallpaperDlg.h"
 #include "gui/dialog/TabControl.h"
@@ -153,9 +157,23 @@ int main(int argc, char* argv[])
     window.setPreviewShown(true);
     window.show();
     const QImage photo = photographicPicture();
+    QString sizeNote = QStringLiteral("the design size");
+    if (argc > 3) {
+        const SizeReading size = readWallpaperSize(QString::fromLocal8Bit(argv[3]));
+        SizeChooser* const chooser = window.sizeChooser();
+        const int index = size.size ? chooser->findText(wallpaperSizeText(*size.size), Qt::MatchStartsWith) : -1;
+        if (index < 0) {
+            std::fprintf(stderr, "%s is not in the size list\n", argv[3]);
+            return 2;
+        }
+        chooser->setCurrentIndex(index);
+        Q_EMIT chooser->activated(index);
+        sizeNote = chooser->currentText();
+    }
 
-    std::printf("%d keystrokes a case, one every %d ms; ms from a keystroke to its picture in the pane\n\n",
-                count, interval);
+    std::printf("%d keystrokes a case, one every %d ms, wallpapers at %s; ms from a keystroke to its picture "
+                "in the pane\n\n",
+                count, interval, qPrintable(sizeNote));
     std::printf("| page, background | median | 95th percentile | max | frames | longest GUI stall | of it: a "
                 "keystroke handled | no keystroke in it |\n|---|---:|---:|---:|---:|---:|---:|---:|\n");
     struct Case {

@@ -87,5 +87,13 @@ int main(int argc, char* argv[])
     bool ok = save(all.front(), out.filePath(QStringLiteral("desktop-wallpaper.jpg")));
     ok = save(all.at(6), out.filePath(QStringLiteral("notebook-wallpaper.jpg"))) && ok;
     ok = save(contactSheet(all, 4), out.filePath(QStringLiteral("contact-sheet.jpg"))) && ok;
+    // The same designs at screens' own sizes: a 4K monitor, and a 3:2 notebook panel.
+    ok = save(composeDesktopWallpaperAt(samples::desktopRecord(0), QSize(3840, 2160)),
+              out.filePath(QStringLiteral("desktop-wallpaper-3840x2160.jpg"))) &&
+         ok;
+    NotebookWallpaperInfo notebook = samples::notebookRecord(0, 1);
+    ok = save(composeNotebookWallpaperAt(notebook, QSize(3000, 2000)),
+              out.filePath(QStringLiteral("notebook-wallpaper-3000x2000.jpg"))) &&
+         ok;
     return ok ? 0 : 1;
 }

@@ -13,6 +13,11 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace artwork {
 namespace {
@@ -102,7 +107,9 @@ void drawField(QPainter& painter, const Stage& stage, const Theme& theme)
         light.setColorAt(0, withAlpha(colour, alpha));
         light.setColorAt(0.45, withAlpha(colour, alpha / 3));
         light.setColorAt(1, withAlpha(colour, 0));
-        painter.fillRect(QRect(QPoint(0, 0), size), light);
+        // Beyond its radius a light adds nothing: only the square round it is filled.
+        const QRectF reach(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
+        painter.fillRect(reach.toAlignedRect() & QRect(QPoint(0, 0), size), light);
     };
     const int strength = theme.darkText ? 150 : 120;
     glow(QPointF(size.width() * 0.22, size.height() * 0.42), size.width() * 0.42, theme.glow, strength);
@@ -319,17 +326,46 @@ void drawLaptop(QPainter& painter, const QRectF& screen, const Theme& theme)
     painter.fillRect(QRectF(base.center().x() - 90, base.top() + 2, 180, 7), QColor(0x9A, 0xA0, 0xAB));
 }
 
+// Moves each channel of pixel by the grain drawn from number, -2 to 2, as bounded(5) would.
+QRgb grained(QRgb pixel, quint32 number)
+{
+    const int n = int((quint64(number) * 5) >> 32) - 2;
+    const auto moved = [n](int channel) { return quint32(std::clamp(channel + n, 0, 255)); };
+    return 0xFF000000u | moved(qRed(pixel)) << 16 | moved(qGreen(pixel)) << 8 | moved(qBlue(pixel));
+}
+
 void addGrain(QImage& image, quint32 seed)
 {
-    // A little grain keeps the wide gradients from banding.
+    // A little grain keeps the wide gradients from banding: each pixel's channels move together by
+    // -2 to 2. The numbers are drawn a line at a time; the pixels are moved four at a time where the
+    // processor can, in saturating byte arithmetic, which is the clamp of grained().
     QRandomGenerator random(seed);
+    std::vector<quint32> numbers(static_cast<std::size_t>(image.width()));
     for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int n = int(random.bounded(5u)) - 2;
-            const QRgb p = line[x];
-            line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255),
-                           std::clamp(qBlue(p) + n, 0, 255));
+        random.fillRange(numbers.data(), qsizetype(numbers.size()));
+        auto* const line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::size_t x = 0;
+#ifdef __SSE2__
+        const __m128i two = _mm_set1_epi32(2);
+        const __m128i five = _mm_set1_epi32(5);
+        const auto channels = [](__m128i v) {
+            return _mm_or_si128(v, _mm_or_si128(_mm_slli_epi32(v, 8), _mm_slli_epi32(v, 16)));
+        };
+        for (; x + 4 <= numbers.size(); x += 4) {
+            const __m128i drawn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(numbers.data() + x));
+            // The high halves of number * 5, 0 to 4 in each lane: the move plus 2.
+            const __m128i even = _mm_srli_epi64(_mm_mul_epu32(drawn, five), 32);
+            const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(drawn, 32), five);
+            const __m128i steps = _mm_or_si128(even, _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
+            const __m128i up = _mm_subs_epu8(steps, two);   // the move where it is above 0
+            const __m128i down = _mm_subs_epu8(two, steps); // less the move where it is below
+            auto* const at = reinterpret_cast<__m128i*>(line + x);
+            const __m128i pixels = _mm_loadu_si128(at);
+            _mm_storeu_si128(at, _mm_subs_epu8(_mm_adds_epu8(pixels, channels(up)), channels(down)));
+        }
+#endif
+        for (; x < numbers.size(); ++x) {
+            line[x] = grained(line[x], numbers[x]);
         }
     }
 }
