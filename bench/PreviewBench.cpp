@@ -161,7 +161,8 @@ int main(int argc, char* argv[])
     if (argc > 3) {
         const SizeReading size = readWallpaperSize(QString::fromLocal8Bit(argv[3]));
         SizeChooser* const chooser = window.sizeChooser();
-        const int index = size.size ? chooser->findText(wallpaperSizeText(*size.size), Qt::MatchStartsWith) : -1;
+        const int index =
+            size.size ? chooser->findText(wallpaperSizeText(*size.size), Qt::MatchStartsWith) : -1;
         if (index < 0) {
             std::fprintf(stderr, "%s is not in the size list\n", argv[3]);
             return 2;

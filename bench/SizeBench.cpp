@@ -33,9 +33,9 @@ struct Size {
 };
 
 const std::vector<Size> kSizes{
-    {true, {1920, 1080}},  {true, {1920, 1080}, true},  {true, {2560, 1440}},  {true, {3840, 2160}},
-    {true, {7680, 4320}},  {false, {1920, 1200}},       {false, {1920, 1200}, true},
-    {false, {2560, 1600}}, {false, {3840, 2400}},       {false, {6912, 4320}},
+    {true, {1920, 1080}},  {true, {1920, 1080}, true}, {true, {2560, 1440}},        {true, {3840, 2160}},
+    {true, {7680, 4320}},  {false, {1920, 1200}},      {false, {1920, 1200}, true}, {false, {2560, 1600}},
+    {false, {3840, 2400}}, {false, {6912, 4320}},
 };
 
 // At the design size the wallpaper is made on the embedded background; drawn, on the same
@@ -48,7 +48,8 @@ BackgroundLoader loaderFor(const Size& size)
     const bool desktop = size.desktop;
     const QSize pixels = size.pixels;
     return [desktop, pixels](QStringView) {
-        return desktop ? artwork::drawDesktopBackground(0, pixels) : artwork::drawNotebookBackground(0, pixels);
+        return desktop ? artwork::drawDesktopBackground(0, pixels)
+                       : artwork::drawNotebookBackground(0, pixels);
     };
 }
 
@@ -138,12 +139,15 @@ void report(const char* title, const std::vector<std::vector<double>>& times)
         if (size.drawn) {
             drawnPerPixel = perPixel;
         }
-        const QString drawnRatio =
-            drawnPerPixel > 0 ? QStringLiteral("%1 x").arg(perPixel / drawnPerPixel, 0, 'f', 2) : QStringLiteral("");
+        const QString drawnRatio = drawnPerPixel > 0
+                                       ? QStringLiteral("%1 x").arg(perPixel / drawnPerPixel, 0, 'f', 2)
+                                       : QStringLiteral("");
         std::printf("| %s %s%s | %.1f / %.1f / %.1f | %.2f | %.2f x | %s |\n",
                     size.desktop ? "desktop" : "notebook", qPrintable(wallpaperSizeText(size.pixels)),
-                    design ? " (design, as made)" : size.drawn ? " (design, drawn)" : "", ms.min, ms.median, ms.max,
-                    perPixel, perPixel / madePerPixel, qPrintable(drawnRatio));
+                    design       ? " (design, as made)"
+                    : size.drawn ? " (design, drawn)"
+                                 : "",
+                    ms.min, ms.median, ms.max, perPixel, perPixel / madePerPixel, qPrintable(drawnRatio));
     }
     std::fflush(stdout);
 }
@@ -167,8 +171,9 @@ int main(int argc, char* argv[])
                generate(size, directory.filePath(QStringLiteral("wall")));
            }));
 
-    std::printf("\n| one Generate (PNG) in a process of its own | before MiB | peak MiB | growth in frames |\n"
-                "|---|---:|---:|---:|\n");
+    std::printf(
+        "\n| one Generate (PNG) in a process of its own | before MiB | peak MiB | growth in frames |\n"
+        "|---|---:|---:|---:|\n");
     for (std::size_t index = 0; index < kSizes.size(); ++index) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
@@ -180,8 +185,8 @@ int main(int argc, char* argv[])
         const QSize pixels = kSizes[index].pixels;
         const double frame = double(pixels.width()) * pixels.height() * 4 / (1024.0 * 1024.0);
         std::printf("| %s %s%s | %.1f | %.1f | %.2f |\n", kSizes[index].desktop ? "desktop" : "notebook",
-                    qPrintable(wallpaperSizeText(pixels)), kSizes[index].drawn ? " (drawn)" : "", before, peak,
-                    (peak - before) / frame);
+                    qPrintable(wallpaperSizeText(pixels)), kSizes[index].drawn ? " (drawn)" : "", before,
+                    peak, (peak - before) / frame);
         std::fflush(stdout);
     }
     return 0;

@@ -330,7 +330,9 @@ void drawLaptop(QPainter& painter, const QRectF& screen, const Theme& theme)
 QRgb grained(QRgb pixel, quint32 number)
 {
     const int n = int((quint64(number) * 5) >> 32) - 2;
-    const auto moved = [n](int channel) { return quint32(std::clamp(channel + n, 0, 255)); };
+    const auto moved = [n](int channel) {
+        return quint32(std::clamp(channel + n, 0, 255));
+    };
     return 0xFF000000u | moved(qRed(pixel)) << 16 | moved(qGreen(pixel)) << 8 | moved(qBlue(pixel));
 }
 
