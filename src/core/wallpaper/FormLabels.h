@@ -31,6 +31,17 @@ inline constexpr QStringView kFileNameLabel = u"文件名";
 // The batch's column of a row's own wallpaper size ("2560x1600").
 inline constexpr QStringView kSizeLabel = u"尺寸";
 
+// What a price card shows beyond the price, on both pages: the window's "促销与二维码" panel and
+// the sheet's columns.
+inline constexpr QStringView kOriginalPriceLabel = u"原价";
+inline constexpr QStringView kPromotionPriceLabel = u"促销价";
+inline constexpr QStringView kPromotionWordingLabel = u"促销语";
+inline constexpr QStringView kPromotionStartLabel = u"促销开始";
+inline constexpr QStringView kPromotionEndLabel = u"促销结束";
+inline constexpr QStringView kInstalmentsLabel = u"分期";
+inline constexpr QStringView kQrLabel = u"二维码";
+inline constexpr QStringView kQrCaptionLabel = u"二维码说明";
+
 inline QString hardwareLabel(platform::HardwareKind kind)
 {
     switch (kind) {

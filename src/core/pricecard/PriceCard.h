@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/wallpaper/Pages.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+
+namespace pricecard {
+
+// What a Chinese price card shows beyond the price, as staff type it; any of it may be empty.
+struct PriceCardFields {
+    QString originalPrice;    // 原价: the price before the promotion, crossed out while it runs
+    QString promotionPrice;   // 促销价: the price paid while it runs
+    QString promotionWording; // 促销语: "国补到手价", "限时特惠"
+    QString start;            // 促销开始
+    QString end;              // 促销结束
+    QString instalments;      // 分期: 3, 6, 12 or 24 interest-free instalments
+    QString qrText;           // 二维码: a URL or any text
+    QString qrCaption;        // 二维码说明: under the code; "扫码了解详情" when empty
+
+    bool isEmpty() const;
+    bool operator==(const PriceCardFields&) const = default;
+};
+
+// The instalment counts a shop offers interest-free.
+inline constexpr std::array<int, 4> kInstalmentCounts{3, 6, 12, 24};
+
+inline constexpr QStringView kDefaultQrCaption = u"扫码了解详情";
+
+// A field that cannot be drawn as it is typed: its label and why, in the form's words.
+struct FieldProblem {
+    QString field;
+    QString problem;
+
+    QString line() const { return field + QStringLiteral("：") + problem; }
+    bool operator==(const FieldProblem&) const = default;
+};
+
+// What the card shows at a moment, each text as it is drawn; empty texts are not drawn.
+struct PriceCard {
+    bool promotionRuns = false;
+    QString wording;     // over the price band while the promotion runs
+    QString price;       // the price in the band while it runs, "4599元"; empty: the page's own
+    QString struckPrice; // crossed out beside the price, "5999元"
+    QString endNote;     // under the band: "活动截至 12月31日"
+    QString instalments; // under the band: "12 期免息 每期 499.92 元"
+    QString qrText;      // the code's content
+    QString qrCaption;   // under the code
+
+    bool isEmpty() const;
+    bool operator==(const PriceCard&) const = default;
+};
+
+// The card, or why it cannot be drawn: while there is a problem nothing of it is drawn.
+struct PriceCardReading {
+    PriceCard card;
+    QList<FieldProblem> problems;
+};
+
+// Reads fields on page at the moment now, against the page's price as it draws it, in fen. A
+// promotion runs when 原价, 促销价 or 促销语 is given and now lies in [促销开始, 促销结束); a
+// missing start or end leaves that side open, a date without a time starts at its first minute and
+// ends after its last. Prices are read as the page reads its own; a crossed-out price must be
+// above the price shown (China's price-marking rules), whether the promotion runs now or later.
+PriceCardReading readPriceCard(const PriceCardFields& fields, Page page, qint64 regularFen,
+                               const QDateTime& now);
+
+// A moment as staff write it: "2026-12-31", "2026/12/31 20:00", "2026年12月31日", "12月31日" (in
+// year) or a spreadsheet's day number (46387.5 is 2026-12-31 12:00). dateOnly: no time was given.
+struct MomentReading {
+    std::optional<QDateTime> at;
+    bool dateOnly = false;
+    QString problem; // "“12-31”不是日期：…"
+};
+MomentReading readMoment(QStringView text, int year);
+
+// "499.92": fen as yuan with two decimals.
+QString yuanText(qint64 fen);
+
+} // namespace pricecard
