@@ -132,6 +132,7 @@ private Q_SLOTS:
     void ownBackgroundIsCheckedFirst_data();
     void ownBackgroundIsCheckedFirst();
     void eachRowAtItsOwnSize();
+    void priceCardsAreDrawnAsOfTheRunsMoment();
 };
 
 void TestBatch::rowsBecomeForms()
@@ -787,6 +788,11 @@ void TestBatch::commandLineStatuses_data()
                        QStringLiteral("--size"), QStringLiteral("1080x1920")}
         << 2 << QStringLiteral("--size：尺寸 1080×1920 是竖的：壁纸要横向，宽高比在 4:3 到 32:9 之间。")
         << QStringList();
+    QTest::newRow("a moment that is no date")
+        << QStringList{kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"), out,
+                       QStringLiteral("--at"), QStringLiteral("下周一")}
+        << 2 << QStringLiteral("--at：“下周一”不是日期：请写成 2026-12-31、2026/12/31 20:00 或 12月31日。")
+        << QStringList();
     QTest::newRow("no jobs") << QStringList{kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"),
                                             out, QStringLiteral("--jobs"), QStringLiteral("0")}
                              << 2 << QStringLiteral("--jobs") << QStringList();
@@ -1136,6 +1142,71 @@ void TestBatch::eachRowAtItsOwnSize()
         QCOMPARE(made.size(), size);
         QCOMPARE(made.pixel(4, size.height() - 4), qRgb(0, 128, 128));
     }
+}
+
+// What zbarimg, a real QR reader, reads in the picture at path: its lines, without the symbology.
+QStringList codesIn(const QString& path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), path});
+    if (!reader.waitForFinished(60000)) {
+        return {QStringLiteral("zbarimg did not run")};
+    }
+    return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestBatch::priceCardsAreDrawnAsOfTheRunsMoment()
+{
+    QTemporaryDir directory;
+    const QString url = QStringLiteral("https://shop.example.cn/p/m500?from=wallpaper");
+    QVERIFY(writeText(
+        directory.filePath(QStringLiteral("sheet.csv")),
+        QStringLiteral("类别,系列,型号,价格,原价,促销价,促销语,促销开始,促销结束,分期,二维码,文件名\n"
+                       "台式机,家悦,M500,5999,6499,4599,国补到手价,2026-12-18,2026/12/31 20:00,12,%1,promo\n"
+                       "台式机,家悦,M500,5999,,4599,国补到手价,2026-12-21 10:00,,,,later\n"
+                       "台式机,家悦,M500,5999,,,,,,,,plain\n"
+                       "台式机,家悦,M500,5999,4999,,,,,,,marked-down\n"
+                       "台式机,家悦,M500,5999,,,,,,5,,five\n")
+            .arg(url)));
+    const QString out = directory.filePath(QStringLiteral("out"));
+    const Run run = runProgram({directory.filePath(QStringLiteral("sheet.csv")), QStringLiteral("--out"), out,
+                                QStringLiteral("--at"), QStringLiteral("2026-12-20 10:00")});
+    QCOMPARE(run.status, 1);
+    // A row that cannot be drawn as written fails alone, in the form's words.
+    QVERIFY2(
+        run.errors.contains(QStringLiteral("第 5 行，原价：原价 4999 元不高于现价 5999 元，不能标为划线价")),
+        qPrintable(run.errors));
+    QVERIFY2(
+        run.errors.contains(QStringLiteral("第 6 行，分期：“5”不是可选的期数：只能是 3、6、12 或 24 期")),
+        qPrintable(run.errors));
+    QCOMPARE(filesIn(out), (QStringList{QStringLiteral("later.png"), QStringLiteral("plain.png"),
+                                        QStringLiteral("promo.png")}));
+    // Before its start a promotion leaves the wallpaper exactly as without one.
+    QCOMPARE(readAll(QDir(out).filePath(QStringLiteral("later.png"))),
+             readAll(QDir(out).filePath(QStringLiteral("plain.png"))));
+    QVERIFY(readAll(QDir(out).filePath(QStringLiteral("promo.png"))) !=
+            readAll(QDir(out).filePath(QStringLiteral("plain.png"))));
+
+    // The code reads back with a real reader, at full size and scaled down to a small screen.
+    const QString promo = QDir(out).filePath(QStringLiteral("promo.png"));
+    QCOMPARE(codesIn(promo), QStringList{url});
+    const QString small = directory.filePath(QStringLiteral("small.png"));
+    QVERIFY(QImage(promo).scaledToWidth(1366, Qt::SmoothTransformation).save(small));
+    QCOMPARE(codesIn(small), QStringList{url});
+
+    // Made as of a later moment: the first row's promotion is over (its code stays, which keeps to
+    // no window), the second's has begun.
+    const QString next = directory.filePath(QStringLiteral("next"));
+    QCOMPARE(runProgram({directory.filePath(QStringLiteral("sheet.csv")), QStringLiteral("--out"), next,
+                         QStringLiteral("--at"), QStringLiteral("2027-01-01")})
+                 .status,
+             1);
+    const auto made = [](const QString& folder, const char* name) {
+        return readAll(QDir(folder).filePath(QString::fromLatin1(name)));
+    };
+    QVERIFY(made(next, "later.png") != made(out, "later.png"));
+    QVERIFY(made(next, "promo.png") != made(out, "promo.png"));
+    QCOMPARE(codesIn(QDir(next).filePath(QStringLiteral("promo.png"))), QStringList{url});
 }
 
 QTEST_MAIN(TestBatch)

@@ -4,6 +4,7 @@
 #include "core/batch/Preparation.h"
 #include "core/batch/TemplateSheet.h"
 #include "core/imaging/ShopPicture.h"
+#include "core/pricecard/PriceCard.h"
 #include "core/wallpaper/WallpaperSize.h"
 
 #include <QCommandLineParser>
@@ -152,6 +153,11 @@ struct BatchOptions {
                                            "宽高比 4:3 到 32:9）；不写时用设计尺寸（台式机 1920×1080、"
                                            "笔记本 1920×1200）。表格里的“尺寸”列可以给每一行另定尺寸。"),
                             QStringLiteral("宽x高")};
+    QCommandLineOption at{
+        QStringLiteral("at"),
+        QStringLiteral("按这个时间判断促销是否进行中，如 \"2026-12-20 10:00\"（提前做好下周的壁纸）；"
+                       "不写时用现在。"),
+        QStringLiteral("时间")};
     QCommandLineOption sheet{QStringLiteral("sheet"), QStringLiteral("读 Excel 工作簿里这个名称的工作表。"),
                              QStringLiteral("工作表")};
     QCommandLineOption background{
@@ -179,6 +185,10 @@ struct BatchOptions {
             "  笔记本：  型号 产品名称 推荐价格 CPU 显示器 显卡 硬盘 内存 操作系统 壁纸\n"
             "  文件名    可不填：不填时用产品名称\n"
             "  尺寸      可不填：这一行壁纸的尺寸，如 2560x1600；不填时用 --size 或设计尺寸\n"
+            "  价签      都可不填：原价 促销价 促销语 促销开始 促销结束 分期 二维码 二维码说明\n"
+            "            填了原价、促销价或促销语、并且在促销开始和结束之间（按 --at 或现在），\n"
+            "            价格旁画划线价、价格上方画促销语、下方画活动截止时间；划线价必须高于现价。\n"
+            "            分期写 3、6、12 或 24；二维码写网址或文字。\n"
             "壁纸写列表里的名称或序号（从 1 起），不填时用第一个；笔记本的型号写型号列表里的名称或序号。\n"
             "每一行按窗口里同样的规则处理，生成的文件与在窗口里填写同样内容所生成的完全相同。\n"
             "价格只照单元格写的数字画（可以带千位分隔符、¥ 或“元”）；画出来会和单元格不一样的价格\n"
@@ -194,7 +204,7 @@ struct BatchOptions {
                                      QStringLiteral("要读取的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
         parser.addOptions(
-            {help, out, format, jobs, size, overwrite, shrink, sheet, background, templateKind});
+            {help, out, format, jobs, size, at, overwrite, shrink, sheet, background, templateKind});
     }
 };
 
@@ -232,6 +242,7 @@ struct RunRequest {
     QString sheetPath;
     QString sheetName;
     QString backgroundPath;
+    QDateTime at; // the moment the price cards are read as of; invalid: now
     batch::RunOptions options;
 };
 
@@ -265,6 +276,14 @@ std::variant<RunRequest, int> runRequest(const QCommandLineParser& parser, const
         }
         request.options.size = *size.size;
     }
+    if (parser.isSet(options.at)) {
+        const pricecard::MomentReading at =
+            pricecard::readMoment(parser.value(options.at), QDate::currentDate().year());
+        if (!at.at) {
+            return usageError(QStringLiteral("--at：%1。").arg(at.problem));
+        }
+        request.at = *at.at;
+    }
     request.sheetPath = parser.positionalArguments().constFirst();
     request.sheetName = parser.value(options.sheet);
     request.backgroundPath = parser.isSet(options.background) ? parser.value(options.background) : QString();
@@ -285,8 +304,8 @@ int runSheet(RunRequest request)
             return failure(check.error);
         }
     }
-    const batch::Preparation prepared = batch::prepareBatch(request.sheetPath, request.sheetName,
-                                                            request.options.folder, request.options.format);
+    const batch::Preparation prepared = batch::prepareBatch(
+        request.sheetPath, request.sheetName, request.options.folder, request.options.format, {}, request.at);
     for (const QString& notice : prepared.plan.notices) {
         print(stderr, notice + QLatin1Char('\n'));
     }

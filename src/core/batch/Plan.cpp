@@ -34,6 +34,14 @@ enum class Field {
     NetworkCard,
     Price,
     Size,
+    OriginalPrice,
+    PromotionPrice,
+    PromotionWording,
+    PromotionStart,
+    PromotionEnd,
+    Instalments,
+    QrText,
+    QrCaption,
 };
 
 // Which page a column's name belongs to when the sheet does not say it per row.
@@ -67,6 +75,14 @@ constexpr std::array kColumnNames{
     ColumnName{kPriceLabel, Field::Price, Hint::Desktop},
     ColumnName{kNotebookPriceLabel, Field::Price, Hint::Notebook},
     ColumnName{kSizeLabel, Field::Size, Hint::Either},
+    ColumnName{kOriginalPriceLabel, Field::OriginalPrice, Hint::Either},
+    ColumnName{kPromotionPriceLabel, Field::PromotionPrice, Hint::Either},
+    ColumnName{kPromotionWordingLabel, Field::PromotionWording, Hint::Either},
+    ColumnName{kPromotionStartLabel, Field::PromotionStart, Hint::Either},
+    ColumnName{kPromotionEndLabel, Field::PromotionEnd, Hint::Either},
+    ColumnName{kInstalmentsLabel, Field::Instalments, Hint::Either},
+    ColumnName{kQrLabel, Field::QrText, Hint::Either},
+    ColumnName{kQrCaptionLabel, Field::QrCaption, Hint::Either},
 };
 
 // A header cell as staff may write it: spaces around, a colon of either width after, a unit in
@@ -286,8 +302,9 @@ struct RowReading {
 // Reads rows by the sheet's columns and the forms' lists.
 class RowReader {
 public:
-    explicit RowReader(Columns columns)
+    RowReader(Columns columns, QDateTime at)
         : m_columns(std::move(columns))
+        , m_at(std::move(at))
         , m_desktopThemes(themeNames(Page::Desktop))
         , m_notebookThemes(themeNames(Page::Notebook))
         , m_models(notebookModelNames())
@@ -333,6 +350,9 @@ public:
                                                        : readNotebook(row, std::move(job), themeRow);
         if (reading.job) {
             readPrice(row, reading);
+        }
+        if (reading.job) {
+            readPriceCard(row, reading);
         }
         return reading;
     }
@@ -461,12 +481,44 @@ private:
         (job.page == Page::Desktop ? job.desktop.price : job.notebook.price) = written.typed;
     }
 
+    // The price card's columns, read as of the run's moment; a value that cannot be drawn as written
+    // fails the row, as a price does.
+    void readPriceCard(const platform::Sheet::Row& row, RowReading& reading) const
+    {
+        pricecard::PriceCardFields fields;
+        if (const auto problem = readTexts(row, {{Field::OriginalPrice, &fields.originalPrice},
+                                                 {Field::PromotionPrice, &fields.promotionPrice},
+                                                 {Field::PromotionWording, &fields.promotionWording},
+                                                 {Field::PromotionStart, &fields.start},
+                                                 {Field::PromotionEnd, &fields.end},
+                                                 {Field::Instalments, &fields.instalments},
+                                                 {Field::QrText, &fields.qrText},
+                                                 {Field::QrCaption, &fields.qrCaption}})) {
+            reading = failed(row, *problem);
+            return;
+        }
+        if (fields.isEmpty()) {
+            return;
+        }
+        Job& job = *reading.job;
+        const qint64 price = job.page == Page::Desktop ? drawnPriceFen(desktopRecord(job.desktop))
+                                                       : drawnPriceFen(notebookRecord(job.notebook));
+        const pricecard::PriceCardReading card = pricecard::readPriceCard(fields, job.page, price, m_at);
+        if (!card.problems.isEmpty()) {
+            const pricecard::FieldProblem& first = card.problems.front();
+            reading = failed(row, {{}, first.problem, first.field});
+            return;
+        }
+        job.card = card.card;
+    }
+
     RowReading failed(const platform::Sheet::Row& row, const CellReading& cell) const
     {
         return {std::nullopt, {}, rowProblem(row.number, cell.column, cell.problem)};
     }
 
     Columns m_columns;
+    QDateTime m_at;
     QStringList m_desktopThemes;
     QStringList m_notebookThemes;
     QStringList m_models;
@@ -505,7 +557,8 @@ bool hasHeader(const platform::Sheet& sheet)
     return atHeader(sheet).has_value();
 }
 
-Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const platform::RowProgress& progress)
+Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const platform::RowProgress& progress,
+               const QDateTime& at)
 {
     Plan plan;
     const std::optional<platform::Sheet> found = atHeader(sheet);
@@ -515,7 +568,8 @@ Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const pla
             "这不像是价目表");
         return plan;
     }
-    const RowReader reader(readHeader(found->header, plan.notices));
+    const RowReader reader(readHeader(found->header, plan.notices),
+                           at.isValid() ? at : QDateTime::currentDateTime());
     const QString extension = imaging::fileTypeEntry(format).extension.toString();
     NameBook names;
     const int total = int(found->rows.size());

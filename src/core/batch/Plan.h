@@ -5,6 +5,7 @@
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/Pages.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,8 +22,9 @@ struct Job {
     Page page = Page::Desktop;
     DesktopForm desktop;
     NotebookForm notebook;
-    QString fileName; // with the file type's extension
-    QSize size;       // its 尺寸 cell; empty: the run's size
+    QString fileName;          // with the file type's extension
+    QSize size;                // its 尺寸 cell; empty: the run's size
+    pricecard::PriceCard card; // what its price card shows beyond the price, as of the run's moment
 };
 
 // The sheet read into jobs. Rows that cannot be made are said in problems ("第 7 行，壁纸：…"), in
@@ -36,9 +38,10 @@ struct Plan {
 };
 
 // The header is the first of the sheet's first ten rows that names two or more of the forms'
-// fields; title rows above it are left out.
+// fields; title rows above it are left out. The price cards are read as of at (invalid: now): a
+// promotion outside its window there is not drawn.
 Plan planBatch(const platform::Sheet& sheet, imaging::FileType format,
-               const platform::RowProgress& progress = {});
+               const platform::RowProgress& progress = {}, const QDateTime& at = {});
 
 // Whether the sheet has such a header.
 bool hasHeader(const platform::Sheet& sheet);

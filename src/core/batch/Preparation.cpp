@@ -37,13 +37,13 @@ QString headerProblem(const QString& error, const QString& path, const QString& 
 } // namespace
 
 Preparation prepareBatch(const QString& sheetPath, const QString& sheetName, const QString& folder,
-                         imaging::FileType format, const platform::RowProgress& progress)
+                         imaging::FileType format, const platform::RowProgress& progress, const QDateTime& at)
 {
     const platform::SheetReading reading = platform::readSheet(sheetPath, sheetName, progress);
     if (!reading.sheet) {
         return {{}, reading.error, reading.stopped};
     }
-    Plan plan = planBatch(*reading.sheet, format, progress);
+    Plan plan = planBatch(*reading.sheet, format, progress, at);
     if (plan.stopped) {
         return {{}, {}, true};
     }

@@ -38,11 +38,13 @@ Composed composeJob(const Job& job, const RunOptions& options)
     if (job.page == Page::Desktop) {
         DesktopWallpaperInfo info = desktopRecord(job.desktop);
         info.shrinkToFit = options.shrinkToFit;
+        info.card = job.card;
         composed.picture = composeDesktopWallpaperAt(info, size, loader);
         composed.overflows = textOverflows(desktopPlacedTexts(info), info.shrinkToFit, design);
     } else {
         NotebookWallpaperInfo info = notebookRecord(job.notebook);
         info.shrinkToFit = options.shrinkToFit;
+        info.card = job.card;
         composed.picture = composeNotebookWallpaperAt(info, size, loader);
         composed.overflows = textOverflows(notebookPlacedTexts(info), info.shrinkToFit, design);
     }

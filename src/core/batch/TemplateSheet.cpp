@@ -16,31 +16,55 @@ struct ExampleSheet {
     QStringList example;
 };
 
+// The price card's columns, after the page's own: each may stay empty.
+QStringList priceCardColumns()
+{
+    return {kOriginalPriceLabel.toString(),
+            kPromotionPriceLabel.toString(),
+            kPromotionWordingLabel.toString(),
+            kPromotionStartLabel.toString(),
+            kPromotionEndLabel.toString(),
+            kInstalmentsLabel.toString(),
+            kQrLabel.toString(),
+            kQrCaptionLabel.toString()};
+}
+
+ExampleSheet withPriceCard(ExampleSheet sheet)
+{
+    const QStringList columns = priceCardColumns();
+    sheet.header += columns;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        sheet.example << QString();
+    }
+    return sheet;
+}
+
 ExampleSheet desktopSheet()
 {
-    return {{kCategoryLabel.toString(), kSeriesLabel.toString(), kModelLabel.toString(), kCpuLabel.toString(),
-             kMemoryLabel.toString(), kDiskLabel.toString(), kGraphicsLabel.toString(), kOsLabel.toString(),
-             kNetworkCardLabel.toString(), kDisplayLabel.toString(), kPriceLabel.toString(),
-             kThemeLabel.toString(), kFileNameLabel.toString()},
-            {pageEntry(Page::Desktop).word.toString(), QStringLiteral("Murello 家悦"), QStringLiteral("M500"),
-             QStringLiteral("英特尔 酷睿 i5-12400"), QStringLiteral("16GB DDR4"),
-             QStringLiteral("512GB 固态硬盘"), QStringLiteral("RTX 4060 8GB 独立显卡"),
-             QStringLiteral("Windows 11 家庭版"), QStringLiteral("千兆网卡"), QStringLiteral("23.8 英寸 IPS"),
-             QStringLiteral("4999"), kDesktopThemeTable[0].name.toString(), QString()}};
+    return withPriceCard(
+        {{kCategoryLabel.toString(), kSeriesLabel.toString(), kModelLabel.toString(), kCpuLabel.toString(),
+          kMemoryLabel.toString(), kDiskLabel.toString(), kGraphicsLabel.toString(), kOsLabel.toString(),
+          kNetworkCardLabel.toString(), kDisplayLabel.toString(), kPriceLabel.toString(),
+          kThemeLabel.toString(), kFileNameLabel.toString()},
+         {pageEntry(Page::Desktop).word.toString(), QStringLiteral("Murello 家悦"), QStringLiteral("M500"),
+          QStringLiteral("英特尔 酷睿 i5-12400"), QStringLiteral("16GB DDR4"),
+          QStringLiteral("512GB 固态硬盘"), QStringLiteral("RTX 4060 8GB 独立显卡"),
+          QStringLiteral("Windows 11 家庭版"), QStringLiteral("千兆网卡"), QStringLiteral("23.8 英寸 IPS"),
+          QStringLiteral("4999"), kDesktopThemeTable[0].name.toString(), QString()}});
 }
 
 ExampleSheet notebookSheet()
 {
-    return {{kCategoryLabel.toString(), kModelLabel.toString(), kProductNameLabel.toString(),
-             kNotebookPriceLabel.toString(), kNotebookCpuLabel.toString(), kDisplayLabel.toString(),
-             kGraphicsLabel.toString(), kDiskLabel.toString(), kMemoryLabel.toString(), kOsLabel.toString(),
-             kThemeLabel.toString(), kFileNameLabel.toString()},
-            {pageEntry(Page::Notebook).word.toString(), QString::fromUtf16(notebookModels()[1].displayText),
-             QStringLiteral("Murello 轻风 14 Pro"), QStringLiteral("5299"),
-             QStringLiteral("英特尔 酷睿 Ultra 5 125H"), QStringLiteral("14 英寸 2.8K 120Hz"),
-             QStringLiteral("锐炬 Arc 集成显卡"), QStringLiteral("1TB 固态硬盘"),
-             QStringLiteral("32GB LPDDR5X"), QStringLiteral("Windows 11 家庭版"),
-             kNotebookThemeTable[0].name.toString(), QString()}};
+    return withPriceCard(
+        {{kCategoryLabel.toString(), kModelLabel.toString(), kProductNameLabel.toString(),
+          kNotebookPriceLabel.toString(), kNotebookCpuLabel.toString(), kDisplayLabel.toString(),
+          kGraphicsLabel.toString(), kDiskLabel.toString(), kMemoryLabel.toString(), kOsLabel.toString(),
+          kThemeLabel.toString(), kFileNameLabel.toString()},
+         {pageEntry(Page::Notebook).word.toString(), QString::fromUtf16(notebookModels()[1].displayText),
+          QStringLiteral("Murello 轻风 14 Pro"), QStringLiteral("5299"),
+          QStringLiteral("英特尔 酷睿 Ultra 5 125H"), QStringLiteral("14 英寸 2.8K 120Hz"),
+          QStringLiteral("锐炬 Arc 集成显卡"), QStringLiteral("1TB 固态硬盘"), QStringLiteral("32GB LPDDR5X"),
+          QStringLiteral("Windows 11 家庭版"), kNotebookThemeTable[0].name.toString(), QString()}});
 }
 
 // One sheet for both pages: each field once, under the desktop page's label where the pages differ

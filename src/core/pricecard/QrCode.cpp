@@ -35,23 +35,33 @@ std::optional<QrSymbol> encodeQr(const QByteArray& bytes)
 void drawQrTile(QPainter& painter, const QrSymbol& symbol, const QRectF& tile)
 {
     painter.save();
-    // Drawn in the device's pixels: the tile where the painter's transform puts it, the modules
-    // whole pixels inside it.
-    const QRectF area = painter.transform().mapRect(tile);
+    // Drawn in the device's pixels: the tile where the painter's transform puts it, each module's
+    // edges on whole pixels, so that no edge is a grey blur whatever the scale.
+    const QRect light = painter.transform().mapRect(tile).toAlignedRect();
     painter.resetTransform();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const QRect light = area.toAlignedRect();
     painter.fillRect(light, Qt::white);
-    const int side = symbol.width + 2 * kQrQuietZone;
-    const int module = std::max(1, int(std::floor(std::min(area.width(), area.height()) / side)));
-    const int code = module * symbol.width;
-    const QPoint origin(light.left() + (light.width() - code) / 2, light.top() + (light.height() - code) / 2);
+    const qreal module = qreal(std::min(light.width(), light.height())) / (symbol.width + 2 * kQrQuietZone);
+    const QPointF origin(light.left() + (light.width() - module * symbol.width) / 2,
+                         light.top() + (light.height() - module * symbol.width) / 2);
+    const auto edge = [module](qreal from, int index) {
+        return int(std::lround(from + index * module));
+    };
     for (int y = 0; y < symbol.width; ++y) {
-        for (int x = 0; x < symbol.width; ++x) {
-            if (symbol.isDark(x, y)) {
-                painter.fillRect(QRect(origin + QPoint(x * module, y * module), QSize(module, module)),
-                                 Qt::black);
+        const int top = edge(origin.y(), y);
+        const int bottom = edge(origin.y(), y + 1);
+        for (int x = 0; x < symbol.width;) {
+            if (!symbol.isDark(x, y)) {
+                ++x;
+                continue;
             }
+            int run = x; // a row's dark modules side by side in one fill
+            while (run < symbol.width && symbol.isDark(run, y)) {
+                ++run;
+            }
+            const int left = edge(origin.x(), x);
+            painter.fillRect(QRect(left, top, edge(origin.x(), run) - left, bottom - top), Qt::black);
+            x = run;
         }
     }
     painter.restore();

@@ -31,8 +31,7 @@ struct QrSymbol {
 std::optional<QrSymbol> encodeQr(const QByteArray& bytes);
 
 // Draws symbol on a light tile filling tile (in the painter's coordinates), its quiet zone inside
-// the tile. Each module is a whole number of the device's pixels, the code centred in the tile, so
-// that its edges stay sharp at any size.
+// the tile, every module's edge on a whole device pixel so that it stays sharp at any size.
 void drawQrTile(QPainter& painter, const QrSymbol& symbol, const QRectF& tile);
 
 } // namespace pricecard

@@ -164,6 +164,21 @@ void drawPlacedTexts(QPainter& painter, const QList<PlacedText>& texts, bool shr
 {
     for (const PlacedText& text : texts) {
         const TextFitting fitting = fitText(text, shrink, picture);
+        if (!text.struck) {
+            imaging::drawString(painter, fitting.font, text.text, fitting.layout);
+            continue;
+        }
+        painter.save();
+        painter.setOpacity(0.62);
         imaging::drawString(painter, fitting.font, text.text, fitting.layout);
+        // The line runs through the middle of the ink, a little past both ends.
+        if (const QRect ink = imaging::lineInk(fitting.font, text.text, fitting.layout.topLeft());
+            !ink.isEmpty()) {
+            const qreal weight = std::max<qreal>(2, fitting.font.pixelSize() / 12.0);
+            painter.setPen(QPen(painter.pen().color(), weight));
+            const qreal middle = ink.top() + ink.height() / 2.0;
+            painter.drawLine(QPointF(ink.left() - weight, middle), QPointF(ink.right() + 1 + weight, middle));
+        }
+        painter.restore();
     }
 }

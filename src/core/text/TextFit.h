@@ -19,6 +19,7 @@ struct PlacedText {
     QRectF box;                      // where the ink must stay
     QRectF outline;                  // what the background frames, to point at
     bool endsAtCurrencyMark = false; // the box's right edge is the printed "RMB"
+    bool struck = false;             // a price no longer asked: drawn quieter, crossed out
 };
 
 // How a text is drawn: at its designed size, or smaller to fit its box.

@@ -1,9 +1,11 @@
 #include "core/wallpaper/Composition.h"
 
+#include "core/pricecard/QrCode.h"
 #include "core/text/TextFont.h"
 #include "core/wallpaper/FormLabels.h"
 #include "core/wallpaper/TextBoxes.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <array>
@@ -42,8 +44,12 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
         return QRectF(valueLeft, frame.top(), valueRight - valueLeft, frame.height());
     };
     const QRectF band = design::kPriceBand;
-    const qreal priceRight =
-        page.currencyMark ? design::kCurrencyMark.left() : band.right() - design::kPriceBandRadius;
+    const pricecard::PriceCard& card = info.card;
+    const qreal bandRight = band.right() - design::kPriceBandRadius;
+    // A crossed-out price takes the band's right end; the price keeps to the left of it.
+    const qreal priceRight = page.currencyMark            ? design::kCurrencyMark.left()
+                             : card.struckPrice.isEmpty() ? bandRight
+                                                          : design::kStruckPriceLeft - 16;
     const QRectF priceBox(1270, band.top(), priceRight - 1270, band.height());
 
     const auto line = [](qreal x, qreal y) {
@@ -52,8 +58,8 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
     QList<PlacedText> texts{
         {page.nameField, info.productName, 30, FontStyleBold, line(1140, 145), nameBox, nameBox},
         {QString(), page.caption, 40, FontStyleBold, line(page.captionX, 725), band, band},
-        {page.priceField, page.priceText, 40, FontStyleBold, line(1270, 725), priceBox, band,
-         page.currencyMark},
+        {page.priceField, card.price.isEmpty() ? page.priceText : card.price, 40, FontStyleBold,
+         line(1270, 725), priceBox, band, page.currencyMark},
     };
     const std::array<std::pair<QString, const QString*>, 6> values{{
         {page.cpuField, &info.cpu},
@@ -68,7 +74,52 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
         texts << PlacedText{values[row].first, *values[row].second,  30, FontStyleRegular, line(1330, top),
                             valueBox(row),     design::valueRow(row)};
     }
+
+    // The price card's texts: only what it has is placed, so a wallpaper without one is as before.
+    const auto boxed = [&](QStringView field, const QString& text, float size, int style, const QRectF& box) {
+        if (!text.isEmpty()) {
+            texts << PlacedText{
+                field.toString(), text, size, style, line(box.left() + 10, box.top() + 2), box, box};
+        }
+    };
+    boxed(kPromotionWordingLabel, card.wording, 28, FontStyleBold, design::kPromotionWording);
+    if (!card.struckPrice.isEmpty()) {
+        const QRectF struckBox(design::kStruckPriceLeft, band.top(), bandRight - design::kStruckPriceLeft,
+                               band.height());
+        PlacedText struck{kOriginalPriceLabel.toString(), card.struckPrice, 30,  FontStyleRegular,
+                          line(struckBox.left(), 731),    struckBox,        band};
+        struck.struck = true;
+        texts << struck;
+    }
+    boxed(kPromotionEndLabel, card.endNote, 24, FontStyleRegular, design::kPromotionEnd);
+    boxed(kInstalmentsLabel, card.instalments, 24, FontStyleBold, design::kInstalments);
+    if (!card.qrText.isEmpty()) {
+        // Centred under the tile, as wide as the gap to the band allows.
+        const QRectF tile = page.qrTile;
+        const QRectF captionBox(tile.center().x() - 120, tile.bottom() + design::kQrCaptionGap, 240,
+                                design::kQrCaptionHeight);
+        const QFont font = CreateTextFont(22, FontStyleRegular);
+        const qreal width = QFontMetricsF(font).horizontalAdvance(card.qrCaption);
+        texts << PlacedText{
+            kQrCaptionLabel.toString(),
+            card.qrCaption,
+            22,
+            FontStyleRegular,
+            line(std::max(captionBox.left(), tile.center().x() - width / 2), captionBox.top() + 2),
+            captionBox,
+            captionBox};
+    }
     return texts;
+}
+
+void drawQrCode(QPainter& painter, const WallpaperTexts& info, const QRectF& tile)
+{
+    if (info.card.qrText.isEmpty()) {
+        return;
+    }
+    if (const std::optional<pricecard::QrSymbol> symbol = pricecard::encodeQr(info.card.qrText.toUtf8())) {
+        pricecard::drawQrTile(painter, *symbol, tile);
+    }
 }
 
 void drawAnchoredTexts(QPainter& painter, const QList<AnchoredTexts>& groups, bool shrink, const Stage& stage)

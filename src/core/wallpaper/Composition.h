@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/imaging/EmbeddedImages.h"
+#include "core/pricecard/PriceCard.h"
 #include "core/text/TextDrawing.h"
 #include "core/text/TextFit.h"
 #include "core/wallpaper/Stage.h"
@@ -30,6 +31,9 @@ struct WallpaperTexts {
     QString display;
     // Each text that runs out of its box drawn smaller, down to kSmallestFit of its size.
     bool shrinkToFit = false;
+    // What the price card shows beyond the price, at the moment the wallpaper is made; empty for a
+    // wallpaper without one.
+    pricecard::PriceCard card;
 };
 
 // Loads a background by key; production reads the embedded images of the page.
@@ -49,12 +53,17 @@ struct SharedTextPage {
     qreal captionX = 0;
     QString priceText;
     bool currencyMark = false; // the background prints "RMB" after the price
+    QRectF qrTile;             // where the price card's QR code stands
 };
 
 // The texts both layouts share: the product name, the price caption at captionX and the price, and
 // the configuration column at x 1330, 83 pixels apart, in the order CPU, display, graphics, disk,
 // memory, operating system. Every line is drawn from its top-left corner.
 QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedTextPage& page);
+
+// Draws the price card's QR code on its light tile, when info has one, where the painter's
+// transform puts tile.
+void drawQrCode(QPainter& painter, const WallpaperTexts& info, const QRectF& tile);
 
 // The colour of a theme's texts.
 QColor textColour(bool darkText);

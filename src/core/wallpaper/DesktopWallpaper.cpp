@@ -63,9 +63,9 @@ QString desktopPriceText(int price)
 
 QList<PlacedText> desktopPlacedTexts(const DesktopWallpaperInfo& info)
 {
-    return sharedPlacedTexts(info,
-                             {QStringLiteral("系列和型号"), kCpuLabel.toString(), kPriceLabel.toString(),
-                              QStringLiteral("价格"), 1150, desktopPriceText(info.price), true});
+    return sharedPlacedTexts(info, {QStringLiteral("系列和型号"), kCpuLabel.toString(),
+                                    kPriceLabel.toString(), QStringLiteral("价格"), 1150,
+                                    desktopPriceText(info.price), true, design::kDesktopQrTile});
 }
 
 QList<AnchoredTexts> desktopTextGroups(const DesktopWallpaperInfo& info)
@@ -79,6 +79,7 @@ void DrawDesktopText(const DesktopWallpaperInfo& info, QImage& dc, bool darkText
     if (painter.isActive()) {
         painter.setPen(textColour(darkText));
         drawPlacedTexts(painter, desktopPlacedTexts(info), info.shrinkToFit);
+        drawQrCode(painter, info, design::kDesktopQrTile);
     }
 }
 
@@ -114,7 +115,10 @@ QImage composeDesktopWallpaperAt(const DesktopWallpaperInfo& info, QSize size, c
     QPainter painter(&dc);
     if (painter.isActive()) {
         painter.setPen(textColour(theme->darkText));
-        drawAnchoredTexts(painter, desktopTextGroups(info), info.shrinkToFit, Stage(design, size));
+        const Stage stage(design, size);
+        drawAnchoredTexts(painter, desktopTextGroups(info), info.shrinkToFit, stage);
+        painter.setTransform(stage.placing(design::kColumnAnchor));
+        drawQrCode(painter, info, design::kDesktopQrTile);
     }
     return dc;
 }

@@ -1,5 +1,7 @@
 #include "core/wallpaper/FormReading.h"
 
+#include <cmath>
+
 #include "core/wallpaper/RecordText.h"
 
 DesktopWallpaperInfo desktopRecord(const DesktopForm& form)
@@ -32,4 +34,15 @@ NotebookWallpaperInfo notebookRecord(const NotebookForm& form)
     info.os = cutToUnits(form.os);
     info.display = cutToUnits(form.display);
     return info;
+}
+
+qint64 drawnPriceFen(const DesktopWallpaperInfo& info)
+{
+    return qint64(info.price) * 100;
+}
+
+qint64 drawnPriceFen(const NotebookWallpaperInfo& info)
+{
+    // As notebookPriceText draws it: to the fen.
+    return std::llround(double(info.price) * 100);
 }

@@ -22,3 +22,7 @@ struct NotebookForm {
 // the record's length, the price read by the page's own rules.
 DesktopWallpaperInfo desktopRecord(const DesktopForm& form);
 NotebookWallpaperInfo notebookRecord(const NotebookForm& form);
+
+// The price a record draws, in fen: what a price card's prices are weighed against.
+qint64 drawnPriceFen(const DesktopWallpaperInfo& info);
+qint64 drawnPriceFen(const NotebookWallpaperInfo& info);

@@ -109,7 +109,7 @@ QList<PlacedText> columnTexts(const NotebookWallpaperInfo& info)
 {
     return sharedPlacedTexts(info, {kProductNameLabel.toString(), kNotebookCpuLabel.toString(),
                                     kNotebookPriceLabel.toString(), QStringLiteral("推荐价格"), 1100,
-                                    notebookPriceText(info.price), false});
+                                    notebookPriceText(info.price), false, design::kNotebookQrTile});
 }
 
 // The selling points side by side, each wrapped inside its own 400 x 300 box.
@@ -148,6 +148,7 @@ void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkTe
     if (painter.isActive()) {
         painter.setPen(textColour(darkText));
         drawPlacedTexts(painter, notebookPlacedTexts(info), info.shrinkToFit);
+        drawQrCode(painter, info, design::kNotebookQrTile);
     }
 }
 
@@ -195,7 +196,10 @@ QImage composeNotebookWallpaperAt(NotebookWallpaperInfo& info, QSize size, const
     QPainter painter(&dc);
     if (painter.isActive()) {
         painter.setPen(textColour(theme.darkText));
-        drawAnchoredTexts(painter, notebookTextGroups(info), info.shrinkToFit, Stage(design, size));
+        const Stage stage(design, size);
+        drawAnchoredTexts(painter, notebookTextGroups(info), info.shrinkToFit, stage);
+        painter.setTransform(stage.placing(design::kColumnAnchor));
+        drawQrCode(painter, info, design::kNotebookQrTile);
     }
     return dc;
 }

@@ -34,6 +34,21 @@ inline constexpr QRectF kPriceBand(1090, 708, 703, 84);
 inline constexpr qreal kPriceBandRadius = 14;
 inline constexpr QRectF kCurrencyMark(1476, 734, 90, 32);
 
+// What a price card adds round the band, on both pages: the promotion's wording over the band, the
+// crossed-out price at the band's right, and under it the promotion's end and the instalments.
+inline constexpr QRectF kPromotionWording(1090, 668, 703, 38);
+inline constexpr qreal kStruckPriceLeft = 1590;
+inline constexpr QRectF kPromotionEnd(1090, 798, 703, 32);
+inline constexpr QRectF kInstalments(1090, 832, 703, 32);
+
+// The QR code's light tile, and its caption's line under it: on the desktop backgrounds between the
+// machine and the column, low where the picture leaves room; on the notebook ones above the laptop,
+// left of the product name.
+inline constexpr QRectF kDesktopQrTile(830, 812, 190, 190);
+inline constexpr QRectF kNotebookQrTile(860, 50, 190, 190);
+inline constexpr qreal kQrCaptionGap = 6;
+inline constexpr qreal kQrCaptionHeight = 30;
+
 // The notebook backgrounds' three cards for the model's selling points: each a little larger than
 // the box its text is laid out in.
 inline constexpr std::array<qreal, 3> kFeatureTextLefts{30, 470, 910};
