@@ -2,10 +2,12 @@
 // which texts do not fit, and its choices are remembered.
 #include "TestSupport.h"
 #include "WidgetTestSupport.h"
+#include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/Pages.h"
 #include "core/wallpaper/Stage.h"
 #include "core/wallpaper/TextBoxes.h"
 #include "core/wallpaper/WallpaperSize.h"
+#include "gui/PriceCardPanel.h"
 #include "gui/SizeChooser.h"
 #include "gui/WallpaperApp.h"
 #include "gui/WallpaperDlg.h"
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void everyOutputIsMadeAtTheChosenSize_data();
     void everyOutputIsMadeAtTheChosenSize();
     void aTypedSizeIsCheckedAndTheChoiceRemembered();
+    void eachPageKeepsItsPriceCard();
 
 private:
     QLineEdit* edit(int id) const;
@@ -495,6 +498,66 @@ void TestPreview::aTypedSizeIsCheckedAndTheChoiceRemembered()
     QCOMPARE(m_window->sizeChooser()->chosenSize(), QSize());
     QCOMPARE(m_window->sizeChooser()->findText(QStringLiteral("2160×1440 (3:2)")),
              m_window->sizeChooser()->count() - 2);
+}
+
+void TestPreview::eachPageKeepsItsPriceCard()
+{
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    QVERIFY(panel->isHidden());
+    m_window->priceCardToggle()->click();
+    QVERIFY(!panel->isHidden());
+    QVERIFY(panel->geometry().top() > m_window->previewPane()->geometry().bottom());
+    QCOMPARE(QApplication::focusWidget(), panel->originalPriceEdit());
+
+    // The notebook page's card: drawn in the pane, the code and all.
+    edit(rid::kNotebookPrice)->setText(QStringLiteral("5299"));
+    waitForLatestFrame();
+    const QImage plain = m_window->previewPane()->picture()->frame().picture;
+    panel->promotionPriceEdit()->setText(QStringLiteral("4599"));
+    panel->wordingEdit()->setText(QStringLiteral("国补到手价"));
+    panel->endEdit()->setText(QStringLiteral("2099-12-31"));
+    panel->instalmentsList()->setCurrentIndex(panel->instalmentsList()->findData(QStringLiteral("12")));
+    panel->qrTextEdit()->setText(QStringLiteral("https://shop.example.cn/p/5299"));
+    waitForLatestFrame();
+    QCOMPARE(m_window->previewPane()->problems()->text(), QString());
+    QVERIFY(m_window->previewPane()->picture()->frame().picture != plain);
+    const pricecard::PriceCardFields notebookCard = m_window->notebookPage().priceCardFields();
+    QCOMPARE(notebookCard.instalments, QStringLiteral("12"));
+
+    // The desktop page has its own, empty until typed; one that breaks the price-marking rule is
+    // said in the pane and refused by Generate with the reason, nothing saved.
+    m_window->tabControl()->tabBar()->setCurrentIndex(1);
+    QCOMPARE(panel->fields(), pricecard::PriceCardFields());
+    edit(rid::kDesktopPrice)->setText(QStringLiteral("5999"));
+    panel->originalPriceEdit()->setText(QStringLiteral("4999"));
+    waitForLatestFrame();
+    const QString refusal = QStringLiteral("原价：原价 4999 元不高于现价 5999 元，不能标为划线价");
+    QCOMPARE(m_window->previewPane()->problems()->text(), refusal);
+    QTemporaryDir saves;
+    m_services.saveAnswer = imaging::SaveDialogAnswer{saves.filePath(QStringLiteral("wall")), 1};
+    qobject_cast<QPushButton*>(m_window->desktopPage().controlById(rid::kDesktopGenerate))->click();
+    QCOMPARE(m_services.warnings,
+             QStringList{QStringLiteral("“促销与二维码”里有内容不能这样画，请先修改：\n") + refusal});
+    QCOMPARE(m_services.saveDialogs, 0);
+
+    // Back on the notebook page its card is there as typed, and Generate draws it.
+    m_window->tabControl()->tabBar()->setCurrentIndex(0);
+    QCOMPARE(panel->fields(), notebookCard);
+    qobject_cast<QPushButton*>(m_window->notebookPage().controlById(rid::kNotebookGenerate))->click();
+    NotebookWallpaperInfo info;
+    m_window->notebookPage().ReadForm(info);
+    info.card = pricecard::readPriceCard(notebookCard, Page::Notebook, drawnPriceFen(info),
+                                         QDateTime::currentDateTime())
+                    .card;
+    QVERIFY(info.card.promotionRuns);
+    const QImage expected = composeNotebookWallpaper(info);
+    QCOMPARE(QImage(saves.filePath(QStringLiteral("wall.png"))).convertToFormat(expected.format()), expected);
+
+    // The panel's place is remembered; its values are not.
+    m_window.reset();
+    init();
+    QVERIFY(!m_window->priceCardPanel()->isHidden());
+    QCOMPARE(m_window->priceCardPanel()->fields(), pricecard::PriceCardFields());
 }
 
 QTEST_MAIN(TestPreview)

@@ -1,5 +1,6 @@
 #include "gui/WallpaperDlg.h"
 
+#include "gui/PriceCardPanel.h"
 #include "gui/SizeChooser.h"
 #include "gui/dialog/TabControl.h"
 #include "gui/templates/ResourceIds.h"
@@ -166,6 +167,7 @@ void CWallpaperDlg::showSizeNote()
 namespace {
 
 constexpr auto kPreviewShownKey = "preview/shown";
+constexpr auto kPriceCardShownKey = "priceCard/shown";
 
 // The edit each kind of reading goes into, on each page.
 struct HardwareControl {
@@ -280,7 +282,8 @@ void CWallpaperDlg::setUpPreview(int stripRight, int stripHeight)
     const bool shown = remembered.isValid() ? remembered.toBool() : fits;
     m_previewToggle->setChecked(shown);
     m_pane->setVisible(shown);
-    fitWindowToPane(shown);
+    setUpPriceCard();
+    fitWindowToPane(columnShown());
     connect(m_previewToggle, &QCheckBox::toggled, this, [this](bool show) {
         platform::programSettings().setValue(QLatin1String(kPreviewShownKey), show);
         setPreviewShown(show);
@@ -295,8 +298,58 @@ void CWallpaperDlg::setPreviewShown(bool shown)
         return;
     }
     m_pane->setVisible(shown);
-    fitWindowToPane(shown);
+    fitWindowToPane(columnShown());
     requestPreview();
+}
+
+bool CWallpaperDlg::columnShown() const
+{
+    return !m_pane->isHidden() || (m_cardPanel != nullptr && !m_cardPanel->isHidden());
+}
+
+void CWallpaperDlg::setUpPriceCard()
+{
+    m_cardPanel = new PriceCardPanel(this);
+    m_cardToggle = new QCheckBox(QStringLiteral("促销与二维码(&M)"), this);
+    m_cardToggle->setToolTip(QStringLiteral("在窗口右侧填写原价、促销价、促销语和时间、分期和二维码，"
+                                            "两个页面各填各的。"));
+    const QSize toggle = m_cardToggle->sizeHint();
+    const QRect note = m_sizeNote->geometry();
+    m_cardToggle->setGeometry(m_tab->geometry().right() + 1 - toggle.width(),
+                              note.top() + (note.height() - toggle.height()) / 2, toggle.width(),
+                              toggle.height());
+    m_sizeNote->setFixedWidth(std::max(0, m_cardToggle->x() - 12 - note.left()));
+    const bool shown = platform::programSettings().value(QLatin1String(kPriceCardShownKey), false).toBool();
+    m_cardToggle->setChecked(shown);
+    m_cardPanel->setVisible(shown);
+    connect(m_cardToggle, &QCheckBox::toggled, this, [this](bool show) {
+        platform::programSettings().setValue(QLatin1String(kPriceCardShownKey), show);
+        m_cardPanel->setVisible(show);
+        fitWindowToPane(columnShown());
+        placeColumn();
+        if (show) {
+            m_cardPanel->originalPriceEdit()->setFocus();
+        }
+    });
+    // Each page keeps its own card while the window is open; the panel shows the current page's.
+    connect(m_cardPanel, &PriceCardPanel::fieldsChanged, this, [this] {
+        m_pages[static_cast<std::size_t>(m_curTab)]->setPriceCardFields(m_cardPanel->fields());
+        requestPreview();
+    });
+}
+
+void CWallpaperDlg::placeColumn()
+{
+    // The pages keep their place and size; the column at the right takes whatever the window has
+    // grown by: the card's panel at its foot, the preview above it.
+    const QSize growth = (size() - m_sizeWithPane).expandedTo(QSize(0, 0));
+    QRect area = m_paneArea.adjusted(0, 0, growth.width(), growth.height());
+    if (m_cardPanel != nullptr && !m_cardPanel->isHidden()) {
+        const int height = std::min(area.height(), m_cardPanel->sizeHint().height());
+        m_cardPanel->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+        area.setBottom(m_cardPanel->y() - 8);
+    }
+    m_pane->setGeometry(area);
 }
 
 void CWallpaperDlg::fitWindowToPane(bool shown)
@@ -318,9 +371,7 @@ void CWallpaperDlg::resizeEvent(QResizeEvent* event)
     if (m_pane == nullptr) {
         return;
     }
-    // The pages keep their place and size; the pane takes whatever the window has grown by.
-    const QSize growth = (size() - m_sizeWithPane).expandedTo(QSize(0, 0));
-    m_pane->setGeometry(m_paneArea.adjusted(0, 0, growth.width(), growth.height()));
+    placeColumn();
 }
 
 void CWallpaperDlg::setPreviewLoader(const BackgroundLoader& loader)
@@ -366,6 +417,7 @@ PreviewRequest CWallpaperDlg::formRequest(Page page) const
     }
     const WallpaperPage& form = desktop ? static_cast<const WallpaperPage&>(m_desktopPage) : m_notebookPage;
     request.wallpaperSize = form.wallpaperSize();
+    request.card = form.priceCardFields();
     if (const auto* const price =
             qobject_cast<QLineEdit*>(form.controlById(desktop ? rid::kDesktopPrice : rid::kNotebookPrice))) {
         request.priceField = price->text();
@@ -398,6 +450,9 @@ void CWallpaperDlg::OnSelChangeTab()
     m_curTab = selected;
     m_pages[static_cast<std::size_t>(m_curTab)]->show();
     showSizeNote();
+    if (m_cardPanel != nullptr) {
+        m_cardPanel->setFields(m_pages[static_cast<std::size_t>(m_curTab)]->priceCardFields());
+    }
     requestPreview();
 }
 

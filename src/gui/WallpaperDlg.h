@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QLabel;
+class PriceCardPanel;
 class SizeChooser;
 class QPushButton;
 class QResizeEvent;
@@ -46,6 +47,8 @@ public:
     PreviewPane* previewPane() const { return m_pane; }
     QCheckBox* previewToggle() const { return m_previewToggle; }
     SizeChooser* sizeChooser() const { return m_sizeChooser; }
+    PriceCardPanel* priceCardPanel() const { return m_cardPanel; }
+    QCheckBox* priceCardToggle() const { return m_cardToggle; }
 
     // Shows or hides the live preview, the window growing or shrinking with it; remembered. With
     // the pane the window can be made larger, the pane taking what it grows by; without, its size
@@ -77,6 +80,10 @@ private:
     void OnSelChangeTab();
     void setUpPreview(int stripRight, int stripHeight);
     void setUpSizeChoice();
+    void setUpPriceCard();
+    // Whether the column at the right shows: the preview, the card's panel or both.
+    bool columnShown() const;
+    void placeColumn();
     void showSizeNote();
     void fitWindowToPane(bool shown);
     // A page's form as the live preview composes it.
@@ -99,6 +106,8 @@ private:
     QCheckBox* m_previewToggle = nullptr;
     SizeChooser* m_sizeChooser = nullptr;
     QLabel* m_sizeNote = nullptr;
+    PriceCardPanel* m_cardPanel = nullptr;
+    QCheckBox* m_cardToggle = nullptr;
     QSize m_sizeWithoutPane;
     QSize m_sizeWithPane; // the smallest the window is with the pane
     QRect m_paneArea;     // the pane's place in a window of that size

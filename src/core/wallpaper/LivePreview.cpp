@@ -1,6 +1,7 @@
 #include "core/wallpaper/LivePreview.h"
 
 #include "core/wallpaper/FormLabels.h"
+#include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/NotebookCatalog.h"
 #include "core/wallpaper/PriceReading.h"
 
@@ -125,12 +126,25 @@ PreviewFrame LivePreview::compose(const PreviewRequest& request, const Backgroun
     const Stage stage(pageEntry(page).designSize, full);
     QImage wallpaper;
     QList<AnchoredTexts> groups;
+    // The card as of the moment, or, where it cannot be drawn as typed, none and the reasons.
+    const QDateTime at = request.at.isValid() ? request.at : QDateTime::currentDateTime();
+    const auto withCard = [&](auto info) {
+        if (!request.card.isEmpty()) {
+            const pricecard::PriceCardReading card =
+                pricecard::readPriceCard(request.card, page, drawnPriceFen(info), at);
+            for (const pricecard::FieldProblem& problem : card.problems) {
+                frame.refusals << problem.line();
+            }
+            info.card = card.card;
+        }
+        return info;
+    };
     if (desktop) {
-        const auto& info = std::get<DesktopWallpaperInfo>(request.info);
+        const DesktopWallpaperInfo info = withCard(std::get<DesktopWallpaperInfo>(request.info));
         wallpaper = composeDesktopWallpaperAt(info, composed, loader);
         groups = desktopTextGroups(info);
     } else {
-        NotebookWallpaperInfo info = std::get<NotebookWallpaperInfo>(request.info);
+        NotebookWallpaperInfo info = withCard(std::get<NotebookWallpaperInfo>(request.info));
         wallpaper = composeNotebookWallpaperAt(info, composed, loader);
         groups = notebookTextGroups(info);
     }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/pricecard/PriceCard.h"
 #include "core/text/TextFit.h"
 #include "core/wallpaper/Composition.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -20,9 +22,11 @@
 struct PreviewRequest {
     quint64 serial = 0; // larger for later requests
     std::variant<DesktopWallpaperInfo, NotebookWallpaperInfo> info;
-    QSize target;        // in device pixels; the aspect ratio is kept within it
-    QSize wallpaperSize; // the wallpaper's; empty: the page's design size
-    QString priceField;  // the price as typed, to say when the page reads it otherwise
+    QSize target;                    // in device pixels; the aspect ratio is kept within it
+    QSize wallpaperSize;             // the wallpaper's; empty: the page's design size
+    pricecard::PriceCardFields card; // as typed in the window's panel
+    QDateTime at;                    // the moment the card is read as of; invalid: now
+    QString priceField;              // the price as typed, to say when the page reads it otherwise
 };
 
 // A composed preview: the wallpaper the form's Preview writes, scaled, and what does not fit.
@@ -31,6 +35,7 @@ struct PreviewFrame {
     QImage picture; // null when the wallpaper could not be composed
     QSize fullSize; // the wallpaper's own size, which the outlines are in
     QList<TextOverflow> overflows;
+    QStringList refusals; // the card's values that cannot be drawn as typed: the card is left out
 };
 
 // Composes previews on a thread of its own, so typing never waits for drawing. Only the latest

@@ -94,5 +94,8 @@ imaging::OutputResult DesktopDlg::RenderForm(const QString& destination)
 {
     DesktopWallpaperInfo info;
     ReadForm(info);
+    if (!applyPriceCard(info, Page::Desktop, drawnPriceFen(info))) {
+        return imaging::OutputResult::NotWritten;
+    }
     return RenderDesktopWallpaper(m_services, &info, destination, {}, wallpaperSize());
 }

@@ -74,6 +74,9 @@ imaging::OutputResult NBDlg::RenderForm(const QString& destination)
 {
     NotebookWallpaperInfo info;
     ReadForm(info);
+    if (!applyPriceCard(info, Page::Notebook, drawnPriceFen(info))) {
+        return imaging::OutputResult::NotWritten;
+    }
     return RenderNotebookWallpaper(m_services, &info, destination, {}, wallpaperSize());
 }
 

@@ -25,6 +25,26 @@ void WallpaperPage::OnBnClickedPreview()
                               [this](const QString& destination) { return RenderForm(destination); });
 }
 
+bool WallpaperPage::applyPriceCard(WallpaperTexts& info, Page page, qint64 priceFen)
+{
+    if (m_priceCard.isEmpty()) {
+        return true;
+    }
+    const pricecard::PriceCardReading card =
+        pricecard::readPriceCard(m_priceCard, page, priceFen, QDateTime::currentDateTime());
+    if (!card.problems.isEmpty()) {
+        QStringList lines;
+        for (const pricecard::FieldProblem& problem : card.problems) {
+            lines << problem.line();
+        }
+        m_services.showWarning(QStringLiteral("“促销与二维码”里有内容不能这样画，请先修改：\n") +
+                               lines.join(QLatin1Char('\n')));
+        return false;
+    }
+    info.card = card.card;
+    return true;
+}
+
 void WallpaperPage::OnBnClickedGenerate()
 {
     if (m_generateCheck && !m_generateCheck()) {

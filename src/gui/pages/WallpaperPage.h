@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pricecard/PriceCard.h"
+#include "core/wallpaper/Composition.h"
 #include "core/wallpaper/OutputFlow.h"
 #include "gui/dialog/TemplateDialog.h"
 
@@ -32,6 +34,11 @@ public:
     void setShrinkToFit(bool shrink) { m_shrinkToFit = shrink; }
     bool shrinkToFit() const { return m_shrinkToFit; }
 
+    // What the price card shows beyond the price, as typed in the window's "促销与二维码" panel for
+    // this page; Preview and Generate draw it as of the moment they are clicked.
+    void setPriceCardFields(const pricecard::PriceCardFields& fields) { m_priceCard = fields; }
+    const pricecard::PriceCardFields& priceCardFields() const { return m_priceCard; }
+
     // The size Preview and Generate make the wallpaper at; empty for the page's design size.
     void setWallpaperSize(QSize size) { m_wallpaperSize = size; }
     QSize wallpaperSize() const { return m_wallpaperSize; }
@@ -54,6 +61,9 @@ protected:
     // The page's renderer on the form as it is now: into the preview file at destination, else
     // through the save dialog.
     virtual imaging::OutputResult RenderForm(const QString& destination) = 0;
+    // Puts the page's price card into info as of now; false, once a message has said which values
+    // cannot be drawn as typed and why, when it cannot.
+    bool applyPriceCard(WallpaperTexts& info, Page page, qint64 priceFen);
     // The Preview and Generate buttons of both pages.
     void OnBnClickedPreview();
     void OnBnClickedGenerate();
@@ -87,6 +97,7 @@ private:
 
     bool m_shrinkToFit = false;
     QSize m_wallpaperSize;
+    pricecard::PriceCardFields m_priceCard;
     GenerateCheck m_generateCheck;
 
     // Destroyed before the buffer it paints into.
