@@ -1,6 +1,7 @@
 // Renders sample wallpapers with realistic shop texts through the program's own composition.
 #include "core/imaging/EmbeddedImages.h"
 #include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/NotebookCatalog.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 #include "tools/SampleRecords.h"
@@ -94,6 +95,20 @@ int main(int argc, char* argv[])
     NotebookWallpaperInfo notebook = samples::notebookRecord(0, 1);
     ok = save(composeNotebookWallpaperAt(notebook, QSize(3000, 2000)),
               out.filePath(QStringLiteral("notebook-wallpaper-3000x2000.jpg"))) &&
+         ok;
+    // A price card with every element on, as of a fixed moment so that the picture stays the same.
+    pricecard::PriceCardFields card;
+    card.originalPrice = QStringLiteral("6499");
+    card.promotionPrice = QStringLiteral("4599");
+    card.promotionWording = QStringLiteral("国补到手价");
+    card.end = QStringLiteral("2026-12-31 20:00");
+    card.instalments = QStringLiteral("12");
+    card.qrText = QStringLiteral("https://shop.example.cn/p/m500");
+    DesktopWallpaperInfo promoted = samples::desktopRecord(0);
+    promoted.card = pricecard::readPriceCard(card, Page::Desktop, drawnPriceFen(promoted),
+                                             QDateTime(QDate(2026, 12, 20), QTime(10, 0)))
+                        .card;
+    ok = save(composeDesktopWallpaper(promoted), out.filePath(QStringLiteral("price-card-wallpaper.jpg"))) &&
          ok;
     return ok ? 0 : 1;
 }
