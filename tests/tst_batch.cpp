@@ -133,6 +133,8 @@ private Q_SLOTS:
     void ownBackgroundIsCheckedFirst();
     void eachRowAtItsOwnSize();
     void priceCardsAreDrawnAsOfTheRunsMoment();
+    void promotionDatesFromASpreadsheetProgram_data();
+    void promotionDatesFromASpreadsheetProgram();
 };
 
 void TestBatch::rowsBecomeForms()
@@ -1207,6 +1209,42 @@ void TestBatch::priceCardsAreDrawnAsOfTheRunsMoment()
     QVERIFY(made(next, "later.png") != made(out, "later.png"));
     QVERIFY(made(next, "promo.png") != made(out, "promo.png"));
     QCOMPARE(codesIn(QDir(next).filePath(QStringLiteral("promo.png"))), QStringList{url});
+}
+
+void TestBatch::promotionDatesFromASpreadsheetProgram_data()
+{
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<QStringList>("promoted"); // the files that differ from the row without a promotion
+    // Gnumeric's workbook: a date cell, a date-and-time cell, a date written in Chinese and a bare
+    // day number (46387.8333: 2026-12-31 20:00).
+    const QStringList both{QStringLiteral("day-number.png"), QStringLiteral("running.png")};
+    QTest::newRow("a minute before the ends") << "2026-12-31 19:59" << both;
+    QTest::newRow("the day the third ended") << "2026-12-19 23:59"
+                                             << QStringList{QStringLiteral("day-number.png"),
+                                                            QStringLiteral("ended.png"),
+                                                            QStringLiteral("running.png")};
+    QTest::newRow("after the ends") << "2026-12-31 20:00" << QStringList{QStringLiteral("running.png")};
+}
+
+void TestBatch::promotionDatesFromASpreadsheetProgram()
+{
+    QFETCH(QString, at);
+    QFETCH(QStringList, promoted);
+    QTemporaryDir directory;
+    const QString out = directory.filePath(QStringLiteral("out"));
+    QCOMPARE(runProgram({kFixtures + QStringLiteral("promotion.xlsx"), QStringLiteral("--out"), out,
+                         QStringLiteral("--at"), at})
+                 .status,
+             0);
+    const QByteArray plain = readAll(QDir(out).filePath(QStringLiteral("plain.png")));
+    QStringList differing;
+    for (const QString& name : filesIn(out)) {
+        if (readAll(QDir(out).filePath(name)) != plain) {
+            differing << name;
+        }
+    }
+    // The first row's instalments keep to no window: it always differs.
+    QCOMPARE(differing, promoted);
 }
 
 QTEST_MAIN(TestBatch)
