@@ -7,7 +7,7 @@ seconds=${1:-60}
 install_missing "${RUN_PACKAGES[@]}" clang libclang-rt-14-dev libglib2.0-dev
 cmake --preset fuzz -S "$ROOT" >/dev/null
 targets=(fuzz_prices fuzz_productname fuzz_composition fuzz_pngdecoder fuzz_pngencoder fuzz_literals fuzz_hardware
-    fuzz_sheet fuzz_xlsxparts fuzz_filenames fuzz_picture)
+    fuzz_sheet fuzz_xlsxparts fuzz_filenames fuzz_picture fuzz_pricecard)
 cmake --build "$ROOT/build-fuzz" --target "${targets[@]}"
 
 export LSAN_OPTIONS="suppressions=$ROOT/tools/sanitizers/lsan.supp:print_suppressions=0"

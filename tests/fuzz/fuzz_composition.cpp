@@ -13,6 +13,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// A price card's texts as drawn, any of them; the code only when the fuzzer asks for one.
+void fillCard(FuzzedDataProvider& data, pricecard::PriceCard& card)
+{
+    if (!data.ConsumeBool()) {
+        return;
+    }
+    card.promotionRuns = true;
+    for (QString* text :
+         {&card.wording, &card.price, &card.struckPrice, &card.endNote, &card.instalments, &card.qrCaption}) {
+        *text = fuzzing::consumeText(data, 80);
+    }
+    if (data.ConsumeBool()) {
+        card.qrText = fuzzing::consumeText(data, 100);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     FuzzedDataProvider data(bytes, size);
@@ -35,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                &info.os, &info.networkCard, &info.display}) {
             *field = fuzzing::consumeText(data, 259);
         }
+        fillCard(data, info.card);
         const auto theme = DesktopThemeTable(info.themeIndex);
         DrawDesktopText(info, dc, theme ? theme->darkText : dark);
     } else {
@@ -46,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                &info.os, &info.display}) {
             *field = fuzzing::consumeText(data, 259);
         }
+        fillCard(data, info.card);
         if (const NotebookModel* model = NotebookModelCatalog(info.modelIndex)) {
             info.featureLine1 = model->featureLine1;
             info.featureLine2 = model->featureLine2;
