@@ -1219,10 +1219,10 @@ void TestBatch::promotionDatesFromASpreadsheetProgram_data()
     // day number (46387.8333: 2026-12-31 20:00).
     const QStringList both{QStringLiteral("day-number.png"), QStringLiteral("running.png")};
     QTest::newRow("a minute before the ends") << "2026-12-31 19:59" << both;
-    QTest::newRow("the day the third ended") << "2026-12-19 23:59"
-                                             << QStringList{QStringLiteral("day-number.png"),
-                                                            QStringLiteral("ended.png"),
-                                                            QStringLiteral("running.png")};
+    QTest::newRow("the day the third ended")
+        << "2026-12-19 23:59"
+        << QStringList{QStringLiteral("day-number.png"), QStringLiteral("ended.png"),
+                       QStringLiteral("running.png")};
     QTest::newRow("after the ends") << "2026-12-31 20:00" << QStringList{QStringLiteral("running.png")};
 }
 

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/BatchCommand.h"
+#include "cli/FollowCommand.h"
 #include "cli/Print.h"
 #include "core/hardware/HardwareReader.h"
 #include "core/sheet/Csv.h"
@@ -61,10 +62,31 @@ std::optional<int> runCommandLine(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     const bool batch = std::string_view(argv[1]) == "batch";
+    const bool follow = std::string_view(argv[1]) == "follow";
+    QStringList followArguments;
+    for (int at = 2; follow && at < argc; ++at) {
+        followArguments << QString::fromLocal8Bit(argv[at]);
+    }
+    // The follow command's arguments are its own: the application is given none, or Qt would take
+    // "--name" and the like for itself.
+    static int programOnly = 1;
     std::unique_ptr<QCoreApplication> application;
-    if (batch) {
+    if (follow && followNeedsNoDisplay(followArguments)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(programOnly, argv);
+    } else if (batch) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QGuiApplication>(argc, argv);
+    } else if (follow) {
+        // The screens' sizes come from the session's own display; without one there is no desktop
+        // to set a wallpaper on (and Qt would stop the program).
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            std::fputs("murello-wallpaper follow：没有图形界面（DISPLAY 和 WAYLAND_DISPLAY 都没有设置），"
+                       "要在展示机的桌面会话里运行。\n",
+                       stderr);
+            return 2;
+        }
+        application = std::make_unique<QGuiApplication>(programOnly, argv);
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
@@ -81,6 +103,9 @@ std::optional<int> runCommandLine(int argc, char* argv[])
         arguments.removeAt(1);
         return runBatchCommand(arguments);
     }
+    if (follow) {
+        return runFollowCommand(QStringList{QCoreApplication::arguments().value(0)} + followArguments);
+    }
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Murello 桌面壁纸定制。不带参数时打开窗口。\n"
@@ -91,7 +116,9 @@ std::optional<int> runCommandLine(int argc, char* argv[])
         "  murello-wallpaper batch 价目表.xlsx --out 壁纸\n"
         "                                        按表格的每一行生成一张壁纸（详见 batch --help）\n"
         "  murello-wallpaper batch --template all > 价目表.csv\n"
-        "                                        写出要填写的表格模板"));
+        "                                        写出要填写的表格模板\n"
+        "  murello-wallpaper follow 价目表.xlsx  把表格里本机（按主机名）的那一行设为壁纸\n"
+        "                                        （详见 follow --help）"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("显示这段说明。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

@@ -50,8 +50,9 @@ PriceCardPanel::PriceCardPanel(QWidget* parent)
             Q_EMIT fieldsChanged();
         }
     });
-    m_qrText = edit(kQrLabel, QStringLiteral("网址或文字"),
-                    QStringLiteral("画成二维码，如商品页面或门店微信的网址；最多 213 个字节（约 71 个汉字）。"));
+    m_qrText =
+        edit(kQrLabel, QStringLiteral("网址或文字"),
+             QStringLiteral("画成二维码，如商品页面或门店微信的网址；最多 213 个字节（约 71 个汉字）。"));
     m_qrCaption = edit(kQrCaptionLabel, pricecard::kDefaultQrCaption.toString(),
                        QStringLiteral("写在二维码下面；不填时写“扫码了解详情”。"));
 }

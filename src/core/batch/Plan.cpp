@@ -42,6 +42,7 @@ enum class Field {
     Instalments,
     QrText,
     QrCaption,
+    HostName,
 };
 
 // Which page a column's name belongs to when the sheet does not say it per row.
@@ -83,6 +84,7 @@ constexpr std::array kColumnNames{
     ColumnName{kInstalmentsLabel, Field::Instalments, Hint::Either},
     ColumnName{kQrLabel, Field::QrText, Hint::Either},
     ColumnName{kQrCaptionLabel, Field::QrCaption, Hint::Either},
+    ColumnName{kHostNameLabel, Field::HostName, Hint::Either},
 };
 
 // A header cell as staff may write it: spaces around, a colon of either width after, a unit in
@@ -578,6 +580,10 @@ Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const pla
         if (progress && ++done % platform::kRowsBetweenProgress == 0 && !progress(done, total)) {
             plan.stopped = true;
             return plan;
+        }
+        // Each row's machine, whether the row can be made or not: a machine whose row fails is told why.
+        if (const CellReading host = reader.cell(row, Field::HostName); !host.text.isEmpty()) {
+            plan.hostNames.insert(row.number, host.text);
         }
         RowReading reading = reader.read(row);
         if (!reading.job) {

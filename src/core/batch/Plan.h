@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,7 @@ struct Job {
 struct Plan {
     QList<Job> jobs;
     QStringList problems;
+    QMap<int, QString> hostNames; // each row's 主机名 cell by row number, rows that fail too
     QStringList notices;
     QString error;        // the sheet is no price list: nothing of it is read
     bool stopped = false; // the progress asked to stop: the plan is not whole

@@ -30,6 +30,8 @@ inline constexpr QStringView kCategoryLabel = u"类别";
 inline constexpr QStringView kFileNameLabel = u"文件名";
 // The batch's column of a row's own wallpaper size ("2560x1600").
 inline constexpr QStringView kSizeLabel = u"尺寸";
+// The display machine a row is for, by its host name: the row a machine that follows the sheet draws.
+inline constexpr QStringView kHostNameLabel = u"主机名";
 
 // What a price card shows beyond the price, on both pages: the window's "促销与二维码" panel and
 // the sheet's columns.

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+class WallpaperBackend;
+}
+
+// A display machine that draws its own wallpaper from the shop's sheet: its row, at its screen's
+// size, set as the wallpaper; what it shows and how it got there kept beside the pictures.
+namespace follow {
+
+// What this machine shows and how it got there.
+struct FollowStatus {
+    QString source;
+    int row = 0;
+    QString product;
+    QString price; // as drawn, "4599元"
+    bool promotion = false;
+    QString picture;      // the file set as the wallpaper
+    QDateTime shownSince; // when it was set
+    QDateTime lastRead;   // the last time the sheet was read and its row drawn
+    QString lastError;    // the last failure; empty after a success
+    QDateTime errorSince; // since when the failures have lasted
+
+    bool operator==(const FollowStatus&) const = default;
+};
+
+// The status kept in folder; nothing before the first run or when it cannot be read.
+std::optional<FollowStatus> loadStatus(const QString& folder);
+// Written whole or not at all.
+bool saveStatus(const QString& folder, const FollowStatus& status);
+// The status in a few Chinese lines, for people.
+QString statusText(const FollowStatus& status);
+
+// The user's own folder for what this machine follows: the pictures and the status.
+QString followFolder();
+
+struct FollowRequest {
+    QString source; // the sheet
+    QString name;   // the host name whose row is drawn
+    int row = 0;    // or the row by its number
+    QSize screen;   // the size the wallpaper is drawn at
+    QDateTime at;   // now: what a promotion's window is read against
+    QString folder; // where the pictures and the status are kept
+};
+
+struct FollowOutcome {
+    bool shown = false;
+    QString message; // what was set, or why nothing was: the wallpaper shown stays as it is
+    FollowStatus status;
+};
+
+// Reads the sheet, draws this machine's row at the screen's size as the batch draws it, saves it
+// whole under folder and sets it through backend. On any failure the wallpaper shown is left as it
+// is, and the status says why and since when.
+FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBackend* backend);
+
+} // namespace follow

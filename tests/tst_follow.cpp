@@ -1,0 +1,190 @@
+// A display machine following the shop's sheet: the real program under a real X server draws this
+// machine's row at the screen's size and sets it in the desktop's real settings store (GNOME's
+// keys, kept in a key file); a row it cannot draw leaves the wallpaper as it was and says why.
+#include "TestSupport.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+class TestFollow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void drawsThisMachinesRowAtTheScreensSize_data();
+    void drawsThisMachinesRowAtTheScreensSize();
+    void aRowItCannotDrawLeavesTheWallpaper_data();
+    void aRowItCannotDrawLeavesTheWallpaper();
+    void withoutADesktopItSaysSo();
+
+private:
+    struct Run {
+        int status = -1;
+        QString output;
+        QString errors;
+    };
+    Run follow(const QStringList& arguments, bool display = true) const;
+    QString shownPicture() const;
+    QString writeSheet(const QString& rows) const;
+
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TestFollow::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+}
+
+TestFollow::Run TestFollow::follow(const QStringList& arguments, bool display) const
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("MURELLO_WALLPAPER_BACKEND"));
+    if (!display) {
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_home->path());
+    process.start(qEnvironmentVariable("WALLPAPER_BINARY"),
+                  QStringList{QStringLiteral("follow")} + arguments);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// The picture GNOME's settings name now, as a path.
+QString TestFollow::shownPicture() const
+{
+    QProcess gsettings;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+    gsettings.setProcessEnvironment(environment);
+    gsettings.start(QStringLiteral("gsettings"),
+                    {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
+                     QStringLiteral("picture-uri")});
+    gsettings.waitForFinished();
+    QString uri = QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed();
+    uri = uri.mid(1, uri.size() - 2); // the quotes of a GVariant string
+    return uri.isEmpty() ? QString() : QUrl(uri).toLocalFile();
+}
+
+QString TestFollow::writeSheet(const QString& rows) const
+{
+    const QString path = m_home->filePath(QStringLiteral("价目表.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {};
+    }
+    file.write((QStringLiteral("类别,主机名,系列,型号,价格,原价,促销价,促销语\n") + rows).toUtf8());
+    return path;
+}
+
+void TestFollow::drawsThisMachinesRowAtTheScreensSize_data()
+{
+    QTest::addColumn<QString>("host"); // the 主机名 cell of the second row
+    QTest::addColumn<QStringList>("arguments");
+    const QString me = QSysInfo::machineHostName();
+    QTest::newRow("by this machine's name, as written otherwise")
+        << QStringLiteral("  %1 ").arg(me.toUpper()) << QStringList();
+    QTest::newRow("by another name") << QStringLiteral("展示机-07")
+                                     << QStringList{QStringLiteral("--name"), QStringLiteral("展示机-07")};
+    QTest::newRow("by its row") << QStringLiteral("whatever")
+                                << QStringList{QStringLiteral("--row"), QStringLiteral("3")};
+}
+
+void TestFollow::drawsThisMachinesRowAtTheScreensSize()
+{
+    QFETCH(QString, host);
+    QFETCH(QStringList, arguments);
+    const QString sheet = writeSheet(QStringLiteral("台式机,not-this-one,家悦,M300,3999,,,\n"
+                                                    "台式机,%1,家悦,M500,5999,6499,4599,国补到手价\n")
+                                         .arg(host));
+    const Run run = follow(QStringList{sheet} + arguments);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.output, QStringLiteral("已设为壁纸：第 3 行，家悦 M500，4599元（2560×1440）\n"));
+    const QString shown = shownPicture();
+    QVERIFY2(shown.startsWith(m_home->filePath(QStringLiteral("data/murello-wallpaper/follow/pictures/"))),
+             qPrintable(shown));
+    QCOMPARE(QImage(shown).size(), QSize(2560, 1440));
+
+    const Run status = follow({QStringLiteral("--status")});
+    QCOMPARE(status.status, 0);
+    QVERIFY2(status.output.startsWith(QStringLiteral("显示：第 3 行，家悦 M500，4599元（促销中）\n")),
+             qPrintable(status.output));
+    QVERIFY(status.output.contains(QStringLiteral("壁纸文件：") + shown));
+    QVERIFY(status.output.contains(QStringLiteral("上次错误：（没有）")));
+}
+
+void TestFollow::aRowItCannotDrawLeavesTheWallpaper_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    const QString me = QSysInfo::machineHostName();
+    QTest::newRow("no row of this name")
+        << QStringLiteral("台式机,other,家悦,M500,5999,,,\n") << QStringList()
+        << QStringLiteral("表格里没有主机名是“%1”的行").arg(me);
+    QTest::newRow("two rows of this name")
+        << QStringLiteral("台式机,%1,家悦,M500,5999,,,\n台式机,%2,家悦,M700,6999,,,\n").arg(me, me.toUpper())
+        << QStringList() << QStringLiteral("第 2、3 行的主机名都是“%1”，不知道画哪一行").arg(me);
+    QTest::newRow("a row it cannot draw as written")
+        << QStringLiteral("台式机,%1,家悦,M500,5999,4999,,\n").arg(me) << QStringList()
+        << QStringLiteral(
+               "这一行不能生成壁纸：第 2 行，原价：原价 4999 元不高于现价 5999 元，不能标为划线价");
+    QTest::newRow("no such row") << QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(me)
+                                 << QStringList{QStringLiteral("--row"), QStringLiteral("9")}
+                                 << QStringLiteral("表格里没有第 9 行");
+}
+
+void TestFollow::aRowItCannotDrawLeavesTheWallpaper()
+{
+    QFETCH(QString, rows);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    // First a good row, then the sheet as it now reads.
+    const QString sheet = writeSheet(QStringLiteral("台式机,good,家悦,M300,3999,,,\n"));
+    QCOMPARE(follow({sheet, QStringLiteral("--name"), QStringLiteral("good")}).status, 0);
+    const QString before = shownPicture();
+    QVERIFY(QFileInfo::exists(before));
+
+    writeSheet(rows);
+    const Run run = follow(QStringList{sheet} + arguments);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.errors, said + QLatin1Char('\n'));
+    QCOMPARE(shownPicture(), before);
+    QVERIFY(QFileInfo::exists(before));
+    const Run status = follow({QStringLiteral("--status")});
+    QVERIFY2(status.output.startsWith(QStringLiteral("显示：第 2 行，家悦 M300，3999元\n")),
+             qPrintable(status.output));
+    QVERIFY2(status.output.contains(QStringLiteral("上次错误：") + said + QStringLiteral("（自 ")),
+             qPrintable(status.output));
+}
+
+void TestFollow::withoutADesktopItSaysSo()
+{
+    const QString sheet = writeSheet(QStringLiteral("台式机,good,家悦,M300,3999,,,\n"));
+    const QString before = shownPicture(); // the desktop's own
+    const Run run = follow({sheet, QStringLiteral("--name"), QStringLiteral("good")}, false);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.errors.contains(QStringLiteral("没有图形界面")), qPrintable(run.errors));
+    QCOMPARE(shownPicture(), before);
+}
+
+QTEST_MAIN(TestFollow)
+#include "tst_follow.moc"
