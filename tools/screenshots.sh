@@ -10,7 +10,10 @@ cmake --build "$BUILD_DIR" --target murello-wallpaper
 out="$ROOT/docs"
 mkdir -p "$out"
 servers=()
-trap 'kill "${servers[@]}" 2>/dev/null || true' EXIT
+# The window as it first opens, whatever was chosen on this machine before.
+XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_CONFIG_HOME
+trap 'kill "${servers[@]}" 2>/dev/null || true; rm -rf "$XDG_CONFIG_HOME"' EXIT
 
 # Starts an X server of the size given and the program on it (with the environment given before
 # the size); leaves the program's window focused in $window and its process in $program.
@@ -36,13 +39,30 @@ xdotool type --delay 20 "英特尔 酷睿 i9-14900K 二十四核 三十二线程
 sleep 1
 import -window "$window" "$out/live-preview.png"
 xdotool key ctrl+a BackSpace
+# A price card: a promotion with its wording and end, instalments and a QR code.
+xdotool key shift+Tab
+xdotool type --delay 20 "5299"
+xdotool key alt+m
+sleep 0.5
+xdotool type --delay 20 "6499"
+xdotool key Tab
+xdotool type --delay 20 "4599"
+xdotool key Tab
+xdotool type --delay 20 "国补到手价"
+xdotool key Tab Tab
+xdotool type --delay 20 "2099-12-31 20:00"
+xdotool key Tab Down Down Down Tab
+xdotool type --delay 10 "https://shop.example.cn/p/5299"
+sleep 1
+import -window "$window" "$out/price-card-panel.png"
+xdotool key alt+m
 xdotool mousemove --window "$window" 318 22 click 1
 sleep 0.5
 import -window "$window" "$out/desktop-page.png"
 
 # The batch: the setup dialog filled in, then the summary of a sheet with one row that fails.
 sheets=$(mktemp -d)
-trap 'kill "${servers[@]}" 2>/dev/null || true; rm -rf "$sheets"' EXIT
+trap 'kill "${servers[@]}" 2>/dev/null || true; rm -rf "$sheets" "$XDG_CONFIG_HOME"' EXIT
 {
     "$BUILD_DIR/murello-wallpaper" batch --template all
     printf '台式机,天逸,510S,,,,,,,,,,桌面主题九,\r\n'
@@ -64,4 +84,5 @@ kill "$program"
 start_program 2000x1400 QT_SCALE_FACTOR=2
 import -window "$window" "$out/notebook-page-2x.png"
 kill "$program"
-echo "Wrote $out/notebook-page.png, $out/live-preview.png, $out/desktop-page.png, $out/batch-setup.png, $out/batch-summary.png and $out/notebook-page-2x.png"
+echo "Wrote $out/notebook-page.png, $out/live-preview.png, $out/price-card-panel.png, $out/desktop-page.png," \
+    "$out/batch-setup.png, $out/batch-summary.png and $out/notebook-page-2x.png"
