@@ -2,13 +2,17 @@
 // machine's row at the screen's size and sets it in the desktop's real settings store (GNOME's
 // keys, kept in a key file); a row it cannot draw leaves the wallpaper as it was and says why.
 #include "TestSupport.h"
+#include "core/follow/FollowWatch.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+#include <cstdio>
 
 class TestFollow : public QObject {
     Q_OBJECT
@@ -20,6 +24,9 @@ private Q_SLOTS:
     void aRowItCannotDrawLeavesTheWallpaper_data();
     void aRowItCannotDrawLeavesTheWallpaper();
     void withoutADesktopItSaysSo();
+    void watchingKeepsTheWallpaperCurrent();
+    void intervalsAreReadOrRefused_data();
+    void intervalsAreReadOrRefused();
 
 private:
     struct Run {
@@ -184,6 +191,102 @@ void TestFollow::withoutADesktopItSaysSo()
     QCOMPARE(run.status, 2);
     QVERIFY2(run.errors.contains(QStringLiteral("没有图形界面")), qPrintable(run.errors));
     QCOMPARE(shownPicture(), before);
+}
+
+void TestFollow::watchingKeepsTheWallpaperCurrent()
+{
+    const QString me = QSysInfo::machineHostName();
+    const auto priced = [&](const char* price) {
+        return QStringLiteral("台式机,%1,家悦,M500,%2,,,\n").arg(me, QLatin1String(price));
+    };
+    const QString sheet = writeSheet(priced("5999"));
+    QProcess watcher;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    watcher.setProcessEnvironment(environment);
+    watcher.start(qEnvironmentVariable("WALLPAPER_BINARY"),
+                  {QStringLiteral("follow"), sheet, QStringLiteral("--watch"), QStringLiteral("--every"),
+                   QStringLiteral("1h")});
+    QString output;
+    QString errors;
+    const auto sees = [&](const QString& text, bool onErrors = false) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            watcher.waitForReadyRead(100);
+            output += QString::fromUtf8(watcher.readAllStandardOutput());
+            errors += QString::fromUtf8(watcher.readAllStandardError());
+            if ((onErrors ? errors : output).contains(text)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY2(sees(QStringLiteral("家悦 M500，5999元（2560×1440）")), qPrintable(output + errors));
+    const QString first = shownPicture();
+
+    // One at a time: a second says so and leaves.
+    const Run second = follow({sheet, QStringLiteral("--watch")});
+    QCOMPARE(second.status, 0);
+    QVERIFY2(second.output.startsWith(QStringLiteral("已经有一个在跟随表格")), qPrintable(second.output));
+
+    // A new price put in place by a rename is drawn at once, long before the hour is up.
+    const QString next = m_home->filePath(QStringLiteral("next.csv"));
+    {
+        QFile replacement(next);
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        replacement.write(
+            (QStringLiteral("类别,主机名,系列,型号,价格,原价,促销价,促销语\n") + priced("6999")).toUtf8());
+    }
+    QCOMPARE(::rename(QFile::encodeName(next).constData(), QFile::encodeName(sheet).constData()), 0);
+    QVERIFY2(sees(QStringLiteral("6999元")), qPrintable(output + errors));
+    const QString second_ = shownPicture();
+    QVERIFY(second_ != first);
+    QVERIFY(!QFileInfo::exists(first)); // the picture before is not kept once the new one is shown
+
+    // A file half written by the share keeps the last good sheet, and says so once.
+    {
+        QFile damaged(sheet);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray("\x00\x01\x02garbage", 10));
+    }
+    QVERIFY2(sees(QStringLiteral("仍用上次读到的表格"), true), qPrintable(output + errors));
+    QCOMPARE(shownPicture(), second_);
+    QVERIFY(QFileInfo::exists(second_));
+
+    // Whole again, with another price: drawn.
+    writeSheet(priced("7999"));
+    QVERIFY2(sees(QStringLiteral("7999元")), qPrintable(output + errors));
+    QVERIFY(shownPicture() != second_);
+    watcher.terminate();
+    QVERIFY(watcher.waitForFinished(10000));
+    QCOMPARE(output.count(QStringLiteral("已设为壁纸")), 3); // nothing drawn that did not change
+}
+
+void TestFollow::intervalsAreReadOrRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("seconds"); // 0: refused
+    QTest::newRow("seconds") << "30s" << 30;
+    QTest::newRow("minutes, blanks round") << " 5 M " << 300;
+    QTest::newRow("an hour") << "1h" << 3600;
+    QTest::newRow("a day") << "24h" << 86400;
+    QTest::newRow("no unit") << "5" << 0;
+    QTest::newRow("too often") << "5s" << 0;
+    QTest::newRow("too seldom") << "25h" << 0;
+    QTest::newRow("days") << "2d" << 0;
+}
+
+void TestFollow::intervalsAreReadOrRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(int, seconds);
+    const std::optional<std::chrono::seconds> interval = follow::readInterval(text);
+    QCOMPARE(interval ? int(interval->count()) : 0, seconds);
 }
 
 QTEST_MAIN(TestFollow)

@@ -4,6 +4,7 @@
 #include "core/backends/BackendLoader.h"
 #include "core/backends/SystemCommands.h"
 #include "core/follow/Follow.h"
+#include "core/follow/FollowWatch.h"
 #include "core/pricecard/PriceCard.h"
 #include "core/wallpaper/Pages.h"
 #include "core/wallpaper/WallpaperSize.h"
@@ -11,9 +12,11 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QSysInfo>
+#include <QTimer>
 
 namespace {
 
@@ -40,6 +43,15 @@ struct FollowOptions {
         QStringLiteral("at"),
         QStringLiteral("按这个时间判断促销是否进行中，如 \"2026-12-20 10:00\"；不写时用现在。"),
         QStringLiteral("时间")};
+    QCommandLineOption watch{
+        QStringLiteral("watch"),
+        QStringLiteral("一直运行，让壁纸保持最新：每隔一段时间（--every）和表格文件一改就重新读取，"
+                       "促销开始和结束的那一分钟换壁纸，屏幕变了重画；内容没变时不重画。"
+                       "读不到表格时保留上次的壁纸。登录时运行的就是这个。")};
+    QCommandLineOption every{
+        QStringLiteral("every"),
+        QStringLiteral("与 --watch 一起用：多久重新读一次表格，如 30s、5m、1h（默认 5m）。"),
+        QStringLiteral("间隔")};
     QCommandLineOption status{
         QStringLiteral("status"),
         QStringLiteral("不画壁纸，只说明现在显示的是哪一行、从何时起、上次读取和上次错误。")};
@@ -60,7 +72,7 @@ struct FollowOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("门店的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({help, name, row, at, status});
+        parser.addOptions({help, name, row, at, watch, every, status});
     }
 };
 
@@ -75,6 +87,61 @@ QSize largestScreen()
         }
     }
     return largest;
+}
+
+// The size this machine's wallpaper is drawn at: its largest screen's, in its own pixels; empty
+// (the page's design, which the desktop fits in) for a screen of a shape no wallpaper is made for.
+QSize wallpaperScreen()
+{
+    const QSize screen = largestScreen();
+    return wallpaperSizeProblem(screen).isEmpty() ? screen : QSize();
+}
+
+// Runs until the session ends, one at a time for each user.
+int watch(const follow::FollowRequest& request, std::chrono::seconds every)
+{
+    QDir().mkpath(request.folder);
+    QLockFile lock(QDir(request.folder).filePath(QStringLiteral("watch.lock")));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        lock.getLockInfo(&pid, &host, &application);
+        print(stdout, QStringLiteral("已经有一个在跟随表格（进程 %1），这个退出。\n").arg(pid));
+        return 0;
+    }
+    platform::ProcessCommands commands;
+    const QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
+    follow::FollowWatch watching(
+        request, every,
+        [&commands, session] {
+            QString error;
+            return platform::sessionWallpaperBackend(session, commands, &error);
+        },
+        &wallpaperScreen);
+    QObject::connect(&watching, &follow::FollowWatch::said, [](const QString& line, bool failure) {
+        print(failure ? stderr : stdout,
+              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + line +
+                  QLatin1Char('\n'));
+    });
+    // A screen added, removed or resized is drawn for at once.
+    const auto screensChanged = [&watching] {
+        watching.check(false);
+    };
+    const auto watchScreen = [&](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, &watching, screensChanged);
+    };
+    for (QScreen* const screen : QGuiApplication::screens()) {
+        watchScreen(screen);
+    }
+    QObject::connect(qApp, &QGuiApplication::screenAdded, &watching, [&](QScreen* screen) {
+        watchScreen(screen);
+        screensChanged();
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, &watching, screensChanged, Qt::QueuedConnection);
+    QTimer::singleShot(0, &watching, [&watching] { watching.start(); });
+    return QCoreApplication::exec();
 }
 
 } // namespace
@@ -126,6 +193,21 @@ int runFollowCommand(const QStringList& arguments)
             return usageError(QStringLiteral("--at：%1。").arg(at.problem));
         }
         request.at = *at.at;
+    }
+    if (parser.isSet(options.watch)) {
+        if (parser.isSet(options.at)) {
+            return usageError(QStringLiteral("--at 不能和 --watch 一起用：一直运行时按当时的时间。"));
+        }
+        std::chrono::seconds every = std::chrono::minutes(5);
+        if (parser.isSet(options.every)) {
+            const std::optional<std::chrono::seconds> interval =
+                follow::readInterval(parser.value(options.every));
+            if (!interval) {
+                return usageError(QStringLiteral("--every 要写 30s、5m 或 1h 这样的间隔（10 秒到 1 天）。"));
+            }
+            every = *interval;
+        }
+        return watch(request, every);
     }
     // The screen's own size; a screen of a shape no wallpaper is made for gets the page's design,
     // which the desktop fits in.

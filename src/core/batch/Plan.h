@@ -26,6 +26,8 @@ struct Job {
     QString fileName;          // with the file type's extension
     QSize size;                // its 尺寸 cell; empty: the run's size
     pricecard::PriceCard card; // what its price card shows beyond the price, as of the run's moment
+
+    bool operator==(const Job&) const = default;
 };
 
 // The sheet read into jobs. Rows that cannot be made are said in problems ("第 7 行，壁纸：…"), in

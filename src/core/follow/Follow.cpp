@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -44,6 +45,8 @@ void describe(const batch::Job& job, FollowStatus& status)
     status.promotion = job.card.promotionRuns;
 }
 
+} // namespace
+
 FollowOutcome failed(const FollowRequest& request, FollowStatus status, const QString& why)
 {
     status.lastError = why;
@@ -53,8 +56,6 @@ FollowOutcome failed(const FollowRequest& request, FollowStatus status, const QS
     saveStatus(request.folder, status);
     return {false, why, status};
 }
-
-} // namespace
 
 QString followFolder()
 {
@@ -133,35 +134,31 @@ QString statusText(const FollowStatus& status)
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBackend* backend)
+RowReading readRow(const platform::Sheet& sheet, const FollowRequest& request)
 {
-    FollowStatus status = loadStatus(request.folder).value_or(FollowStatus());
-    status.source = request.source;
-    const platform::SheetReading reading = platform::readSheet(request.source);
-    if (!reading.sheet) {
-        return failed(request, status, reading.error);
-    }
-    const batch::Plan plan = batch::planBatch(*reading.sheet, imaging::FileType::Png, {}, request.at);
+    const batch::Plan plan = batch::planBatch(sheet, imaging::FileType::Png, {}, request.at);
     if (!plan.error.isEmpty()) {
-        return failed(request, status, plan.error);
+        return {std::nullopt, plan.error};
     }
-    const RowChoice choice = chooseRow(plan, request.name, request.row);
-    if (!choice.job) {
-        return failed(request, status, choice.problem);
-    }
+    RowChoice choice = chooseRow(plan, request.name, request.row);
+    return {std::move(choice.job), choice.problem};
+}
+
+FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
+                      platform::WallpaperBackend* backend, FollowStatus status)
+{
     if (backend == nullptr) {
         return failed(request, status, QStringLiteral("这个桌面不能由程序设置壁纸"));
     }
-
     // A new name for every picture: the one shown stays whole until the desktop has the next.
-    batch::Job job = *choice.job;
+    batch::Job job = row;
     job.fileName =
         QStringLiteral("壁纸-%1.png").arg(request.at.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+    job.size = QSize(); // this machine's screen, whatever the sheet says for the row
     batch::RunOptions options;
     options.folder = QDir(request.folder).filePath(QLatin1String(kPictures));
     options.overwrite = true;
     options.size = request.screen;
-    job.size = QSize(); // this machine's screen, whatever the sheet says for the row
     if (!QDir().mkpath(options.folder)) {
         return failed(request, status, QStringLiteral("不能建立文件夹“%1”").arg(options.folder));
     }
@@ -188,13 +185,29 @@ FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBacken
     status.lastError.clear();
     status.errorSince = QDateTime();
     saveStatus(request.folder, status);
+    const QSize size = QImageReader(made.path).size();
     return {true,
             QStringLiteral("已设为壁纸：第 %1 行，%2，%3（%4×%5）")
                 .arg(status.row)
                 .arg(status.product, status.price)
-                .arg(request.screen.width())
-                .arg(request.screen.height()),
+                .arg(size.width())
+                .arg(size.height()),
             status};
+}
+
+FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBackend* backend)
+{
+    FollowStatus status = loadStatus(request.folder).value_or(FollowStatus());
+    status.source = request.source;
+    const platform::SheetReading reading = platform::readSheet(request.source);
+    if (!reading.sheet) {
+        return failed(request, status, reading.error);
+    }
+    const RowReading row = readRow(*reading.sheet, request);
+    if (!row.job) {
+        return failed(request, status, row.problem);
+    }
+    return showRow(*row.job, request, backend, status);
 }
 
 } // namespace follow

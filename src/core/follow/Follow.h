@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/batch/Plan.h"
+
 #include <QDateTime>
 #include <QSize>
 #include <QString>
@@ -8,7 +10,8 @@
 
 namespace platform {
 class WallpaperBackend;
-}
+struct Sheet;
+} // namespace platform
 
 // A display machine that draws its own wallpaper from the shop's sheet: its row, at its screen's
 // size, set as the wallpaper; what it shows and how it got there kept beside the pictures.
@@ -59,5 +62,17 @@ struct FollowOutcome {
 // whole under folder and sets it through backend. On any failure the wallpaper shown is left as it
 // is, and the status says why and since when.
 FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBackend* backend);
+
+// The two halves of it. This machine's row of sheet as of request.at, or why there is none to draw.
+struct RowReading {
+    std::optional<batch::Job> job;
+    QString problem;
+};
+RowReading readRow(const platform::Sheet& sheet, const FollowRequest& request);
+// Draws job at request.screen and sets it; status is what was shown before.
+FollowOutcome showRow(const batch::Job& job, const FollowRequest& request,
+                      platform::WallpaperBackend* backend, FollowStatus status);
+// Notes a failure in status, kept with the time it began; the wallpaper shown stays.
+FollowOutcome failed(const FollowRequest& request, FollowStatus status, const QString& why);
 
 } // namespace follow

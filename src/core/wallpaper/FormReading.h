@@ -11,11 +11,13 @@
 struct DesktopForm {
     int themeRow = -1;
     QString series, model, cpu, memory, disk, graphics, os, networkCard, display, price;
+    bool operator==(const DesktopForm&) const = default;
 };
 struct NotebookForm {
     int themeRow = -1;
     int modelRow = -1;
     QString productName, price, cpu, graphics, memory, disk, os, display;
+    bool operator==(const NotebookForm&) const = default;
 };
 
 // The record the page's Preview and Generate use: the product name joined and cut, each text cut to

@@ -1,0 +1,197 @@
+#include "core/follow/FollowWatch.h"
+
+#include "core/backends/Wallpaper.h"
+#include "core/backends/WallpaperBackend.h"
+#include "core/sheet/Sheet.h"
+#include "core/system/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace follow {
+
+namespace {
+
+constexpr auto kLastGoodSheet = "last-good-sheet";
+
+QString lastGoodPath(const FollowRequest& request)
+{
+    // The source's own suffix tells the reader a workbook from a text file.
+    return QDir(request.folder)
+        .filePath(QLatin1String(kLastGoodSheet) + QLatin1Char('.') +
+                  QFileInfo(request.source).suffix().toLower());
+}
+
+} // namespace
+
+std::optional<std::chrono::seconds> readInterval(QStringView text)
+{
+    static const QRegularExpression grammar(QStringLiteral(R"(^\s*(\d{1,6})\s*([smh])\s*$)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = grammar.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const qint64 count = match.capturedView(1).toLongLong();
+    const QChar unit = match.capturedView(2).front().toLower();
+    const qint64 seconds = count * (unit == u's' ? 1 : unit == u'm' ? 60 : 3600);
+    if (seconds < 10 || seconds > 24 * 3600) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(seconds);
+}
+
+FollowWatch::FollowWatch(FollowRequest request, std::chrono::seconds every, Backends backends, Screen screen,
+                         Clock clock)
+    : m_request(std::move(request))
+    , m_backends(std::move(backends))
+    , m_screen(std::move(screen))
+    , m_clock(std::move(clock))
+{
+    m_every.setInterval(every);
+    connect(&m_every, &QTimer::timeout, this, [this] { check(true); });
+    m_minute.setSingleShot(true);
+    m_minute.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_minute, &QTimer::timeout, this, [this] {
+        check(false);
+        scheduleMinute();
+    });
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(1000);
+    connect(&m_settle, &QTimer::timeout, this, [this] { check(true); });
+    // A file written in place or put in place by a rename: either way, read it once it is still.
+    connect(&m_files, &QFileSystemWatcher::fileChanged, this, [this] { m_settle.start(); });
+    connect(&m_files, &QFileSystemWatcher::directoryChanged, this, [this] { m_settle.start(); });
+}
+
+FollowWatch::~FollowWatch() = default;
+
+void FollowWatch::start()
+{
+    // The last good picture and sheet first: a machine never shows less than it showed.
+    const std::optional<FollowStatus> status = loadStatus(m_request.folder);
+    if (status && QFileInfo::exists(status->picture)) {
+        if (const auto backend = m_backends();
+            backend && imaging::ApplyWallpaper(status->picture, backend.get())) {
+            Q_EMIT said(QStringLiteral("已设回上次的壁纸：第 %1 行，%2，%3")
+                            .arg(status->row)
+                            .arg(status->product, status->price),
+                        false);
+        }
+    }
+    QFile lastGood(lastGoodPath(m_request));
+    if (lastGood.open(QIODevice::ReadOnly) && lastGood.size() <= platform::kMaxSheetFileBytes) {
+        m_sheet = lastGood.readAll();
+    }
+    watchFile();
+    m_every.start();
+    scheduleMinute();
+    check(true);
+}
+
+void FollowWatch::watchFile()
+{
+    const QString directory = QFileInfo(m_request.source).absolutePath();
+    if (!m_files.directories().contains(directory)) {
+        m_files.addPath(directory);
+    }
+    if (QFileInfo::exists(m_request.source) && !m_files.files().contains(m_request.source)) {
+        m_files.addPath(m_request.source); // dropped by the watcher when the file is replaced
+    }
+}
+
+void FollowWatch::scheduleMinute()
+{
+    // Just past the next minute, when a promotion's start or end takes effect.
+    const QDateTime now = m_clock();
+    const qint64 intoMinute = now.time().second() * 1000 + now.time().msec();
+    m_minute.start(int(60'000 - intoMinute + 500));
+}
+
+void FollowWatch::check(bool readSource)
+{
+    watchFile();
+    FollowRequest request = m_request;
+    request.at = m_clock();
+    request.screen = m_screen();
+    FollowStatus status = loadStatus(request.folder).value_or(FollowStatus());
+    status.source = request.source;
+
+    const auto fail = [&](const QString& why) {
+        const FollowOutcome outcome = failed(request, status, why);
+        if (why != m_lastProblem) { // said once, not at every minute
+            Q_EMIT said(outcome.message, true);
+        }
+        m_lastProblem = why;
+    };
+    bool sourceRead = false;
+    if (readSource) {
+        QFile file(request.source);
+        QByteArray bytes;
+        QString problem;
+        if (!file.open(QIODevice::ReadOnly)) {
+            problem = QStringLiteral("读不到表格“%1”：%2").arg(request.source, file.errorString());
+        } else if (file.size() > platform::kMaxSheetFileBytes) {
+            problem = platform::tooManyBytes(QFileInfo(request.source).fileName(), file.size(),
+                                             platform::kMaxSheetFileBytes);
+        } else {
+            bytes = file.readAll();
+        }
+        if (problem.isEmpty()) {
+            const platform::SheetReading reading =
+                platform::readSheetData(bytes, QFileInfo(request.source).fileName());
+            if (!reading.sheet) {
+                problem = reading.error;
+            } else {
+                sourceRead = true;
+                if (bytes != m_sheet) {
+                    m_sheet = bytes;
+                    // Kept for a login while the source cannot be read.
+                    QDir().mkpath(request.folder);
+                    imaging::writeFileAtomically(lastGoodPath(request), bytes);
+                }
+            }
+        }
+        if (!problem.isEmpty()) {
+            fail(m_sheet.isEmpty() ? problem : problem + QStringLiteral("；仍用上次读到的表格"));
+            if (m_sheet.isEmpty()) {
+                return;
+            }
+        }
+    }
+    if (m_sheet.isEmpty()) {
+        return;
+    }
+    const platform::SheetReading reading =
+        platform::readSheetData(m_sheet, QFileInfo(request.source).fileName());
+    if (!reading.sheet) {
+        return fail(reading.error);
+    }
+    const RowReading row = readRow(*reading.sheet, request);
+    if (!row.job) {
+        return fail(row.problem);
+    }
+    // Only what would look otherwise is drawn again; a good read still ends a run of failures.
+    if (m_shownJob == row.job && m_shownScreen == request.screen) {
+        if (sourceRead) {
+            status.lastRead = request.at;
+            status.lastError.clear();
+            status.errorSince = QDateTime();
+            saveStatus(request.folder, status);
+            m_lastProblem.clear();
+        }
+        return;
+    }
+    const auto backend = m_backends();
+    const FollowOutcome outcome = showRow(*row.job, request, backend.get(), status);
+    if (outcome.shown) {
+        m_shownJob = row.job;
+        m_shownScreen = request.screen;
+        m_lastProblem.clear();
+    }
+    Q_EMIT said(outcome.message, !outcome.shown);
+}
+
+} // namespace follow

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/batch/Plan.h"
+#include "core/follow/Follow.h"
+
+#include <QByteArray>
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace platform {
+class WallpaperBackend;
+}
+
+namespace follow {
+
+// "30s", "5m", "1h": how often the sheet is read again; nothing for anything else, or outside 10
+// seconds to a day.
+std::optional<std::chrono::seconds> readInterval(QStringView text);
+
+// Keeps this machine's wallpaper current: the sheet is read again every interval and at once when
+// its file changes, the row looked at again at every minute (a promotion starts and ends on the
+// minute) and when a screen changes, and drawn only when what it would draw differs from what is
+// shown. A sheet that cannot be read keeps the last good one in use.
+class FollowWatch : public QObject {
+    Q_OBJECT
+public:
+    using Backends = std::function<std::unique_ptr<platform::WallpaperBackend>()>;
+    using Screen = std::function<QSize()>;
+    using Clock = std::function<QDateTime()>;
+
+    FollowWatch(FollowRequest request, std::chrono::seconds every, Backends backends, Screen screen,
+                Clock clock = &QDateTime::currentDateTime);
+    ~FollowWatch() override;
+
+    // Sets the last good wallpaper again (a login may have lost it), then reads the sheet.
+    void start();
+    // Reads the sheet again (readSource) or uses the last good one, and draws the row if it changed.
+    void check(bool readSource);
+
+Q_SIGNALS:
+    // What happened, in a line for people: a wallpaper set, or why not.
+    void said(const QString& line, bool failure);
+
+private:
+    void watchFile();
+    void scheduleMinute();
+
+    FollowRequest m_request;
+    Backends m_backends;
+    Screen m_screen;
+    Clock m_clock;
+    QByteArray m_sheet; // the last sheet read whole, as its bytes
+    std::optional<batch::Job> m_shownJob;
+    QSize m_shownScreen;
+    QString m_lastProblem;
+    QTimer m_every;
+    QTimer m_minute;
+    QTimer m_settle; // a changed file is read once it has been still a moment
+    QFileSystemWatcher m_files;
+};
+
+} // namespace follow
