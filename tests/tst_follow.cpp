@@ -25,6 +25,7 @@ private Q_SLOTS:
     void aRowItCannotDrawLeavesTheWallpaper();
     void withoutADesktopItSaysSo();
     void watchingKeepsTheWallpaperCurrent();
+    void theAutostartEntryStartsTheSameCommand();
     void intervalsAreReadOrRefused_data();
     void intervalsAreReadOrRefused();
 
@@ -265,6 +266,53 @@ void TestFollow::watchingKeepsTheWallpaperCurrent()
     watcher.terminate();
     QVERIFY(watcher.waitForFinished(10000));
     QCOMPARE(output.count(QStringLiteral("已设为壁纸")), 3); // nothing drawn that did not change
+}
+
+void TestFollow::theAutostartEntryStartsTheSameCommand()
+{
+    // A path and a name with every character an Exec line treats specially.
+    const QString sheet = m_home->filePath(QStringLiteral("门店 \"价目\" $表`%\\x.csv"));
+    const QString name = QStringLiteral("展示机 \"07\"");
+    const Run installed = follow({sheet, QStringLiteral("--install"), QStringLiteral("--name"), name,
+                                  QStringLiteral("--every"), QStringLiteral("30s")},
+                                 false);
+    QCOMPARE(installed.status, 0);
+    const QString entry =
+        m_home->filePath(QStringLiteral("config/autostart/murello-wallpaper-follow.desktop"));
+    QVERIFY(QFileInfo::exists(entry));
+    QCOMPARE(QProcess::execute(QStringLiteral("desktop-file-validate"), {entry}), 0);
+
+    // Started by GLib's own launcher, with a program in its place that writes down its arguments.
+    const QString recorder = m_home->filePath(QStringLiteral("recorder.sh"));
+    {
+        QFile script(recorder);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\"\n"
+                     "mv \"$0.part\" \"$0.out\"\n");
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    const qsizetype exec = text.indexOf(QStringLiteral("Exec=\""));
+    const qsizetype programEnd = text.indexOf(QLatin1Char('"'), exec + 6);
+    text.replace(exec + 6, programEnd - exec - 6, recorder);
+    const QString launched = m_home->filePath(QStringLiteral("launched.desktop"));
+    QFile copy(launched);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(text.toUtf8());
+    copy.close();
+    QCOMPARE(QProcess::execute(QStringLiteral("gio"), {QStringLiteral("launch"), launched}), 0);
+    QFile recorded(recorder + QStringLiteral(".out"));
+    QTRY_VERIFY(recorded.exists());
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("follow"), sheet, QStringLiteral("--watch"),
+                          QStringLiteral("--name"), name, QStringLiteral("--every"), QStringLiteral("30s")}));
+
+    const Run removed = follow({QStringLiteral("--uninstall")}, false);
+    QCOMPARE(removed.status, 0);
+    QVERIFY(!QFileInfo::exists(entry));
 }
 
 void TestFollow::intervalsAreReadOrRefused_data()

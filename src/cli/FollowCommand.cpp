@@ -3,14 +3,18 @@
 #include "cli/Print.h"
 #include "core/backends/BackendLoader.h"
 #include "core/backends/SystemCommands.h"
+#include "core/follow/Autostart.h"
 #include "core/follow/Follow.h"
 #include "core/follow/FollowWatch.h"
 #include "core/pricecard/PriceCard.h"
+#include "core/system/AtomicFile.h"
 #include "core/wallpaper/Pages.h"
 #include "core/wallpaper/WallpaperSize.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLockFile>
 #include <QProcessEnvironment>
@@ -52,6 +56,11 @@ struct FollowOptions {
         QStringLiteral("every"),
         QStringLiteral("与 --watch 一起用：多久重新读一次表格，如 30s、5m、1h（默认 5m）。"),
         QStringLiteral("间隔")};
+    QCommandLineOption install{
+        QStringLiteral("install"),
+        QStringLiteral("不画壁纸，而是让本用户登录时自动运行 follow 表格 --watch（带上这里的 "
+                       "--name、--row、--every）。")};
+    QCommandLineOption uninstall{QStringLiteral("uninstall"), QStringLiteral("取消登录时的自动运行。")};
     QCommandLineOption status{
         QStringLiteral("status"),
         QStringLiteral("不画壁纸，只说明现在显示的是哪一行、从何时起、上次读取和上次错误。")};
@@ -72,7 +81,7 @@ struct FollowOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("门店的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({help, name, row, at, watch, every, status});
+        parser.addOptions({help, name, row, at, watch, every, install, uninstall, status});
     }
 };
 
@@ -148,8 +157,12 @@ int watch(const follow::FollowRequest& request, std::chrono::seconds every)
 
 bool followNeedsNoDisplay(const QStringList& arguments)
 {
-    return arguments.contains(QStringLiteral("--status")) || arguments.contains(QStringLiteral("--help")) ||
-           arguments.contains(QStringLiteral("-h"));
+    for (const char* const option : {"--status", "--help", "-h", "--install", "--uninstall"}) {
+        if (arguments.contains(QLatin1String(option))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int runFollowCommand(const QStringList& arguments)
@@ -168,6 +181,19 @@ int runFollowCommand(const QStringList& arguments)
     if (parser.isSet(options.status)) {
         const std::optional<follow::FollowStatus> status = follow::loadStatus(folder);
         print(stdout, status ? follow::statusText(*status) : QStringLiteral("这台机器还没有跟随过表格。\n"));
+        return 0;
+    }
+    if (parser.isSet(options.uninstall)) {
+        const QString entry = follow::autostartPath();
+        if (!QFileInfo::exists(entry)) {
+            print(stdout, QStringLiteral("登录时本来就不自动运行。\n"));
+            return 0;
+        }
+        if (!QFile::remove(entry)) {
+            print(stderr, QStringLiteral("删不掉“%1”。\n").arg(entry));
+            return 1;
+        }
+        print(stdout, QStringLiteral("已取消登录时的自动运行（删除了“%1”）。\n").arg(entry));
         return 0;
     }
     if (parser.positionalArguments().size() != 1) {
@@ -193,6 +219,29 @@ int runFollowCommand(const QStringList& arguments)
             return usageError(QStringLiteral("--at：%1。").arg(at.problem));
         }
         request.at = *at.at;
+    }
+    if (parser.isSet(options.install)) {
+        // The same command, watching, from wherever it is started at login.
+        QStringList command{QStringLiteral("follow"), request.source, QStringLiteral("--watch")};
+        for (const QCommandLineOption* const option : {&options.name, &options.row, &options.every}) {
+            if (parser.isSet(*option)) {
+                command << QStringLiteral("--") + option->names().constFirst() << parser.value(*option);
+            }
+        }
+        if (parser.isSet(options.every) && !follow::readInterval(parser.value(options.every))) {
+            return usageError(QStringLiteral("--every 要写 30s、5m 或 1h 这样的间隔（10 秒到 1 天）。"));
+        }
+        const QString entry = follow::autostartPath();
+        if (!QDir().mkpath(QFileInfo(entry).absolutePath()) ||
+            imaging::writeFileAtomically(
+                entry, follow::autostartEntry(QCoreApplication::applicationFilePath(), command).toUtf8()) !=
+                imaging::SaveOk) {
+            print(stderr, QStringLiteral("写不了“%1”。\n").arg(entry));
+            return 1;
+        }
+        print(stdout, QStringLiteral("登录时会自动运行（%1）：murello-wallpaper %2\n")
+                          .arg(entry, command.join(QLatin1Char(' '))));
+        return 0;
     }
     if (parser.isSet(options.watch)) {
         if (parser.isSet(options.at)) {

@@ -1,0 +1,52 @@
+#include "core/follow/Autostart.h"
+
+#include <QStandardPaths>
+
+namespace follow {
+
+QString autostartPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart/murello-wallpaper-follow.desktop");
+}
+
+QString execArgument(const QString& argument)
+{
+    // Inside double quotes the specification escapes ", `, $ and \ with a backslash; % is a field
+    // code anywhere on the line, so a literal one is doubled. The value is then a string of the
+    // file, whose own escaping doubles every backslash once more.
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') {
+            quoted += QLatin1Char('\\');
+        } else if (c == u'%') {
+            quoted += QLatin1Char('%');
+        }
+        quoted += c;
+    }
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString autostartEntry(const QString& program, const QStringList& arguments)
+{
+    QStringList exec{execArgument(program)};
+    for (const QString& argument : arguments) {
+        exec << execArgument(argument);
+    }
+    // A desktop entry is one line a key: a line break in an argument cannot be written.
+    QString line = exec.join(QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Murello 展示机壁纸\n"
+                          "Comment=按门店的表格让这台展示机的壁纸保持最新\n"
+                          "Exec=%1\n"
+                          "Icon=com.murello.Wallpaper\n"
+                          "Terminal=false\n"
+                          "NoDisplay=true\n"
+                          "X-GNOME-Autostart-enabled=true\n")
+        .arg(line);
+}
+
+} // namespace follow
