@@ -72,16 +72,22 @@ double percentile(std::vector<double> values, double share)
     return values[std::min(at, values.size() - 1)];
 }
 
-long peakKilobytes()
+long statusKilobytes(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
     }
+    const QByteArray name = QByteArray(field) + ':';
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').front().toLong();
+        if (line.startsWith(name)) {
+            return line.mid(name.size()).trimmed().split(' ').front().toLong();
         }
     }
     return -1;
+}
+
+long peakKilobytes()
+{
+    return statusKilobytes("VmHWM");
 }

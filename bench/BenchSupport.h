@@ -32,6 +32,8 @@ public:
 QImage photographicPicture(QSize size = QSize(1920, 1080));
 QByteArray photographicPng(QSize size = QSize(1920, 1080));
 
+// A line of this process's /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+long statusKilobytes(const char* field);
 // This process's peak resident memory (VmHWM) in KiB; -1 when it cannot be read.
 long peakKilobytes();
 

@@ -75,27 +75,13 @@ void generate(const Size& size, const QString& path)
     }
 }
 
-long residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').front().toLong();
-        }
-    }
-    return -1;
-}
-
 // One Generate at a size, after a small one has loaded the fonts and the libraries: what the
 // process held before, and its peak.
 int runChild(int index, const QString& directory)
 {
     const Size& size = kSizes[std::size_t(index)];
     generate({size.desktop, kSmallestWallpaper, false}, directory + QStringLiteral("/warm"));
-    const long before = residentKilobytes();
+    const long before = statusKilobytes("VmRSS");
     generate(size, directory + QStringLiteral("/wall"));
     std::printf("%ld %ld\n", before, peakKilobytes());
     return 0;
