@@ -26,6 +26,7 @@ private Q_SLOTS:
     void withoutADesktopItSaysSo();
     void watchingKeepsTheWallpaperCurrent();
     void theAutostartEntryStartsTheSameCommand();
+    void theShopSeesEveryMachine();
     void intervalsAreReadOrRefused_data();
     void intervalsAreReadOrRefused();
 
@@ -313,6 +314,56 @@ void TestFollow::theAutostartEntryStartsTheSameCommand()
     const Run removed = follow({QStringLiteral("--uninstall")}, false);
     QCOMPARE(removed.status, 0);
     QVERIFY(!QFileInfo::exists(entry));
+}
+
+void TestFollow::theShopSeesEveryMachine()
+{
+    const QString me = QSysInfo::machineHostName();
+    const QString sheet = writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,4599,国补到手价\n"
+                                                    "台式机,展示机-02,家悦,M700,6999,,,\n")
+                                         .arg(me));
+    const QString shared = m_home->filePath(QStringLiteral("门店共享"));
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(follow({sheet, QStringLiteral("--report"), shared}).status, 0);
+    // Each machine keeps its own data; here one user stands in for three machines in turn.
+    QCOMPARE(follow({sheet, QStringLiteral("--name"), QStringLiteral("展示机-02"), QStringLiteral("--report"),
+                     shared})
+                 .status,
+             0);
+    QCOMPARE(follow({sheet, QStringLiteral("--name"), QStringLiteral("展示机-03"), QStringLiteral("--report"),
+                     shared})
+                 .status,
+             1);
+    // One that stopped reporting an hour ago, and a file that is no report.
+    {
+        QFile stale(QDir(shared).filePath(QStringLiteral("展示机-04.json")));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(
+            QStringLiteral("{\"host\": \"展示机-04\", \"product\": \"家悦 M300\", \"price\": \"3999元\", "
+                           "\"reportedAt\": \"%1\", \"everySeconds\": 300}")
+                .arg(QDateTime::currentDateTime().addSecs(-3600).toString(Qt::ISODate))
+                .toUtf8());
+        QFile junk(QDir(shared).filePath(QStringLiteral("notes.json")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not json");
+    }
+    QProcess fleet;
+    fleet.start(qEnvironmentVariable("WALLPAPER_BINARY"), {QStringLiteral("fleet"), shared});
+    QVERIFY(fleet.waitForFinished(30000));
+    QCOMPARE(fleet.exitCode(), 0);
+    QStringList rows;
+    for (const QString& line :
+         QString::fromUtf8(fleet.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QStringList cells = line.split(QLatin1Char('\t'));
+        cells.removeAt(3); // the time of the report
+        rows << cells.join(QLatin1Char('|'));
+    }
+    QCOMPARE(rows, (QStringList{
+                       QStringLiteral("主机名|商品|价格|状态"),
+                       QStringLiteral("%1|家悦 M500|4599元|正常（促销中）").arg(me),
+                       QStringLiteral("展示机-02|家悦 M700|6999元|正常"),
+                       QStringLiteral("展示机-03|家悦 M700|6999元|出错：表格里没有主机名是“展示机-03”的行"),
+                       QStringLiteral("展示机-04|家悦 M300|3999元|失联：60 分钟没有报告")}));
 }
 
 void TestFollow::intervalsAreReadOrRefused_data()

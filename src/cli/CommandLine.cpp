@@ -3,12 +3,15 @@
 #include "cli/BatchCommand.h"
 #include "cli/FollowCommand.h"
 #include "cli/Print.h"
+#include "core/follow/FleetReport.h"
 #include "core/hardware/HardwareReader.h"
 #include "core/sheet/Csv.h"
 #include "core/wallpaper/FormLabels.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -44,6 +47,31 @@ int printHardware(bool csv)
         print(stdout,
               platform::csvLine(header) + QLatin1Char('\n') + platform::csvLine(row) + QLatin1Char('\n'));
     }
+    return 0;
+}
+
+// "fleet DIR": every display machine's report in the shop's folder, a line each.
+int printFleet(const QStringList& arguments)
+{
+    if (arguments.size() != 1 || arguments.front().startsWith(QLatin1Char('-'))) {
+        print(
+            arguments.contains(QStringLiteral("--help")) ? stdout : stderr,
+            QStringLiteral("用法：murello-wallpaper fleet 文件夹\n"
+                           "列出文件夹里每台展示机（follow --report 写的）显示的商品、价格、更新时间和状态；"
+                           "两个读取间隔没有报告的标为“失联”。\n"));
+        return arguments.contains(QStringLiteral("--help")) ? 0 : 2;
+    }
+    const QString folder = arguments.front();
+    if (!QFileInfo(folder).isDir()) {
+        print(stderr, QStringLiteral("murello-wallpaper fleet：文件夹“%1”不存在。\n").arg(folder));
+        return 2;
+    }
+    const QList<follow::FleetLine> lines = follow::readFleet(folder, QDateTime::currentDateTime());
+    if (lines.isEmpty()) {
+        print(stdout, QStringLiteral("文件夹里还没有展示机的报告。\n"));
+        return 0;
+    }
+    print(stdout, follow::fleetText(lines));
     return 0;
 }
 
@@ -106,6 +134,9 @@ std::optional<int> runCommandLine(int argc, char* argv[])
     if (follow) {
         return runFollowCommand(QStringList{QCoreApplication::arguments().value(0)} + followArguments);
     }
+    if (std::string_view(argv[1]) == "fleet") {
+        return printFleet(QCoreApplication::arguments().mid(2));
+    }
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Murello 桌面壁纸定制。不带参数时打开窗口。\n"
@@ -118,7 +149,8 @@ std::optional<int> runCommandLine(int argc, char* argv[])
         "  murello-wallpaper batch --template all > 价目表.csv\n"
         "                                        写出要填写的表格模板\n"
         "  murello-wallpaper follow 价目表.xlsx  把表格里本机（按主机名）的那一行设为壁纸\n"
-        "                                        （详见 follow --help）"));
+        "                                        （详见 follow --help）\n"
+        "  murello-wallpaper fleet /mnt/门店/状态  列出各台展示机的报告（follow --report 写的）"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("显示这段说明。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

@@ -56,6 +56,11 @@ struct FollowOptions {
         QStringLiteral("every"),
         QStringLiteral("与 --watch 一起用：多久重新读一次表格，如 30s、5m、1h（默认 5m）。"),
         QStringLiteral("间隔")};
+    QCommandLineOption report{
+        QStringLiteral("report"),
+        QStringLiteral("把本机的状态写成这个文件夹里的“主机名.json”（如门店共享的文件夹），"
+                       "用 murello-wallpaper fleet 文件夹 查看所有展示机。"),
+        QStringLiteral("文件夹")};
     QCommandLineOption install{
         QStringLiteral("install"),
         QStringLiteral("不画壁纸，而是让本用户登录时自动运行 follow 表格 --watch（带上这里的 "
@@ -81,7 +86,7 @@ struct FollowOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("门店的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({help, name, row, at, watch, every, install, uninstall, status});
+        parser.addOptions({help, name, row, at, watch, every, report, install, uninstall, status});
     }
 };
 
@@ -211,6 +216,12 @@ int runFollowCommand(const QStringList& arguments)
             return usageError(QStringLiteral("--row 要写 1 起的行号。"));
         }
     }
+    if (parser.isSet(options.report)) {
+        request.reportFolder = QDir().absoluteFilePath(parser.value(options.report));
+        if (!QFileInfo(request.reportFolder).isDir()) {
+            return usageError(QStringLiteral("--report：文件夹“%1”不存在。").arg(request.reportFolder));
+        }
+    }
     request.at = QDateTime::currentDateTime();
     if (parser.isSet(options.at)) {
         const pricecard::MomentReading at =
@@ -223,7 +234,8 @@ int runFollowCommand(const QStringList& arguments)
     if (parser.isSet(options.install)) {
         // The same command, watching, from wherever it is started at login.
         QStringList command{QStringLiteral("follow"), request.source, QStringLiteral("--watch")};
-        for (const QCommandLineOption* const option : {&options.name, &options.row, &options.every}) {
+        for (const QCommandLineOption* const option :
+             {&options.name, &options.row, &options.every, &options.report}) {
             if (parser.isSet(*option)) {
                 command << QStringLiteral("--") + option->names().constFirst() << parser.value(*option);
             }

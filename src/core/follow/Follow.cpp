@@ -3,6 +3,7 @@
 #include "core/backends/Wallpaper.h"
 #include "core/backends/WallpaperBackend.h"
 #include "core/batch/Run.h"
+#include "core/follow/FleetReport.h"
 #include "core/follow/FollowedRow.h"
 #include "core/sheet/Sheet.h"
 #include "core/system/AtomicFile.h"
@@ -47,13 +48,21 @@ void describe(const batch::Job& job, FollowStatus& status)
 
 } // namespace
 
+void keepStatus(const FollowRequest& request, const FollowStatus& status)
+{
+    saveStatus(request.folder, status);
+    if (!request.reportFolder.isEmpty()) {
+        writeReport(request.reportFolder, request.name, status, request.every, request.at);
+    }
+}
+
 FollowOutcome failed(const FollowRequest& request, FollowStatus status, const QString& why)
 {
     status.lastError = why;
     if (!status.errorSince.isValid()) {
         status.errorSince = request.at;
     }
-    saveStatus(request.folder, status);
+    keepStatus(request, status);
     return {false, why, status};
 }
 
@@ -184,7 +193,7 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
     status.lastRead = request.at;
     status.lastError.clear();
     status.errorSince = QDateTime();
-    saveStatus(request.folder, status);
+    keepStatus(request, status);
     const QSize size = QImageReader(made.path).size();
     return {true,
             QStringLiteral("已设为壁纸：第 %1 行，%2，%3（%4×%5）")

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace platform {
@@ -44,12 +45,14 @@ QString statusText(const FollowStatus& status);
 QString followFolder();
 
 struct FollowRequest {
-    QString source; // the sheet
-    QString name;   // the host name whose row is drawn
-    int row = 0;    // or the row by its number
-    QSize screen;   // the size the wallpaper is drawn at
-    QDateTime at;   // now: what a promotion's window is read against
-    QString folder; // where the pictures and the status are kept
+    QString source;                // the sheet
+    QString name;                  // the host name whose row is drawn
+    int row = 0;                   // or the row by its number
+    QSize screen;                  // the size the wallpaper is drawn at
+    QDateTime at;                  // now: what a promotion's window is read against
+    QString folder;                // where the pictures and the status are kept
+    QString reportFolder;          // the shop's shared folder for reports; empty: none
+    std::chrono::seconds every{0}; // how often the sheet is read, for the report's readers
 };
 
 struct FollowOutcome {
@@ -72,6 +75,8 @@ RowReading readRow(const platform::Sheet& sheet, const FollowRequest& request);
 // Draws job at request.screen and sets it; status is what was shown before.
 FollowOutcome showRow(const batch::Job& job, const FollowRequest& request,
                       platform::WallpaperBackend* backend, FollowStatus status);
+// Keeps status beside the pictures, and reports it in the shop's folder when the request has one.
+void keepStatus(const FollowRequest& request, const FollowStatus& status);
 // Notes a failure in status, kept with the time it began; the wallpaper shown stays.
 FollowOutcome failed(const FollowRequest& request, FollowStatus status, const QString& why);
 

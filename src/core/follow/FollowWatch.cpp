@@ -50,6 +50,7 @@ FollowWatch::FollowWatch(FollowRequest request, std::chrono::seconds every, Back
     , m_screen(std::move(screen))
     , m_clock(std::move(clock))
 {
+    m_request.every = every;
     m_every.setInterval(every);
     connect(&m_every, &QTimer::timeout, this, [this] { check(true); });
     m_minute.setSingleShot(true);
@@ -179,7 +180,7 @@ void FollowWatch::check(bool readSource)
             status.lastRead = request.at;
             status.lastError.clear();
             status.errorSince = QDateTime();
-            saveStatus(request.folder, status);
+            keepStatus(request, status); // the shop's list sees it is alive
             m_lastProblem.clear();
         }
         return;
