@@ -27,6 +27,9 @@ private Q_SLOTS:
     void watchingKeepsTheWallpaperCurrent();
     void theAutostartEntryStartsTheSameCommand();
     void theShopSeesEveryMachine();
+    void aSheetOnAWebServer_data();
+    void aSheetOnAWebServer();
+    void anUnchangedWebSheetCostsNoDrawing();
     void intervalsAreReadOrRefused_data();
     void intervalsAreReadOrRefused();
 
@@ -364,6 +367,107 @@ void TestFollow::theShopSeesEveryMachine()
                        QStringLiteral("展示机-02|家悦 M700|6999元|正常"),
                        QStringLiteral("展示机-03|家悦 M700|6999元|出错：表格里没有主机名是“展示机-03”的行"),
                        QStringLiteral("展示机-04|家悦 M300|3999元|失联：60 分钟没有报告")}));
+}
+
+namespace {
+
+// The test's own web server on 127.0.0.1, serving folder's sheet.csv.
+class SheetServer {
+public:
+    explicit SheetServer(const QString& folder)
+    {
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(QT_TESTCASE_SOURCEDIR "/helpers/sheet_server.py"), folder});
+        if (m_process.waitForReadyRead(10000)) {
+            m_port = m_process.readLine().trimmed().toInt();
+        }
+    }
+    ~SheetServer()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    QString url(const char* path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(QLatin1String(path));
+    }
+    bool running() const { return m_port > 0; }
+    // What the server has logged so far.
+    QString log()
+    {
+        m_log += QString::fromUtf8(m_process.readAllStandardOutput());
+        return m_log;
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+    QString m_log;
+};
+
+} // namespace
+
+void TestFollow::aSheetOnAWebServer_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("served") << QByteArray("/sheet.csv") << 0 << "已设为壁纸：第 2 行，家悦 M500，5999元";
+    QTest::newRow("moved") << QByteArray("/moved") << 0 << "已设为壁纸：第 2 行，家悦 M500，5999元";
+    QTest::newRow("a redirect loop") << QByteArray("/loop") << 1 << "转到别处超过 5 次";
+    QTest::newRow("a server error") << QByteArray("/error") << 1 << "答复 500";
+    QTest::newRow("a body cut short") << QByteArray("/truncated") << 1 << "没有传完就断开了";
+    QTest::newRow("too large") << QByteArray("/huge") << 1 << "超过 20.0 MB 的上限";
+    QTest::newRow("no answer") << QByteArray("/hang") << 1 << "超过 15 秒没有回应";
+}
+
+void TestFollow::aSheetOnAWebServer()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(QSysInfo::machineHostName()));
+    QFile::copy(m_home->filePath(QStringLiteral("价目表.csv")),
+                m_home->filePath(QStringLiteral("sheet.csv")));
+    SheetServer server(m_home->path());
+    QVERIFY(server.running());
+    const QString before = shownPicture();
+    const Run run = follow({server.url(path.constData())});
+    QCOMPARE(run.status, status);
+    QVERIFY2((status == 0 ? run.output : run.errors).contains(said), qPrintable(run.output + run.errors));
+    if (status != 0) {
+        QCOMPARE(shownPicture(), before);
+    }
+    // A sheet over http is taken, and said to be unprotected.
+    const Run shown = follow({QStringLiteral("--status")});
+    QCOMPARE(shown.output.contains(QStringLiteral("http 没有加密")), true);
+}
+
+void TestFollow::anUnchangedWebSheetCostsNoDrawing()
+{
+    writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(QSysInfo::machineHostName()));
+    QFile::copy(m_home->filePath(QStringLiteral("价目表.csv")),
+                m_home->filePath(QStringLiteral("sheet.csv")));
+    SheetServer server(m_home->path());
+    QVERIFY(server.running());
+    QProcess watcher;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    watcher.setProcessEnvironment(environment);
+    watcher.start(qEnvironmentVariable("WALLPAPER_BINARY"),
+                  {QStringLiteral("follow"), server.url("/sheet.csv"), QStringLiteral("--watch"),
+                   QStringLiteral("--every"), QStringLiteral("10s")});
+    // Asked twice: the second time with the ETag, answered 304, and nothing drawn for it.
+    QTRY_VERIFY_WITH_TIMEOUT(server.log().count(QStringLiteral("304")) >= 1, 30000);
+    watcher.terminate();
+    QVERIFY(watcher.waitForFinished(10000));
+    const QString output = QString::fromUtf8(watcher.readAllStandardOutput());
+    QCOMPARE(output.count(QStringLiteral("已设为壁纸")), 1);
+    QCOMPARE(server.log().count(QStringLiteral("200")), 1);
 }
 
 void TestFollow::intervalsAreReadOrRefused_data()

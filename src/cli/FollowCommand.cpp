@@ -206,7 +206,8 @@ int runFollowCommand(const QStringList& arguments)
                                                                  : QStringLiteral("一次只能跟随一个表格。"));
     }
     follow::FollowRequest request;
-    request.source = QDir().absoluteFilePath(parser.positionalArguments().constFirst());
+    const QString source = parser.positionalArguments().constFirst();
+    request.source = follow::isWebSource(source) ? source : QDir().absoluteFilePath(source);
     request.folder = folder;
     request.name = parser.isSet(options.name) ? parser.value(options.name) : QSysInfo::machineHostName();
     if (parser.isSet(options.row)) {

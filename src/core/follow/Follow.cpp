@@ -11,10 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace follow {
 
@@ -47,6 +49,36 @@ void describe(const batch::Job& job, FollowStatus& status)
 }
 
 } // namespace
+
+SourceRead readSource(const QString& source, Validators& validators)
+{
+    if (isWebSource(source)) {
+        const FetchResult fetched = fetchSheet(QUrl(source), validators);
+        if (fetched.kind == FetchResult::Kind::Failed) {
+            return {SourceRead::Kind::Failed, {}, {}, fetched.error};
+        }
+        if (fetched.kind == FetchResult::Kind::Unchanged) {
+            return {SourceRead::Kind::Unchanged, {}, {}, {}};
+        }
+        validators = fetched.validators;
+        return {SourceRead::Kind::Read, fetched.bytes, fetched.fileName, {}};
+    }
+    QFile file(source);
+    const QString name = QFileInfo(source).fileName();
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {SourceRead::Kind::Failed,
+                {},
+                {},
+                QStringLiteral("读不到表格“%1”：%2").arg(source, file.errorString())};
+    }
+    if (file.size() > platform::kMaxSheetFileBytes) {
+        return {SourceRead::Kind::Failed,
+                {},
+                {},
+                platform::tooManyBytes(name, file.size(), platform::kMaxSheetFileBytes)};
+    }
+    return {SourceRead::Kind::Read, file.readAll(), name, {}};
+}
 
 void keepStatus(const FollowRequest& request, const FollowStatus& status)
 {
@@ -136,6 +168,9 @@ QString statusText(const FollowStatus& status)
         lines << QStringLiteral("壁纸文件：%1").arg(status.picture);
     }
     lines << QStringLiteral("表格：%1").arg(status.source);
+    if (status.source.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+        lines << QStringLiteral("注意：http 没有加密，表格在路上可能被人改动；能用 https 时请用 https。");
+    }
     lines << QStringLiteral("上次读取成功：%1").arg(timeText(status.lastRead));
     lines << (status.lastError.isEmpty() ? QStringLiteral("上次错误：（没有）")
                                          : QStringLiteral("上次错误：%1（自 %2 起）")
@@ -208,7 +243,12 @@ FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBacken
 {
     FollowStatus status = loadStatus(request.folder).value_or(FollowStatus());
     status.source = request.source;
-    const platform::SheetReading reading = platform::readSheet(request.source);
+    Validators none;
+    const SourceRead source = readSource(request.source, none);
+    if (source.kind != SourceRead::Kind::Read) {
+        return failed(request, status, source.error);
+    }
+    const platform::SheetReading reading = platform::readSheetData(source.bytes, source.fileName);
     if (!reading.sheet) {
         return failed(request, status, reading.error);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch/Plan.h"
+#include "core/follow/SheetFetch.h"
 
 #include <QDateTime>
 #include <QSize>
@@ -75,6 +76,16 @@ RowReading readRow(const platform::Sheet& sheet, const FollowRequest& request);
 // Draws job at request.screen and sets it; status is what was shown before.
 FollowOutcome showRow(const batch::Job& job, const FollowRequest& request,
                       platform::WallpaperBackend* backend, FollowStatus status);
+// The sheet's bytes, from a file or a web server; Unchanged when the server says so.
+struct SourceRead {
+    enum class Kind { Read, Unchanged, Failed };
+    Kind kind = Kind::Failed;
+    QByteArray bytes;
+    QString fileName; // what tells the sheet reader a workbook from a text file
+    QString error;
+};
+SourceRead readSource(const QString& source, Validators& validators);
+
 // Keeps status beside the pictures, and reports it in the shop's folder when the request has one.
 void keepStatus(const FollowRequest& request, const FollowStatus& status);
 // Notes a failure in status, kept with the time it began; the wallpaper shown stays.

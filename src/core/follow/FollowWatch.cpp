@@ -16,12 +16,11 @@ namespace {
 
 constexpr auto kLastGoodSheet = "last-good-sheet";
 
-QString lastGoodPath(const FollowRequest& request)
+// The last good sheet is kept under its own suffix, which tells the reader a workbook from a text
+// file.
+QString lastGoodPath(const FollowRequest& request, const QString& suffix)
 {
-    // The source's own suffix tells the reader a workbook from a text file.
-    return QDir(request.folder)
-        .filePath(QLatin1String(kLastGoodSheet) + QLatin1Char('.') +
-                  QFileInfo(request.source).suffix().toLower());
+    return QDir(request.folder).filePath(QLatin1String(kLastGoodSheet) + QLatin1Char('.') + suffix);
 }
 
 } // namespace
@@ -82,9 +81,13 @@ void FollowWatch::start()
                         false);
         }
     }
-    QFile lastGood(lastGoodPath(m_request));
-    if (lastGood.open(QIODevice::ReadOnly) && lastGood.size() <= platform::kMaxSheetFileBytes) {
-        m_sheet = lastGood.readAll();
+    for (const char* const suffix : {"xlsx", "csv"}) {
+        QFile lastGood(lastGoodPath(m_request, QLatin1String(suffix)));
+        if (lastGood.open(QIODevice::ReadOnly) && lastGood.size() <= platform::kMaxSheetFileBytes) {
+            m_sheet = lastGood.readAll();
+            m_sheetName = QFileInfo(lastGood.fileName()).fileName();
+            break;
+        }
     }
     watchFile();
     m_every.start();
@@ -94,6 +97,9 @@ void FollowWatch::start()
 
 void FollowWatch::watchFile()
 {
+    if (isWebSource(m_request.source)) {
+        return;
+    }
     const QString directory = QFileInfo(m_request.source).absolutePath();
     if (!m_files.directories().contains(directory)) {
         m_files.addPath(directory);
@@ -129,29 +135,30 @@ void FollowWatch::check(bool readSource)
     };
     bool sourceRead = false;
     if (readSource) {
-        QFile file(request.source);
-        QByteArray bytes;
-        QString problem;
-        if (!file.open(QIODevice::ReadOnly)) {
-            problem = QStringLiteral("读不到表格“%1”：%2").arg(request.source, file.errorString());
-        } else if (file.size() > platform::kMaxSheetFileBytes) {
-            problem = platform::tooManyBytes(QFileInfo(request.source).fileName(), file.size(),
-                                             platform::kMaxSheetFileBytes);
-        } else {
-            bytes = file.readAll();
-        }
-        if (problem.isEmpty()) {
-            const platform::SheetReading reading =
-                platform::readSheetData(bytes, QFileInfo(request.source).fileName());
+        const SourceRead source = follow::readSource(request.source, m_validators);
+        QString problem = source.error;
+        if (source.kind == SourceRead::Kind::Unchanged) {
+            sourceRead = true;
+        } else if (source.kind == SourceRead::Kind::Read) {
+            const platform::SheetReading reading = platform::readSheetData(source.bytes, source.fileName);
             if (!reading.sheet) {
                 problem = reading.error;
+                m_validators = {}; // asked for whole next time
             } else {
                 sourceRead = true;
-                if (bytes != m_sheet) {
-                    m_sheet = bytes;
+                if (source.bytes != m_sheet) {
+                    m_sheet = source.bytes;
+                    m_sheetName = source.fileName;
                     // Kept for a login while the source cannot be read.
+                    const QString suffix =
+                        QFileInfo(source.fileName).suffix().toLower() == QLatin1String("xlsx")
+                            ? QStringLiteral("xlsx")
+                            : QStringLiteral("csv");
                     QDir().mkpath(request.folder);
-                    imaging::writeFileAtomically(lastGoodPath(request), bytes);
+                    QFile::remove(lastGoodPath(request, suffix == QLatin1String("xlsx")
+                                                            ? QStringLiteral("csv")
+                                                            : QStringLiteral("xlsx")));
+                    imaging::writeFileAtomically(lastGoodPath(request, suffix), source.bytes);
                 }
             }
         }

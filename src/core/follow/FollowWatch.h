@@ -55,7 +55,9 @@ private:
     Backends m_backends;
     Screen m_screen;
     Clock m_clock;
-    QByteArray m_sheet; // the last sheet read whole, as its bytes
+    QByteArray m_sheet;      // the last sheet read whole, as its bytes
+    QString m_sheetName;     // and its name, which tells a workbook from a text file
+    Validators m_validators; // what the web server said of it
     std::optional<batch::Job> m_shownJob;
     QSize m_shownScreen;
     QString m_lastProblem;
