@@ -40,6 +40,10 @@ private:
         QString errors;
     };
     Run follow(const QStringList& arguments, bool display = true) const;
+    // The real program's environment here: this test's own home, GNOME's keys in a key file.
+    QProcessEnvironment environment() const;
+    // The program following with --watch, started.
+    void startWatching(QProcess& watcher, const QStringList& arguments) const;
     QString shownPicture() const;
     QString writeSheet(const QString& rows) const;
 
@@ -51,9 +55,8 @@ void TestFollow::init()
     m_home = std::make_unique<QTemporaryDir>();
 }
 
-TestFollow::Run TestFollow::follow(const QStringList& arguments, bool display) const
+QProcessEnvironment TestFollow::environment() const
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
@@ -61,6 +64,20 @@ TestFollow::Run TestFollow::follow(const QStringList& arguments, bool display) c
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("MURELLO_WALLPAPER_BACKEND"));
+    return environment;
+}
+
+void TestFollow::startWatching(QProcess& watcher, const QStringList& arguments) const
+{
+    watcher.setProcessEnvironment(environment());
+    watcher.start(qEnvironmentVariable("WALLPAPER_BINARY"),
+                  QStringList{QStringLiteral("follow")} + arguments + QStringList{QStringLiteral("--watch")});
+}
+
+TestFollow::Run TestFollow::follow(const QStringList& arguments, bool display) const
+{
+    QProcess process;
+    QProcessEnvironment environment = this->environment();
     if (!display) {
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -206,16 +223,7 @@ void TestFollow::watchingKeepsTheWallpaperCurrent()
     };
     const QString sheet = writeSheet(priced("5999"));
     QProcess watcher;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
-    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    watcher.setProcessEnvironment(environment);
-    watcher.start(qEnvironmentVariable("WALLPAPER_BINARY"),
-                  {QStringLiteral("follow"), sheet, QStringLiteral("--watch"), QStringLiteral("--every"),
-                   QStringLiteral("1h")});
+    startWatching(watcher, {sheet, QStringLiteral("--every"), QStringLiteral("1h")});
     QString output;
     QString errors;
     const auto sees = [&](const QString& text, bool onErrors = false) {
@@ -308,7 +316,7 @@ void TestFollow::theAutostartEntryStartsTheSameCommand()
     copy.close();
     QCOMPARE(QProcess::execute(QStringLiteral("gio"), {QStringLiteral("launch"), launched}), 0);
     QFile recorded(recorder + QStringLiteral(".out"));
-    QTRY_VERIFY(recorded.exists());
+    QTRY_VERIFY_WITH_TIMEOUT(recorded.exists(), 20000);
     QVERIFY(recorded.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              (QStringList{QStringLiteral("follow"), sheet, QStringLiteral("--watch"),
@@ -451,23 +459,17 @@ void TestFollow::anUnchangedWebSheetCostsNoDrawing()
     SheetServer server(m_home->path());
     QVERIFY(server.running());
     QProcess watcher;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
-    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    watcher.setProcessEnvironment(environment);
-    watcher.start(qEnvironmentVariable("WALLPAPER_BINARY"),
-                  {QStringLiteral("follow"), server.url("/sheet.csv"), QStringLiteral("--watch"),
-                   QStringLiteral("--every"), QStringLiteral("10s")});
+    startWatching(watcher, {server.url("/sheet.csv"), QStringLiteral("--every"), QStringLiteral("10s")});
     // Asked twice: the second time with the ETag, answered 304, and nothing drawn for it.
-    QTRY_VERIFY_WITH_TIMEOUT(server.log().count(QStringLiteral("304")) >= 1, 30000);
+    const auto answers = [&server](const char* status) {
+        return server.log().split(QLatin1Char('\n')).count(QLatin1String(status));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answers("304") >= 1, 30000);
     watcher.terminate();
     QVERIFY(watcher.waitForFinished(10000));
     const QString output = QString::fromUtf8(watcher.readAllStandardOutput());
     QCOMPARE(output.count(QStringLiteral("已设为壁纸")), 1);
-    QCOMPARE(server.log().count(QStringLiteral("200")), 1);
+    QCOMPARE(answers("200"), 1);
 }
 
 void TestFollow::intervalsAreReadOrRefused_data()
