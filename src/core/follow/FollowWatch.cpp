@@ -172,8 +172,7 @@ void FollowWatch::check(bool readSource)
     if (m_sheet.isEmpty()) {
         return;
     }
-    const platform::SheetReading reading =
-        platform::readSheetData(m_sheet, QFileInfo(request.source).fileName());
+    const platform::SheetReading reading = platform::readSheetData(m_sheet, m_sheetName);
     if (!reading.sheet) {
         return fail(reading.error);
     }
