@@ -44,7 +44,8 @@ private:
     QProcessEnvironment environment() const;
     // The program following with --watch, started.
     void startWatching(QProcess& watcher, const QStringList& arguments) const;
-    QString shownPicture() const;
+    // The picture GNOME's settings name now for the desktop, or for the lock screen, as a path.
+    QString shownPicture(const char* schema = "org.gnome.desktop.background") const;
     QString writeSheet(const QString& rows) const;
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -96,8 +97,7 @@ TestFollow::Run TestFollow::follow(const QStringList& arguments, bool display) c
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-// The picture GNOME's settings name now, as a path.
-QString TestFollow::shownPicture() const
+QString TestFollow::shownPicture(const char* schema) const
 {
     QProcess gsettings;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -105,8 +105,7 @@ QString TestFollow::shownPicture() const
     environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
     gsettings.setProcessEnvironment(environment);
     gsettings.start(QStringLiteral("gsettings"),
-                    {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
-                     QStringLiteral("picture-uri")});
+                    {QStringLiteral("get"), QLatin1String(schema), QStringLiteral("picture-uri")});
     gsettings.waitForFinished();
     QString uri = QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed();
     uri = uri.mid(1, uri.size() - 2); // the quotes of a GVariant string
@@ -151,6 +150,7 @@ void TestFollow::drawsThisMachinesRowAtTheScreensSize()
     QVERIFY2(shown.startsWith(m_home->filePath(QStringLiteral("data/murello-wallpaper/follow/pictures/"))),
              qPrintable(shown));
     QCOMPARE(QImage(shown).size(), QSize(2560, 1440));
+    QCOMPARE(shownPicture("org.gnome.desktop.screensaver"), shown); // the lock screen too
 
     const Run status = follow({QStringLiteral("--status")});
     QCOMPARE(status.status, 0);

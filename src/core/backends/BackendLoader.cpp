@@ -125,7 +125,9 @@ std::unique_ptr<WallpaperBackend> makeWallpaperBackend(Desktop desktop, SystemCo
             GSettingsBackend::Keys{desktop,
                                    {QStringLiteral("org.gnome.desktop.background")},
                                    {pictureUri, QStringLiteral("picture-uri-dark")},
-                                   true},
+                                   true,
+                                   QStringLiteral("org.gnome.desktop.screensaver"),
+                                   pictureUri},
             commands);
     case Desktop::Cinnamon:
         return std::make_unique<GSettingsBackend>(

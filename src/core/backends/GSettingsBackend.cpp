@@ -28,14 +28,7 @@ bool GSettingsBackend::setWallpaper(const QString& path)
         if (!present.contains(key)) {
             continue;
         }
-        // A desktop ignores a write of the value it already has: clear it first, so that a new
-        // picture saved under the old name is shown.
-        const CommandResult current = gsettings({QStringLiteral("get"), m_schema, key});
-        if (current.succeeded() && parseGVariantString(QString::fromUtf8(current.output)) == value &&
-            !set(key, QString())) {
-            return false;
-        }
-        if (!set(key, value)) {
+        if (!setFresh(m_schema, key, value)) {
             return false;
         }
         setAny = true;
@@ -44,6 +37,34 @@ bool GSettingsBackend::setWallpaper(const QString& path)
         return fail(QStringLiteral("桌面的背景设置里没有图片这一项"));
     }
     return set(QStringLiteral("picture-options"), QStringLiteral("scaled"));
+}
+
+bool GSettingsBackend::setLockScreen(const QString& path)
+{
+    if (m_keys.lockSchema.isEmpty()) {
+        return WallpaperBackend::setLockScreen(path);
+    }
+    const CommandResult listed = gsettings({QStringLiteral("list-keys"), m_keys.lockSchema});
+    if (!listed.succeeded() ||
+        !QString::fromUtf8(listed.output).split(QLatin1Char('\n')).contains(m_keys.lockKey)) {
+        return fail(QStringLiteral("锁屏的设置（%1）没有安装").arg(m_keys.lockSchema));
+    }
+    return setFresh(m_keys.lockSchema, m_keys.lockKey, m_keys.takesUri ? fileUri(path) : path);
+}
+
+bool GSettingsBackend::setFresh(const QString& schema, const QString& key, const QString& value)
+{
+    const auto write = [&](const QString& text) {
+        const CommandResult result =
+            gsettings({QStringLiteral("set"), schema, key, gvariantStringLiteral(text)});
+        return result.succeeded() || fail(toolFailure(QStringLiteral("gsettings"), result));
+    };
+    const CommandResult current = gsettings({QStringLiteral("get"), schema, key});
+    if (current.succeeded() && parseGVariantString(QString::fromUtf8(current.output)) == value &&
+        !write(QString())) {
+        return false;
+    }
+    return write(value);
 }
 
 CommandResult GSettingsBackend::gsettings(const QStringList& arguments)

@@ -15,6 +15,8 @@ public:
         QStringList schemas;     // the first one installed is used
         QStringList pictureKeys; // keys that are set when the schema has them
         bool takesUri;           // a file URI, else a plain path
+        QString lockSchema = {}; // the lock screen's picture, where the desktop has one
+        QString lockKey = {};
     };
 
     GSettingsBackend(Keys keys, SystemCommands& commands)
@@ -24,10 +26,15 @@ public:
 
     Desktop desktop() const override { return m_keys.desktop; }
     bool setWallpaper(const QString& path) override;
+    bool hasLockScreen() const override { return !m_keys.lockSchema.isEmpty(); }
+    bool setLockScreen(const QString& path) override;
 
 private:
     CommandResult gsettings(const QStringList& arguments);
     bool set(const QString& key, const QString& value);
+    // Sets key of schema to value, clearing it first when it holds value already (a desktop ignores
+    // a write of the value it has, so a new picture under the old name would not be shown).
+    bool setFresh(const QString& schema, const QString& key, const QString& value);
 
     Keys m_keys;
     SystemCommands& m_commands;

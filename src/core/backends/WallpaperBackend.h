@@ -29,6 +29,12 @@ public:
     virtual Desktop desktop() const = 0;
     // path is absolute. True when the desktop took it.
     virtual bool setWallpaper(const QString& path) = 0;
+    // Whether the desktop has a lock-screen picture this backend can set, and setting it.
+    virtual bool hasLockScreen() const { return false; }
+    virtual bool setLockScreen(const QString&)
+    {
+        return fail(QStringLiteral("这个桌面的锁屏图片不能由程序设置"));
+    }
 
     // Why the last setWallpaper failed, in a few Chinese words.
     const QString& failureReason() const { return m_failureReason; }

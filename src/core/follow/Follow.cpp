@@ -214,6 +214,12 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
         QFile::remove(made.path);
         return failed(request, status, QStringLiteral("桌面没有换上壁纸：") + backend->failureReason());
     }
+    // The lock screen shows it too where the desktop lets it be set; where it fails, the wallpaper
+    // still stands and the reason is said.
+    QString lockScreen;
+    if (backend->hasLockScreen() && !backend->setLockScreen(made.path)) {
+        lockScreen = QStringLiteral("；锁屏图片没有换上：") + backend->failureReason();
+    }
     // The pictures shown before are no longer needed.
     const QDir pictures(options.folder);
     for (const QString& name : pictures.entryList(QDir::Files)) {
@@ -232,10 +238,11 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
     const QSize size = QImageReader(made.path).size();
     return {true,
             QStringLiteral("已设为壁纸：第 %1 行，%2，%3（%4×%5）")
-                .arg(status.row)
-                .arg(status.product, status.price)
-                .arg(size.width())
-                .arg(size.height()),
+                    .arg(status.row)
+                    .arg(status.product, status.price)
+                    .arg(size.width())
+                    .arg(size.height()) +
+                lockScreen,
             status};
 }
 
