@@ -464,12 +464,27 @@ void TestFollow::anUnchangedWebSheetCostsNoDrawing()
     const auto answers = [&server](const char* status) {
         return server.log().split(QLatin1Char('\n')).count(QLatin1String(status));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(answers("304") >= 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(answers("304") >= 2, 40000);
+    QCOMPARE(answers("200"), 1);
+    QCOMPARE(QString::fromUtf8(watcher.readAllStandardOutput()).count(QStringLiteral("已设为壁纸")), 1);
+
+    // Changed on the server well after the start: still drawn and set (the desktop's tools are
+    // given their time afresh for each setting, not once for the whole watch).
+    {
+        QFile sheet(m_home->filePath(QStringLiteral("sheet.csv")));
+        QVERIFY(sheet.open(QIODevice::WriteOnly));
+        sheet.write(
+            (QStringLiteral("类别,主机名,系列,型号,价格,原价,促销价,促销语\n台式机,%1,家悦,M500,6999,,,\n")
+                 .arg(QSysInfo::machineHostName()))
+                .toUtf8());
+    }
+    QString output;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (output += QString::fromUtf8(watcher.readAllStandardOutput())).contains(QStringLiteral("6999元")),
+        30000);
     watcher.terminate();
     QVERIFY(watcher.waitForFinished(10000));
-    const QString output = QString::fromUtf8(watcher.readAllStandardOutput());
-    QCOMPARE(output.count(QStringLiteral("已设为壁纸")), 1);
-    QCOMPARE(answers("200"), 1);
+    QCOMPARE(answers("200"), 2);
 }
 
 void TestFollow::intervalsAreReadOrRefused_data()

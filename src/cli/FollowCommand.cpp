@@ -125,13 +125,22 @@ int watch(const follow::FollowRequest& request, std::chrono::seconds every)
         print(stdout, QStringLiteral("已经有一个在跟随表格（进程 %1），这个退出。\n").arg(pid));
         return 0;
     }
-    platform::ProcessCommands commands;
     const QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
     follow::FollowWatch watching(
         request, every,
-        [&commands, session] {
+        [session]() -> std::shared_ptr<platform::WallpaperBackend> {
+            // The tools' deadlines run from when their commands are made: new ones for each setting,
+            // kept as long as the backend that runs them.
+            auto commands = std::make_shared<platform::ProcessCommands>();
             QString error;
-            return platform::sessionWallpaperBackend(session, commands, &error);
+            std::unique_ptr<platform::WallpaperBackend> backend =
+                platform::sessionWallpaperBackend(session, *commands, &error);
+            if (!backend) {
+                return {};
+            }
+            return {backend.release(), [commands](platform::WallpaperBackend* owned) {
+                        delete owned;
+                    }};
         },
         &wallpaperScreen);
     QObject::connect(&watching, &follow::FollowWatch::said, [](const QString& line, bool failure) {

@@ -193,12 +193,18 @@ void FollowWatch::check(bool readSource)
     }
     const auto backend = m_backends();
     const FollowOutcome outcome = showRow(*row.job, request, backend.get(), status);
-    if (outcome.shown) {
-        m_shownJob = row.job;
-        m_shownScreen = request.screen;
-        m_lastProblem.clear();
+    if (!outcome.shown) {
+        // Tried again at the next minute; said once.
+        if (outcome.message != m_lastProblem) {
+            Q_EMIT said(outcome.message, true);
+        }
+        m_lastProblem = outcome.message;
+        return;
     }
-    Q_EMIT said(outcome.message, !outcome.shown);
+    m_shownJob = row.job;
+    m_shownScreen = request.screen;
+    m_lastProblem.clear();
+    Q_EMIT said(outcome.message, false);
 }
 
 } // namespace follow

@@ -30,7 +30,8 @@ std::optional<std::chrono::seconds> readInterval(QStringView text);
 class FollowWatch : public QObject {
     Q_OBJECT
 public:
-    using Backends = std::function<std::unique_ptr<platform::WallpaperBackend>()>;
+    // A backend for each setting: its tools' deadlines are counted afresh each time.
+    using Backends = std::function<std::shared_ptr<platform::WallpaperBackend>()>;
     using Screen = std::function<QSize()>;
     using Clock = std::function<QDateTime()>;
 
