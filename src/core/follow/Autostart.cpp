@@ -12,7 +12,7 @@ QString autostartPath()
 
 QString execArgument(const QString& argument)
 {
-    // Inside double quotes the specification escapes ", `, $ and \ with a backslash; % is a field
+    // Inside double quotes the desktop entry format escapes ", `, $ and \ with a backslash; % is a field
     // code anywhere on the line, so a literal one is doubled. The value is then a string of the
     // file, whose own escaping doubles every backslash once more.
     QString quoted;

@@ -3,15 +3,15 @@
 #include <QString>
 #include <QStringList>
 
-// The entry that starts a command when this user logs in, as the freedesktop.org autostart
-// specification has it: a desktop entry in $XDG_CONFIG_HOME/autostart.
+// The entry that starts a command when this user logs in, as freedesktop.org's autostart has it:
+// a desktop entry in $XDG_CONFIG_HOME/autostart.
 namespace follow {
 
 // Where the follow command's entry goes.
 QString autostartPath();
 
 // The entry that runs program with arguments at login. Each argument is quoted as the desktop
-// entry specification says, so that no path or name can become another argument.
+// entry format has it, so that no path or name can become another argument.
 QString autostartEntry(const QString& program, const QStringList& arguments);
 
 // One argument as an Exec line takes it.

@@ -86,6 +86,7 @@ void FollowWatch::start()
         if (lastGood.open(QIODevice::ReadOnly) && lastGood.size() <= platform::kMaxSheetFileBytes) {
             m_sheet = lastGood.readAll();
             m_sheetName = QFileInfo(lastGood.fileName()).fileName();
+            m_parsed = platform::readSheetData(m_sheet, m_sheetName).sheet;
             break;
         }
     }
@@ -149,6 +150,7 @@ void FollowWatch::check(bool readSource)
                 if (source.bytes != m_sheet) {
                     m_sheet = source.bytes;
                     m_sheetName = source.fileName;
+                    m_parsed = reading.sheet;
                     // Kept for a login while the source cannot be read.
                     const QString suffix =
                         QFileInfo(source.fileName).suffix().toLower() == QLatin1String("xlsx")
@@ -163,20 +165,16 @@ void FollowWatch::check(bool readSource)
             }
         }
         if (!problem.isEmpty()) {
-            fail(m_sheet.isEmpty() ? problem : problem + QStringLiteral("；仍用上次读到的表格"));
-            if (m_sheet.isEmpty()) {
+            fail(!m_parsed ? problem : problem + QStringLiteral("；仍用上次读到的表格"));
+            if (!m_parsed) {
                 return;
             }
         }
     }
-    if (m_sheet.isEmpty()) {
+    if (!m_parsed) {
         return;
     }
-    const platform::SheetReading reading = platform::readSheetData(m_sheet, m_sheetName);
-    if (!reading.sheet) {
-        return fail(reading.error);
-    }
-    const RowReading row = readRow(*reading.sheet, request);
+    const RowReading row = readRow(*m_parsed, request);
     if (!row.job) {
         return fail(row.problem);
     }

@@ -2,6 +2,7 @@
 
 #include "core/batch/Plan.h"
 #include "core/follow/Follow.h"
+#include "core/sheet/Sheet.h"
 
 #include <QByteArray>
 #include <QFileSystemWatcher>
@@ -56,9 +57,10 @@ private:
     Backends m_backends;
     Screen m_screen;
     Clock m_clock;
-    QByteArray m_sheet;      // the last sheet read whole, as its bytes
-    QString m_sheetName;     // and its name, which tells a workbook from a text file
-    Validators m_validators; // what the web server said of it
+    QByteArray m_sheet;                      // the last sheet read whole, as its bytes
+    QString m_sheetName;                     // and its name, which tells a workbook from a text file
+    std::optional<platform::Sheet> m_parsed; // it read once, for the checks of every minute
+    Validators m_validators;                 // what the web server said of it
     std::optional<batch::Job> m_shownJob;
     QSize m_shownScreen;
     QString m_lastProblem;
