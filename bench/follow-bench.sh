@@ -5,7 +5,7 @@
 #   bash bench/follow-bench.sh [quiet seconds, 600] [price changes, 7]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-binary="$root/build/murello-wallpaper"
+binary="${WALLPAPER_BINARY:-$root/build/murello-wallpaper}"
 quiet=${1:-600}
 changes=${2:-7}
 work=$(mktemp -d)
@@ -46,3 +46,7 @@ done
 sorted=$(printf '%s\n' "${latencies[@]}" | sort -n)
 echo "price change to the desktop's setting, ${changes} times (s): min $(head -1 <<<"$sorted")," \
     "median $(sed -n "$(((changes + 1) / 2))p" <<<"$sorted"), max $(tail -1 <<<"$sorted")"
+# Drawing may leave memory behind: resident again once the last change has been drawn, and at most.
+sleep 2
+echo "after ${changes} drawings: resident $(($(awk '/VmRSS/ {print $2}' "/proc/$watcher/status") / 1024)) MiB," \
+    "at most $(($(awk '/VmHWM/ {print $2}' "/proc/$watcher/status") / 1024)) MiB while drawing"

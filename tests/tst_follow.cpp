@@ -6,13 +6,17 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 class TestFollow : public QObject {
     Q_OBJECT
@@ -30,6 +34,10 @@ private Q_SLOTS:
     void aSheetOnAWebServer_data();
     void aSheetOnAWebServer();
     void anUnchangedWebSheetCostsNoDrawing();
+    void aWallpaperChangedAwayIsPutBack_data();
+    void aWallpaperChangedAwayIsPutBack();
+    void killedWhileDrawingItLeavesAWholePicture();
+    void aDayOnTheShopFloor();
     void intervalsAreReadOrRefused_data();
     void intervalsAreReadOrRefused();
 
@@ -47,6 +55,10 @@ private:
     // The picture GNOME's settings name now for the desktop, or for the lock screen, as a path.
     QString shownPicture(const char* schema = "org.gnome.desktop.background") const;
     QString writeSheet(const QString& rows) const;
+    // Someone else picks the desktop's picture.
+    void setShownPicture(const QString& path) const;
+    // What this machine's status says, read the way follow --status reads it.
+    std::optional<follow::FollowStatus> status() const;
 
     std::unique_ptr<QTemporaryDir> m_home;
 };
@@ -110,6 +122,24 @@ QString TestFollow::shownPicture(const char* schema) const
     QString uri = QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed();
     uri = uri.mid(1, uri.size() - 2); // the quotes of a GVariant string
     return uri.isEmpty() ? QString() : QUrl(uri).toLocalFile();
+}
+
+void TestFollow::setShownPicture(const QString& path) const
+{
+    QProcess gsettings;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+    gsettings.setProcessEnvironment(environment);
+    gsettings.start(QStringLiteral("gsettings"),
+                    {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),
+                     QStringLiteral("picture-uri"), QUrl::fromLocalFile(path).toString()});
+    gsettings.waitForFinished();
+}
+
+std::optional<follow::FollowStatus> TestFollow::status() const
+{
+    return follow::loadStatus(m_home->filePath(QStringLiteral("data/murello-wallpaper/follow")));
 }
 
 QString TestFollow::writeSheet(const QString& rows) const
@@ -382,10 +412,12 @@ namespace {
 // The test's own web server on 127.0.0.1, serving folder's sheet.csv.
 class SheetServer {
 public:
-    explicit SheetServer(const QString& folder)
+    // On port, or one the system chooses.
+    explicit SheetServer(const QString& folder, int port = 0)
     {
         m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(QT_TESTCASE_SOURCEDIR "/helpers/sheet_server.py"), folder});
+                        {QStringLiteral(QT_TESTCASE_SOURCEDIR "/helpers/sheet_server.py"), folder,
+                         QString::number(port)});
         if (m_process.waitForReadyRead(10000)) {
             m_port = m_process.readLine().trimmed().toInt();
         }
@@ -400,6 +432,7 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(QLatin1String(path));
     }
     bool running() const { return m_port > 0; }
+    int port() const { return m_port; }
     // What the server has logged so far.
     QString log()
     {
@@ -485,6 +518,158 @@ void TestFollow::anUnchangedWebSheetCostsNoDrawing()
     watcher.terminate();
     QVERIFY(watcher.waitForFinished(10000));
     QCOMPARE(answers("200"), 2);
+}
+
+void TestFollow::aWallpaperChangedAwayIsPutBack_data()
+{
+    QTest::addColumn<bool>("restoring");
+    QTest::newRow("put back") << true;
+    QTest::newRow("--no-restore") << false;
+}
+
+void TestFollow::aWallpaperChangedAwayIsPutBack()
+{
+    QFETCH(bool, restoring);
+    const QString sheet =
+        writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(QSysInfo::machineHostName()));
+    QProcess watcher;
+    QStringList arguments{sheet, QStringLiteral("--every"), QStringLiteral("10s")};
+    if (!restoring) {
+        arguments << QStringLiteral("--no-restore");
+    }
+    startWatching(watcher, arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(status() && !status()->picture.isEmpty(), 20000);
+    const QString ours = shownPicture();
+    QCOMPARE(ours, status()->picture);
+
+    const QString theirs = m_home->filePath(QStringLiteral("cat.jpg"));
+    setShownPicture(theirs);
+    QCOMPARE(shownPicture(), theirs);
+    // The next check reads the sheet again and notes it; by then ours is back, or left alone.
+    const QDateTime changed = QDateTime::currentDateTime();
+    QTRY_VERIFY_WITH_TIMEOUT(status()->lastRead > changed, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownPicture() != theirs || !restoring, 5000);
+    QCOMPARE(shownPicture(), restoring ? ours : theirs);
+    // Said once the lock screen has it too.
+    QString output;
+    const bool putBack = QTest::qWaitFor(
+        [&] {
+            output += QString::fromUtf8(watcher.readAllStandardOutput());
+            return output.contains(QStringLiteral("壁纸被换成了别的，已换回：第 2 行，家悦 M500，5999元"));
+        },
+        restoring ? 5000 : 0);
+    QVERIFY2(putBack == restoring, qPrintable(output));
+    QCOMPARE(output.count(QStringLiteral("已设为壁纸")), 1); // put back as it was, not drawn again
+    watcher.terminate();
+    QVERIFY(watcher.waitForFinished(10000));
+}
+
+void TestFollow::killedWhileDrawingItLeavesAWholePicture()
+{
+    // Killed at random points from before the first drawing to after the setting; each start draws
+    // anew. Whatever the desktop is left showing is a whole picture.
+    int shown = 0;
+    for (int round = 0; round < 8; ++round) {
+        writeSheet(
+            QStringLiteral("台式机,%1,家悦,M500,%2,,,\n").arg(QSysInfo::machineHostName()).arg(5000 + round));
+        QProcess watcher;
+        startWatching(watcher, {m_home->filePath(QStringLiteral("价目表.csv"))});
+        QVERIFY(watcher.waitForStarted());
+        const int delay = int(QRandomGenerator::global()->bounded(1500));
+        QTest::qWait(delay);
+        watcher.kill();
+        QVERIFY(watcher.waitForFinished(10000));
+        const QString picture = shownPicture();
+        if (picture.isEmpty()) {
+            continue; // killed before anything was set
+        }
+        ++shown;
+        QImageReader reader(picture);
+        const QImage image = reader.read();
+        QVERIFY2(
+            !image.isNull(),
+            qPrintable(
+                QStringLiteral("killed after %1 ms: %2: %3").arg(delay).arg(picture, reader.errorString())));
+        QCOMPARE(image.size(), QSize(2560, 1440));
+    }
+    QVERIFY(shown > 0);
+}
+
+void TestFollow::aDayOnTheShopFloor()
+{
+    // Morning: a promotion that ends at a minute boundary later in this test, on the shop's web server.
+    const QDateTime start = QDateTime::currentDateTime();
+    QDateTime end = start.addSecs(45);
+    end = QDateTime(end.date(), QTime(end.time().hour(), end.time().minute())).addSecs(60);
+    const QString me = QSysInfo::machineHostName();
+    const auto serve = [&](const char* price, const char* promotionPrice) {
+        QFile sheet(m_home->filePath(QStringLiteral("sheet.csv")));
+        if (sheet.open(QIODevice::WriteOnly)) {
+            sheet.write(QStringLiteral("类别,主机名,系列,型号,价格,促销价,促销语,促销结束\n台式机,%1,家悦,"
+                                       "M500,%2,%3,国补到手价,%4\n")
+                            .arg(me, QLatin1String(price), QLatin1String(promotionPrice),
+                                 end.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+                            .toUtf8());
+        }
+    };
+    // Each picture kept for people to look at, when asked to.
+    const QString keep = qEnvironmentVariable("WALLPAPER_KEEP_PICTURES");
+    QString last;
+    const auto shows = [&](const char* price, bool promotion, const char* moment) {
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                const std::optional<follow::FollowStatus> now = status();
+                return now && now->price == QString::fromUtf8(price) && now->promotion == promotion &&
+                       shownPicture() == now->picture && now->picture != last;
+            },
+            75000);
+        if (seen) {
+            last = shownPicture();
+            if (!keep.isEmpty()) {
+                QFile::copy(last, QDir(keep).filePath(QLatin1String(moment) + QStringLiteral(".png")));
+            }
+        }
+        return seen;
+    };
+    serve("5999", "4599");
+    auto server = std::make_unique<SheetServer>(m_home->path());
+    QVERIFY(server->running());
+    const int port = server->port();
+    const QString url = server->url("/sheet.csv");
+    QProcess watcher;
+    startWatching(watcher, {url, QStringLiteral("--every"), QStringLiteral("10s")});
+    QVERIFY2(shows("4599元", true, "1-promotion"),
+             (watcher.readAllStandardOutput() + watcher.readAllStandardError()).constData());
+
+    // A new promotion price at the server: on the screen within the interval.
+    serve("5999", "4499");
+    QVERIFY(shows("4499元", true, "2-new-price"));
+
+    // The server goes down: the wallpaper stays, and the status says since when.
+    server.reset();
+    const QString before = shownPicture();
+    QTRY_VERIFY_WITH_TIMEOUT(!status()->lastError.isEmpty(), 20000);
+    QVERIFY(status()->errorSince.isValid());
+    QCOMPARE(shownPicture(), before);
+    QVERIFY(QFileInfo::exists(before));
+    const Run said = follow({QStringLiteral("--status")});
+    QVERIFY2(said.output.contains(QStringLiteral("上次错误：")) &&
+                 said.output.contains(QStringLiteral("起）")),
+             qPrintable(said.output));
+
+    // The promotion ends while the server is still down: drawn from the last good sheet, on the minute.
+    QVERIFY(shows("5999元", false, "3-promotion-over"));
+    QVERIFY(QDateTime::currentDateTime() >= end);
+    QVERIFY(QDateTime::currentDateTime() < end.addSecs(10));
+
+    // The server is back with a new price.
+    serve("5799", "4499");
+    server = std::make_unique<SheetServer>(m_home->path(), port);
+    QVERIFY(server->running());
+    QVERIFY(shows("5799元", false, "4-back"));
+    QTRY_VERIFY_WITH_TIMEOUT(status()->lastError.isEmpty(), 5000);
+    watcher.terminate();
+    QVERIFY(watcher.waitForFinished(10000));
 }
 
 void TestFollow::intervalsAreReadOrRefused_data()

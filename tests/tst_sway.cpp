@@ -41,9 +41,12 @@ private Q_SLOTS:
     void showsEveryPictureAndRunsNothing_data();
     void showsEveryPictureAndRunsNothing();
     void unreadablePictureIsNotReportedAsSet();
+    // Last: it adds an output.
+    void followDrawsEachOutputAtItsOwnSize();
 
 private:
-    QImage screen();
+    QImage screen(const QString& output = {});
+    bool swaymsg(const QStringList& arguments);
 
     QTemporaryDir m_base;
     QString m_runtime;
@@ -128,14 +131,18 @@ void TestSway::cleanupTestCase()
                                                 QStringLiteral("^swaybg -o \\* -i ") + m_base.path()});
 }
 
-QImage TestSway::screen()
+QImage TestSway::screen(const QString& output)
 {
     QProcess grim;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_wayland);
     grim.setProcessEnvironment(environment);
-    grim.start(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")});
+    QStringList arguments{QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")};
+    if (!output.isEmpty()) {
+        arguments = QStringList{QStringLiteral("-o"), output} + arguments;
+    }
+    grim.start(QStringLiteral("grim"), arguments);
     if (!grim.waitForFinished(kPatienceMs) || grim.exitCode() != 0) {
         return {};
     }
@@ -215,6 +222,85 @@ void TestSway::unreadablePictureIsNotReportedAsSet()
     ProcessCommands commands;
     const auto backend = makeWallpaperBackend(Desktop::Sway, commands);
     QVERIFY(!imaging::ApplyWallpaper(m_base.filePath(QStringLiteral("no such picture.png")), backend.get()));
+}
+
+bool TestSway::swaymsg(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("swaymsg"), arguments);
+    return process.waitForFinished(kPatienceMs) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+void TestSway::followDrawsEachOutputAtItsOwnSize()
+{
+    // A display machine with two screens of their own sizes, one of them too square for a wallpaper.
+    QVERIFY(swaymsg({QStringLiteral("create_output")}));
+    QVERIFY(swaymsg({QStringLiteral("output"), QStringLiteral("HEADLESS-1"), QStringLiteral("mode"),
+                     QStringLiteral("1920x1200"), QStringLiteral("position"), QStringLiteral("0"),
+                     QStringLiteral("0")}));
+    QVERIFY(swaymsg({QStringLiteral("output"), QStringLiteral("HEADLESS-2"), QStringLiteral("mode"),
+                     QStringLiteral("1600x900"), QStringLiteral("position"), QStringLiteral("1920"),
+                     QStringLiteral("0")}));
+    const QString sheet = m_base.filePath(QStringLiteral("价目表.csv"));
+    {
+        QFile file(sheet);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("类别,主机名,系列,型号,价格\n台式机,展示机,家悦,M500,5999\n");
+    }
+    QProcess follow;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_wayland);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("MURELLO_WALLPAPER_BACKEND"));
+    follow.setProcessEnvironment(environment);
+    follow.start(qEnvironmentVariable("WALLPAPER_BINARY"),
+                 {QStringLiteral("follow"), sheet, QStringLiteral("--name"), QStringLiteral("展示机")});
+    QVERIFY(follow.waitForFinished(60000));
+    const QString said = QString::fromUtf8(follow.readAllStandardOutput() + follow.readAllStandardError());
+    QVERIFY2(follow.exitCode() == 0, qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("（1920×1200、1600×900）")), qPrintable(said));
+
+    // Each screen shows the picture made at its size, pixel for pixel.
+    const QDir pictures(qEnvironmentVariable("XDG_DATA_HOME") +
+                        QStringLiteral("/murello-wallpaper/follow/pictures"));
+    const QStringList made = pictures.entryList(QDir::Files);
+    QCOMPARE(made.size(), 2);
+    const auto differing = [](const QImage& shown, const QImage& picture) {
+        if (shown.size() != picture.size()) {
+            return -1;
+        }
+        int count = 0;
+        for (int y = 0; y < picture.height(); y += 7) {
+            for (int x = 0; x < picture.width(); x += 7) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = picture.pixel(x, y);
+                count += std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 ||
+                         std::abs(qBlue(a) - qBlue(b)) > 8;
+            }
+        }
+        return count;
+    };
+    for (const QString& output : {QStringLiteral("HEADLESS-1"), QStringLiteral("HEADLESS-2")}) {
+        int seen = -1;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const QImage shown = screen(output);
+                         for (const QString& name : made) {
+                             seen = differing(shown, QImage(pictures.filePath(name)));
+                             if (seen >= 0) {
+                                 return seen == 0;
+                             }
+                         }
+                         return false;
+                     },
+                     kPatienceMs),
+                 qPrintable(QStringLiteral("%1: %2 pixels differ").arg(output).arg(seen)));
+    }
+    QVERIFY(swaymsg({QStringLiteral("output"), QStringLiteral("HEADLESS-2"), QStringLiteral("disable")}));
 }
 
 QTEST_MAIN(TestSway)

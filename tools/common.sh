@@ -6,19 +6,19 @@ BUILD_DIR="$ROOT/build"
 
 # What the program needs to build and run: compiler, Qt 6, Qt's Chinese texts, a Chinese font and a
 # colour emoji font, xdg-open for showing previews, the PCI ID list that names this machine's cards,
-# and libqrencode for the price card's QR code.
+# libqrencode for the price card's QR code, and Qt's Wayland platform for Wayland desktops.
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libfontconfig-dev libdeflate-dev libxcb1-dev
     libzip-dev libqrencode-dev
-    fonts-noto-cjk fonts-noto-color-emoji xdg-utils pci.ids
+    fonts-noto-cjk fonts-noto-color-emoji xdg-utils pci.ids qt6-wayland
 )
 # What the tests need besides: an X server, a tool that types and clicks, and the real wallpaper
 # tools they check against (feh on plain X, a GSettings store, a headless sway with grim to read its
-# screen, a private session bus for stand-ins of desktop services), zbarimg to read the QR codes back,
+# screen, a private session bus for stand-ins of desktop services, XFCE's settings store), zbarimg to read the QR codes back,
 # and the validators of the installed files and the package.
 TEST_PACKAGES=(xvfb xauth xdotool feh libglib2.0-bin gsettings-desktop-schemas sway swaybg grim
-    dbus-daemon desktop-file-utils appstream lintian dpkg-dev strace zbar-tools)
+    dbus-daemon xfconf libxfconf-0-3 desktop-file-utils appstream lintian dpkg-dev strace zbar-tools)
 
 install_missing() {
     local missing=() package

@@ -56,6 +56,9 @@ struct FollowOptions {
         QStringLiteral("every"),
         QStringLiteral("与 --watch 一起用：多久重新读一次表格，如 30s、5m、1h（默认 5m）。"),
         QStringLiteral("间隔")};
+    QCommandLineOption noRestore{
+        QStringLiteral("no-restore"),
+        QStringLiteral("与 --watch 一起用：有人把壁纸换成别的时不换回来（默认下次检查时换回）。")};
     QCommandLineOption report{
         QStringLiteral("report"),
         QStringLiteral("把本机的状态写成这个文件夹里的“主机名.json”（如门店共享的文件夹），"
@@ -64,7 +67,7 @@ struct FollowOptions {
     QCommandLineOption install{
         QStringLiteral("install"),
         QStringLiteral("不画壁纸，而是让本用户登录时自动运行 follow 表格 --watch（带上这里的 "
-                       "--name、--row、--every）。")};
+                       "--name、--row、--every、--report、--no-restore）。")};
     QCommandLineOption uninstall{QStringLiteral("uninstall"), QStringLiteral("取消登录时的自动运行。")};
     QCommandLineOption status{
         QStringLiteral("status"),
@@ -86,33 +89,23 @@ struct FollowOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("门店的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({help, name, row, at, watch, every, report, install, uninstall, status});
+        parser.addOptions({help, name, row, at, watch, every, noRestore, report, install, uninstall, status});
     }
 };
 
-// This machine's largest screen in its own pixels; empty without one.
-QSize largestScreen()
+// Each connected monitor, by its output's name, in its own pixels.
+std::vector<follow::Monitor> monitors()
 {
-    QSize largest;
+    std::vector<follow::Monitor> monitors;
     for (const QScreen* const screen : QGuiApplication::screens()) {
-        const QSize pixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
-        if (qint64(pixels.width()) * pixels.height() > qint64(largest.width()) * largest.height()) {
-            largest = pixels;
-        }
+        monitors.push_back(
+            {screen->name(), (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize()});
     }
-    return largest;
-}
-
-// The size this machine's wallpaper is drawn at: its largest screen's, in its own pixels; empty
-// (the page's design, which the desktop fits in) for a screen of a shape no wallpaper is made for.
-QSize wallpaperScreen()
-{
-    const QSize screen = largestScreen();
-    return wallpaperSizeProblem(screen).isEmpty() ? screen : QSize();
+    return monitors;
 }
 
 // Runs until the session ends, one at a time for each user.
-int watch(const follow::FollowRequest& request, std::chrono::seconds every)
+int watch(const follow::FollowRequest& request, std::chrono::seconds every, bool restoring)
 {
     QDir().mkpath(request.folder);
     QLockFile lock(QDir(request.folder).filePath(QStringLiteral("watch.lock")));
@@ -142,7 +135,8 @@ int watch(const follow::FollowRequest& request, std::chrono::seconds every)
                         delete owned;
                     }};
         },
-        &wallpaperScreen);
+        &monitors);
+    watching.setRestoring(restoring);
     QObject::connect(&watching, &follow::FollowWatch::said, [](const QString& line, bool failure) {
         print(failure ? stderr : stdout,
               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + line +
@@ -250,6 +244,9 @@ int runFollowCommand(const QStringList& arguments)
                 command << QStringLiteral("--") + option->names().constFirst() << parser.value(*option);
             }
         }
+        if (parser.isSet(options.noRestore)) {
+            command << QStringLiteral("--no-restore");
+        }
         if (parser.isSet(options.every) && !follow::readInterval(parser.value(options.every))) {
             return usageError(QStringLiteral("--every 要写 30s、5m 或 1h 这样的间隔（10 秒到 1 天）。"));
         }
@@ -278,11 +275,12 @@ int runFollowCommand(const QStringList& arguments)
             }
             every = *interval;
         }
-        return watch(request, every);
+        return watch(request, every, !parser.isSet(options.noRestore));
     }
     // The screen's own size; a screen of a shape no wallpaper is made for gets the page's design,
     // which the desktop fits in.
-    request.screen = largestScreen();
+    request.monitors = monitors();
+    request.screen = follow::largestMonitor(request.monitors);
     if (request.screen.isEmpty()) {
         return usageError(QStringLiteral("找不到屏幕。"));
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""A web server for the follow command's tests, on 127.0.0.1 at a port of the system's choosing,
-which it prints first. /sheet.csv serves the file "sheet.csv" of the folder given, with an ETag and
+"""A web server for the follow command's tests, on 127.0.0.1 at the port given second or one of the
+system's choosing, which it prints first. /sheet.csv serves the file "sheet.csv" of the folder given, with an ETag and
 304 answers; the other paths fail as web servers fail. Each request is logged on stdout."""
 import hashlib
 import http.server
@@ -75,6 +75,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
 
 
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+server = http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[2]) if len(sys.argv) > 2 else 0), Handler)
 print(server.server_address[1], flush=True)
 server.serve_forever()

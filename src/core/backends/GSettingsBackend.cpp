@@ -2,41 +2,71 @@
 
 #include "core/backends/ScriptLiterals.h"
 
+#include <QUrl>
+
 namespace platform {
 
-bool GSettingsBackend::setWallpaper(const QString& path)
+std::optional<QStringList> GSettingsBackend::pictureKeys()
 {
-    QStringList present;
     for (const QString& schema : m_keys.schemas) {
         const CommandResult listed = gsettings({QStringLiteral("list-keys"), schema});
         if (listed.succeeded()) {
             m_schema = schema;
-            present = QString::fromUtf8(listed.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            break;
+            QStringList keys;
+            const QStringList present =
+                QString::fromUtf8(listed.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString& key : m_keys.pictureKeys) {
+                if (present.contains(key)) {
+                    keys << key;
+                }
+            }
+            if (keys.isEmpty()) {
+                fail(QStringLiteral("桌面的背景设置里没有图片这一项"));
+                return std::nullopt;
+            }
+            return keys;
         }
         if (!listed.started || listed.timedOut) {
-            return fail(toolFailure(QStringLiteral("gsettings"), listed));
+            fail(toolFailure(QStringLiteral("gsettings"), listed));
+            return std::nullopt;
         }
     }
-    if (m_schema.isEmpty()) {
-        return fail(
-            QStringLiteral("桌面的背景设置（%1）没有安装").arg(m_keys.schemas.join(QStringLiteral("、"))));
+    fail(QStringLiteral("桌面的背景设置（%1）没有安装").arg(m_keys.schemas.join(QStringLiteral("、"))));
+    return std::nullopt;
+}
+
+bool GSettingsBackend::setWallpaper(const QString& path)
+{
+    const std::optional<QStringList> keys = pictureKeys();
+    if (!keys) {
+        return false;
     }
     const QString value = m_keys.takesUri ? fileUri(path) : path;
-    bool setAny = false;
-    for (const QString& key : m_keys.pictureKeys) {
-        if (!present.contains(key)) {
-            continue;
-        }
+    for (const QString& key : *keys) {
         if (!setFresh(m_schema, key, value)) {
             return false;
         }
-        setAny = true;
-    }
-    if (!setAny) {
-        return fail(QStringLiteral("桌面的背景设置里没有图片这一项"));
     }
     return set(QStringLiteral("picture-options"), QStringLiteral("scaled"));
+}
+
+std::optional<QStringList> GSettingsBackend::shownWallpapers()
+{
+    const std::optional<QStringList> keys = pictureKeys();
+    if (!keys) {
+        return std::nullopt;
+    }
+    QStringList shown;
+    for (const QString& key : *keys) {
+        const CommandResult current = gsettings({QStringLiteral("get"), m_schema, key});
+        if (!current.succeeded()) {
+            fail(toolFailure(QStringLiteral("gsettings"), current));
+            return std::nullopt;
+        }
+        const std::optional<QString> value = parseGVariantString(QString::fromUtf8(current.output));
+        shown << (!value ? QString() : m_keys.takesUri ? QUrl(*value).toLocalFile() : *value);
+    }
+    return shown;
 }
 
 bool GSettingsBackend::setLockScreen(const QString& path)

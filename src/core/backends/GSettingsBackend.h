@@ -28,9 +28,12 @@ public:
     bool setWallpaper(const QString& path) override;
     bool hasLockScreen() const override { return !m_keys.lockSchema.isEmpty(); }
     bool setLockScreen(const QString& path) override;
+    std::optional<QStringList> shownWallpapers() override;
 
 private:
     CommandResult gsettings(const QStringList& arguments);
+    // The picture keys the first installed schema has; it becomes m_schema.
+    std::optional<QStringList> pictureKeys();
     bool set(const QString& key, const QString& value);
     // Sets key of schema to value, clearing it first when it holds value already (a desktop ignores
     // a write of the value it has, so a new picture under the old name would not be shown).

@@ -15,8 +15,6 @@
 namespace platform {
 namespace {
 
-constexpr auto kAliasName = u"wallpaper";
-
 std::optional<QString> aliasFolder()
 {
     const QString data = dataFolder();
@@ -51,13 +49,13 @@ bool isPlainPath(QStringView path)
     return true;
 }
 
-std::optional<QString> plainAlias(const QString& target)
+std::optional<QString> plainAlias(const QString& target, const QString& name)
 {
     const auto folder = aliasFolder();
     if (!folder) {
         return std::nullopt;
     }
-    const QString alias = QDir(*folder).filePath(QString::fromUtf16(kAliasName));
+    const QString alias = QDir(*folder).filePath(name);
     // Made under a name of this process's own, then renamed over the alias in one step.
     static std::atomic<int> counter{0};
     const QByteArray staging = QFile::encodeName(alias) + ".new-" + QByteArray::number(::getpid()) + '-' +

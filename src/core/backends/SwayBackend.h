@@ -14,6 +14,8 @@ public:
     {}
     Desktop desktop() const override { return Desktop::Sway; }
     bool setWallpaper(const QString& path) override;
+    bool setsPerMonitor() const override { return true; }
+    bool setMonitorWallpapers(const std::vector<MonitorPicture>& pictures) override;
 
 private:
     SystemCommands& m_commands;

@@ -3,6 +3,10 @@
 #include "core/backends/SystemCommands.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +25,12 @@ enum class Desktop {
     X11,    // a plain X server: the root window through feh; the portal first where it answers
 };
 
+// A picture for one monitor, the monitor named as the system names its output ("HDMI-1").
+struct MonitorPicture {
+    QString monitor;
+    QString path;
+};
+
 // Sets the desktop background of one kind of desktop, scaled to fit with its aspect ratio kept.
 // Applying the same path again shows the file as it is now.
 class WallpaperBackend {
@@ -35,6 +45,18 @@ public:
     {
         return fail(QStringLiteral("这个桌面的锁屏图片不能由程序设置"));
     }
+
+    // Whether the desktop shows a picture of its own on each monitor, and setting them: each
+    // monitor named gets its picture, any other the first one.
+    virtual bool setsPerMonitor() const { return false; }
+    virtual bool setMonitorWallpapers(const std::vector<MonitorPicture>& pictures)
+    {
+        return pictures.empty() ? fail(QStringLiteral("没有要设置的图片"))
+                                : setWallpaper(pictures.front().path);
+    }
+    // Every picture the desktop shows now, as absolute paths (an empty one for a setting that is not
+    // a file); nothing where this desktop does not say.
+    virtual std::optional<QStringList> shownWallpapers() { return std::nullopt; }
 
     // Why the last setWallpaper failed, in a few Chinese words.
     const QString& failureReason() const { return m_failureReason; }

@@ -8,15 +8,25 @@
 #include "core/sheet/Sheet.h"
 #include "core/system/AtomicFile.h"
 #include "core/wallpaper/FormReading.h"
+#include "core/wallpaper/WallpaperSize.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace follow {
 
@@ -46,6 +56,22 @@ void describe(const batch::Job& job, FollowStatus& status)
         status.price = job.card.price;
     }
     status.promotion = job.card.promotionRuns;
+}
+
+// Drawn on a thread of its own that ends with the drawing: the fonts, glyphs and buffers a drawing
+// loads are kept per thread and go with it, so a watch that runs for weeks stays small between
+// drawings; the freed memory is then handed back to the system.
+batch::JobOutcome makeApart(const batch::Job& job, const batch::RunOptions& options)
+{
+    batch::JobOutcome outcome;
+    const std::unique_ptr<QThread> drawing(
+        QThread::create([&] { outcome = batch::makeWallpaper(job, options); }));
+    drawing->start();
+    drawing->wait();
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+    return outcome;
 }
 
 } // namespace
@@ -95,7 +121,7 @@ FollowOutcome failed(const FollowRequest& request, FollowStatus status, const QS
         status.errorSince = request.at;
     }
     keepStatus(request, status);
-    return {false, why, status};
+    return {false, why, status, {}};
 }
 
 QString followFolder()
@@ -125,6 +151,9 @@ std::optional<FollowStatus> loadStatus(const QString& folder)
     status.price = json.value(QLatin1String("price")).toString();
     status.promotion = json.value(QLatin1String("promotion")).toBool();
     status.picture = json.value(QLatin1String("picture")).toString();
+    for (const QJsonValue& picture : json.value(QLatin1String("pictures")).toArray()) {
+        status.pictures << picture.toString();
+    }
     status.shownSince = moment("shownSince");
     status.lastRead = moment("lastRead");
     status.lastError = json.value(QLatin1String("lastError")).toString();
@@ -144,6 +173,7 @@ bool saveStatus(const QString& folder, const FollowStatus& status)
         {QStringLiteral("price"), status.price},
         {QStringLiteral("promotion"), status.promotion},
         {QStringLiteral("picture"), status.picture},
+        {QStringLiteral("pictures"), QJsonArray::fromStringList(status.pictures)},
         {QStringLiteral("shownSince"), moment(status.shownSince)},
         {QStringLiteral("lastRead"), moment(status.lastRead)},
         {QStringLiteral("lastError"), status.lastError},
@@ -188,62 +218,128 @@ RowReading readRow(const platform::Sheet& sheet, const FollowRequest& request)
     return {std::move(choice.job), choice.problem};
 }
 
+QSize wallpaperSizeFor(QSize screen)
+{
+    return wallpaperSizeProblem(screen).isEmpty() ? screen : QSize();
+}
+
+QSize largestMonitor(const std::vector<Monitor>& monitors)
+{
+    QSize largest;
+    for (const Monitor& monitor : monitors) {
+        if (qint64(monitor.size.width()) * monitor.size.height() >
+            qint64(largest.width()) * largest.height()) {
+            largest = monitor.size;
+        }
+    }
+    return largest;
+}
+
+bool setPictures(const std::vector<platform::MonitorPicture>& pictures, platform::WallpaperBackend* backend)
+{
+    if (pictures.empty() || backend == nullptr) {
+        return false;
+    }
+    return pictures.size() > 1 && backend->setsPerMonitor()
+               ? backend->setMonitorWallpapers(pictures)
+               : imaging::ApplyWallpaper(pictures.front().path, backend);
+}
+
 FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
                       platform::WallpaperBackend* backend, FollowStatus status)
 {
     if (backend == nullptr) {
         return failed(request, status, QStringLiteral("这个桌面不能由程序设置壁纸"));
     }
-    // A new name for every picture: the one shown stays whole until the desktop has the next.
-    batch::Job job = row;
-    job.fileName =
-        QStringLiteral("壁纸-%1.png").arg(request.at.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
-    job.size = QSize(); // this machine's screen, whatever the sheet says for the row
+    // The sizes to draw: the largest screen's first, then each other monitor's where the desktop
+    // shows a picture on each; a size drawn once whatever the number of monitors it fits.
+    std::vector<std::pair<QString, QSize>> sizes{{QString(), request.screen}};
+    if (backend->setsPerMonitor() && request.monitors.size() > 1) {
+        sizes.clear();
+        std::vector<Monitor> monitors = request.monitors;
+        std::stable_sort(monitors.begin(), monitors.end(), [](const Monitor& a, const Monitor& b) {
+            return qint64(a.size.width()) * a.size.height() > qint64(b.size.width()) * b.size.height();
+        });
+        for (const Monitor& monitor : monitors) {
+            sizes.emplace_back(monitor.name, wallpaperSizeFor(monitor.size));
+        }
+    }
     batch::RunOptions options;
     options.folder = QDir(request.folder).filePath(QLatin1String(kPictures));
     options.overwrite = true;
-    options.size = request.screen;
     if (!QDir().mkpath(options.folder)) {
         return failed(request, status, QStringLiteral("不能建立文件夹“%1”").arg(options.folder));
     }
-    const batch::JobOutcome made = batch::makeWallpaper(job, options);
-    if (!made.made) {
-        return failed(request, status, made.problem);
+    // A new name for every picture: the one shown stays whole until the desktop has the next.
+    const QString stamp = request.at.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    std::vector<platform::MonitorPicture> pictures;
+    QStringList made;
+    QList<QSize> drawn;
+    const auto removeMade = [&made] {
+        for (const QString& path : std::as_const(made)) {
+            QFile::remove(path);
+        }
+    };
+    for (const auto& [monitor, size] : sizes) {
+        const qsizetype already = drawn.indexOf(size);
+        if (already >= 0) {
+            pictures.push_back({monitor, made.at(already)});
+            continue;
+        }
+        batch::Job job = row;
+        job.fileName =
+            made.isEmpty()
+                ? QStringLiteral("壁纸-%1.png").arg(stamp)
+                : QStringLiteral("壁纸-%1-%2x%3.png").arg(stamp).arg(size.width()).arg(size.height());
+        job.size = QSize(); // this machine's screen, whatever the sheet says for the row
+        options.size = size;
+        const batch::JobOutcome outcome = makeApart(job, options);
+        if (!outcome.made) {
+            removeMade();
+            return failed(request, status, outcome.problem);
+        }
+        made << outcome.path;
+        drawn << size;
+        pictures.push_back({monitor, outcome.path});
     }
-    if (!imaging::ApplyWallpaper(made.path, backend)) {
-        QFile::remove(made.path);
+    if (!setPictures(pictures, backend)) {
+        removeMade();
         return failed(request, status, QStringLiteral("桌面没有换上壁纸：") + backend->failureReason());
     }
+    const QString& main = made.constFirst();
     // The lock screen shows it too where the desktop lets it be set; where it fails, the wallpaper
     // still stands and the reason is said.
     QString lockScreen;
-    if (backend->hasLockScreen() && !backend->setLockScreen(made.path)) {
+    if (backend->hasLockScreen() && !backend->setLockScreen(main)) {
         lockScreen = QStringLiteral("；锁屏图片没有换上：") + backend->failureReason();
     }
     // The pictures shown before are no longer needed.
-    const QDir pictures(options.folder);
-    for (const QString& name : pictures.entryList(QDir::Files)) {
-        if (pictures.filePath(name) != made.path) {
-            QFile::remove(pictures.filePath(name));
+    const QDir folder(options.folder);
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        if (!made.contains(folder.filePath(name))) {
+            QFile::remove(folder.filePath(name));
         }
     }
-    status.row = job.rowNumber;
-    describe(job, status);
-    status.picture = made.path;
+    status.row = row.rowNumber;
+    describe(row, status);
+    status.picture = main;
+    status.pictures = made;
     status.shownSince = request.at;
     status.lastRead = request.at;
     status.lastError.clear();
     status.errorSince = QDateTime();
     keepStatus(request, status);
-    const QSize size = QImageReader(made.path).size();
+    QStringList sizeTexts;
+    for (const QString& path : std::as_const(made)) {
+        const QSize size = QImageReader(path).size();
+        sizeTexts << QStringLiteral("%1×%2").arg(size.width()).arg(size.height());
+    }
     return {true,
-            QStringLiteral("已设为壁纸：第 %1 行，%2，%3（%4×%5）")
+            QStringLiteral("已设为壁纸：第 %1 行，%2，%3（%4）")
                     .arg(status.row)
-                    .arg(status.product, status.price)
-                    .arg(size.width())
-                    .arg(size.height()) +
+                    .arg(status.product, status.price, sizeTexts.join(QStringLiteral("、"))) +
                 lockScreen,
-            status};
+            status, pictures};
 }
 
 FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBackend* backend)

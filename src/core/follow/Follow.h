@@ -10,8 +10,11 @@
 #include <chrono>
 #include <optional>
 
+#include "core/backends/WallpaperBackend.h"
+
+#include <vector>
+
 namespace platform {
-class WallpaperBackend;
 struct Sheet;
 } // namespace platform
 
@@ -26,7 +29,8 @@ struct FollowStatus {
     QString product;
     QString price; // as drawn, "4599元"
     bool promotion = false;
-    QString picture;      // the file set as the wallpaper
+    QString picture;      // the file set as the wallpaper (the largest monitor's)
+    QStringList pictures; // every file set, one for each size where each monitor has its own
     QDateTime shownSince; // when it was set
     QDateTime lastRead;   // the last time the sheet was read and its row drawn
     QString lastError;    // the last failure; empty after a success
@@ -45,11 +49,26 @@ QString statusText(const FollowStatus& status);
 // The user's own folder for what this machine follows: the pictures and the status.
 QString followFolder();
 
+// A connected monitor, named as the system names its output, and its size in its own pixels.
+struct Monitor {
+    QString name;
+    QSize size;
+
+    bool operator==(const Monitor&) const = default;
+};
+
+// The size a wallpaper is drawn at for a screen: its own, or empty (the page's design, which the
+// desktop fits in) for a shape no wallpaper is made for.
+QSize wallpaperSizeFor(QSize screen);
+// The largest of monitors.
+QSize largestMonitor(const std::vector<Monitor>& monitors);
+
 struct FollowRequest {
     QString source;                // the sheet
     QString name;                  // the host name whose row is drawn
     int row = 0;                   // or the row by its number
     QSize screen;                  // the size the wallpaper is drawn at
+    std::vector<Monitor> monitors; // each monitor, for a desktop that shows a picture on each
     QDateTime at;                  // now: what a promotion's window is read against
     QString folder;                // where the pictures and the status are kept
     QString reportFolder;          // the shop's shared folder for reports; empty: none
@@ -60,7 +79,11 @@ struct FollowOutcome {
     bool shown = false;
     QString message; // what was set, or why nothing was: the wallpaper shown stays as it is
     FollowStatus status;
+    std::vector<platform::MonitorPicture> set; // each picture and its monitor, the largest first
 };
+
+// Sets pictures as made by showRow: one on each monitor where the desktop can, else the first.
+bool setPictures(const std::vector<platform::MonitorPicture>& pictures, platform::WallpaperBackend* backend);
 
 // Reads the sheet, draws this machine's row at the screen's size as the batch draws it, saves it
 // whole under folder and sets it through backend. On any failure the wallpaper shown is left as it

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace follow {
 
 namespace {
@@ -42,11 +44,11 @@ std::optional<std::chrono::seconds> readInterval(QStringView text)
     return std::chrono::seconds(seconds);
 }
 
-FollowWatch::FollowWatch(FollowRequest request, std::chrono::seconds every, Backends backends, Screen screen,
-                         Clock clock)
+FollowWatch::FollowWatch(FollowRequest request, std::chrono::seconds every, Backends backends,
+                         Screens screens, Clock clock)
     : m_request(std::move(request))
     , m_backends(std::move(backends))
-    , m_screen(std::move(screen))
+    , m_screens(std::move(screens))
     , m_clock(std::move(clock))
 {
     m_request.every = every;
@@ -123,7 +125,8 @@ void FollowWatch::check(bool readSource)
     watchFile();
     FollowRequest request = m_request;
     request.at = m_clock();
-    request.screen = m_screen();
+    request.monitors = m_screens();
+    request.screen = wallpaperSizeFor(largestMonitor(request.monitors));
     FollowStatus status = loadStatus(request.folder).value_or(FollowStatus());
     status.source = request.source;
 
@@ -179,13 +182,16 @@ void FollowWatch::check(bool readSource)
         return fail(row.problem);
     }
     // Only what would look otherwise is drawn again; a good read still ends a run of failures.
-    if (m_shownJob == row.job && m_shownScreen == request.screen) {
+    if (m_shownJob == row.job && m_shownMonitors == request.monitors) {
         if (sourceRead) {
             status.lastRead = request.at;
             status.lastError.clear();
             status.errorSince = QDateTime();
             keepStatus(request, status); // the shop's list sees it is alive
             m_lastProblem.clear();
+        }
+        if (m_restoring) {
+            restore(status);
         }
         return;
     }
@@ -200,9 +206,49 @@ void FollowWatch::check(bool readSource)
         return;
     }
     m_shownJob = row.job;
-    m_shownScreen = request.screen;
+    m_shownMonitors = request.monitors;
+    m_shownPictures = outcome.set;
     m_lastProblem.clear();
     Q_EMIT said(outcome.message, false);
+}
+
+void FollowWatch::restore(const FollowStatus& status)
+{
+    if (m_shownPictures.empty()) {
+        return;
+    }
+    const auto backend = m_backends();
+    if (!backend) {
+        return;
+    }
+    // Only a desktop that says what it shows can be found changed.
+    const std::optional<QStringList> shown = backend->shownWallpapers();
+    if (!shown) {
+        return;
+    }
+    const bool ours = std::all_of(shown->begin(), shown->end(), [&](const QString& picture) {
+        return std::any_of(m_shownPictures.begin(), m_shownPictures.end(),
+                           [&](const platform::MonitorPicture& set) { return set.path == picture; });
+    });
+    if (ours) {
+        return;
+    }
+    for (const platform::MonitorPicture& picture : m_shownPictures) {
+        if (!QFileInfo::exists(picture.path)) {
+            return; // drawn again at the next change instead
+        }
+    }
+    if (!setPictures(m_shownPictures, backend.get())) {
+        Q_EMIT said(QStringLiteral("壁纸被换成了别的，没能换回：") + backend->failureReason(), true);
+        return;
+    }
+    if (backend->hasLockScreen()) {
+        backend->setLockScreen(m_shownPictures.front().path);
+    }
+    Q_EMIT said(QStringLiteral("壁纸被换成了别的，已换回：第 %1 行，%2，%3")
+                    .arg(status.row)
+                    .arg(status.product, status.price),
+                false);
 }
 
 } // namespace follow

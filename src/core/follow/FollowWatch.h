@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform {
 class WallpaperBackend;
@@ -33,17 +34,19 @@ class FollowWatch : public QObject {
 public:
     // A backend for each setting: its tools' deadlines are counted afresh each time.
     using Backends = std::function<std::shared_ptr<platform::WallpaperBackend>()>;
-    using Screen = std::function<QSize()>;
+    using Screens = std::function<std::vector<Monitor>()>;
     using Clock = std::function<QDateTime()>;
 
-    FollowWatch(FollowRequest request, std::chrono::seconds every, Backends backends, Screen screen,
+    FollowWatch(FollowRequest request, std::chrono::seconds every, Backends backends, Screens screens,
                 Clock clock = &QDateTime::currentDateTime);
     ~FollowWatch() override;
 
     // Sets the last good wallpaper again (a login may have lost it), then reads the sheet.
     void start();
     // Reads the sheet again (readSource) or uses the last good one, and draws the row if it changed.
+    // A wallpaper someone changed away from ours is put back, unless restoring is off.
     void check(bool readSource);
+    void setRestoring(bool restoring) { m_restoring = restoring; }
 
 Q_SIGNALS:
     // What happened, in a line for people: a wallpaper set, or why not.
@@ -52,17 +55,21 @@ Q_SIGNALS:
 private:
     void watchFile();
     void scheduleMinute();
+    // Sets ours again when the desktop shows something else.
+    void restore(const FollowStatus& status);
 
     FollowRequest m_request;
     Backends m_backends;
-    Screen m_screen;
+    Screens m_screens;
     Clock m_clock;
     QByteArray m_sheet;                      // the last sheet read whole, as its bytes
     QString m_sheetName;                     // and its name, which tells a workbook from a text file
     std::optional<platform::Sheet> m_parsed; // it read once, for the checks of every minute
     Validators m_validators;                 // what the web server said of it
     std::optional<batch::Job> m_shownJob;
-    QSize m_shownScreen;
+    std::vector<Monitor> m_shownMonitors;
+    std::vector<platform::MonitorPicture> m_shownPictures;
+    bool m_restoring = true;
     QString m_lastProblem;
     QTimer m_every;
     QTimer m_minute;
