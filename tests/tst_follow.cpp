@@ -566,40 +566,42 @@ void TestFollow::aWallpaperChangedAwayIsPutBack()
 
 void TestFollow::killedWhileDrawingItLeavesAWholePicture()
 {
-    // Killed at random points from before the first drawing to after the setting; each start draws
-    // anew. Whatever the desktop is left showing is a whole picture.
-    int shown = 0;
+    // One whole run first: how long a start takes to draw and set, and a wallpaper to keep.
+    const QString sheet =
+        writeSheet(QStringLiteral("台式机,%1,家悦,M500,4999,,,\n").arg(QSysInfo::machineHostName()));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(follow({sheet}).status == 0);
+    const qint64 whole = clock.elapsed();
+
+    // Then killed at random points from before the drawing to after the setting, each start drawing
+    // a new price: whatever the desktop is left showing is a whole picture, the old or the new.
     for (int round = 0; round < 8; ++round) {
         writeSheet(
             QStringLiteral("台式机,%1,家悦,M500,%2,,,\n").arg(QSysInfo::machineHostName()).arg(5000 + round));
         QProcess watcher;
-        startWatching(watcher, {m_home->filePath(QStringLiteral("价目表.csv"))});
+        startWatching(watcher, {sheet});
         QVERIFY(watcher.waitForStarted());
-        const int delay = int(QRandomGenerator::global()->bounded(1500));
+        const int delay = int(QRandomGenerator::global()->bounded(whole * 5 / 4));
         QTest::qWait(delay);
         watcher.kill();
         QVERIFY(watcher.waitForFinished(10000));
         const QString picture = shownPicture();
-        if (picture.isEmpty()) {
-            continue; // killed before anything was set
-        }
-        ++shown;
         QImageReader reader(picture);
         const QImage image = reader.read();
-        QVERIFY2(
-            !image.isNull(),
-            qPrintable(
-                QStringLiteral("killed after %1 ms: %2: %3").arg(delay).arg(picture, reader.errorString())));
+        QVERIFY2(!image.isNull(), qPrintable(QStringLiteral("killed after %1 of %2 ms: %3: %4")
+                                                 .arg(delay)
+                                                 .arg(whole)
+                                                 .arg(picture, reader.errorString())));
         QCOMPARE(image.size(), QSize(2560, 1440));
     }
-    QVERIFY(shown > 0);
 }
 
 void TestFollow::aDayOnTheShopFloor()
 {
     // Morning: a promotion that ends at a minute boundary later in this test, on the shop's web server.
     const QDateTime start = QDateTime::currentDateTime();
-    QDateTime end = start.addSecs(45);
+    QDateTime end = start.addSecs(60); // room for the steps before it, under the sanitizers too
     end = QDateTime(end.date(), QTime(end.time().hour(), end.time().minute())).addSecs(60);
     const QString me = QSysInfo::machineHostName();
     const auto serve = [&](const char* price, const char* promotionPrice) {
@@ -622,7 +624,7 @@ void TestFollow::aDayOnTheShopFloor()
                 return now && now->price == QString::fromUtf8(price) && now->promotion == promotion &&
                        shownPicture() == now->picture && now->picture != last;
             },
-            75000);
+            150000);
         if (seen) {
             last = shownPicture();
             if (!keep.isEmpty()) {

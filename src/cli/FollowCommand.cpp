@@ -22,6 +22,10 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 using cli::print;
@@ -118,6 +122,11 @@ int watch(const follow::FollowRequest& request, std::chrono::seconds every, bool
         print(stdout, QStringLiteral("已经有一个在跟随表格（进程 %1），这个退出。\n").arg(pid));
         return 0;
     }
+#ifdef __GLIBC__
+    // One heap for every thread: a watch that runs for weeks would otherwise keep a heap for each
+    // thread that ever drew or measured text, and what is freed is handed back after each drawing.
+    ::mallopt(M_ARENA_MAX, 1);
+#endif
     const QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
     follow::FollowWatch watching(
         request, every,
