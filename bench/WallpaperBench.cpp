@@ -300,9 +300,9 @@ int main(int argc, char* argv[])
             DrawDesktopText(desktop, dc, false);
         }));
     NotebookWallpaperInfo notebook = samples::notebookRecord();
-    notebook.featureLine1 = u"机身轻薄好携带，续航持久，出门办公一整天不用找插座";
-    notebook.featureLine2 = u"高分辨率高刷新率屏幕，文字细腻，画面滑动更顺滑";
-    notebook.featureLine3 = u"支持快速充电，充电半小时就能应付大半天日常使用";
+    notebook.featureLine1 = QString::fromUtf16(u"机身轻薄好携带，续航持久，出门办公一整天不用找插座");
+    notebook.featureLine2 = QString::fromUtf16(u"高分辨率高刷新率屏幕，文字细腻，画面滑动更顺滑");
+    notebook.featureLine3 = QString::fromUtf16(u"支持快速充电，充电半小时就能应付大半天日常使用");
     row("draw notebook texts", measure(runs, [&] {
             QImage dc = compositionSurface(QImage(1920, 1200, QImage::Format_RGB32));
             DrawNotebookText(notebook, dc, false);

@@ -90,7 +90,7 @@ void TestNotebookPage::formIsReadIntoTheRecord()
     QCOMPARE(info.price, 5999.9f);
     QCOMPARE(info.modelIndex, 52);
     QCOMPARE(info.themeIndex, 4);
-    QVERIFY(info.featureLine1 == nullptr); // left to the composition
+    QVERIFY(info.featureLine1.isNull()); // left to the composition
 
     // Only the first 259 characters of the price field are read.
     edit(rid::kNotebookPrice)->setText(QString(259, QLatin1Char(' ')) + QStringLiteral("42"));

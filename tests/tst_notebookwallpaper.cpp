@@ -206,11 +206,11 @@ void TestNotebookWallpaper::textsStandAtTheirPlaces()
                                                                     : QStringLiteral("锐龙 高性能 2.5K屏");
     NotebookWallpaperInfo info;
     if (field == QLatin1String("feature1")) {
-        info.featureLine1 = kFeature;
+        info.featureLine1 = text;
     } else if (field == QLatin1String("feature2")) {
-        info.featureLine2 = kFeature;
+        info.featureLine2 = text;
     } else if (field == QLatin1String("feature3")) {
-        info.featureLine3 = kFeature;
+        info.featureLine3 = text;
     } else {
         QString* const slot = testing::sharedTextField(info, field);
         QVERIFY(slot != nullptr);
@@ -226,7 +226,7 @@ void TestNotebookWallpaper::textsStandAtTheirPlaces()
 void TestNotebookWallpaper::featureTextWrapsInsideItsBox()
 {
     NotebookWallpaperInfo info;
-    info.featureLine2 = kLongFeature;
+    info.featureLine2 = QString::fromUtf16(kLongFeature);
     const QImage drawn = compose(info, false);
     const QRect ink = testing::differingArea(drawn, compose(NotebookWallpaperInfo(), false));
     // Inside 470..870 across; several lines down to the box's bottom, and nothing below it.
@@ -238,7 +238,7 @@ void TestNotebookWallpaper::featureTextWrapsInsideItsBox()
     // A short text stays on one line.
     NotebookWallpaperInfo shortText;
     static constexpr char16_t kShort[] = u"十四英寸高色域屏幕";
-    shortText.featureLine3 = kShort;
+    shortText.featureLine3 = QString::fromUtf16(kShort);
     const QRect line =
         testing::differingArea(compose(shortText, false), compose(NotebookWallpaperInfo(), false));
     QVERIFY(line.height() < 40);
@@ -249,7 +249,7 @@ void TestNotebookWallpaper::wrappedFeatureLinesKeepTheDesignSpacing()
     // One glyph over and over: every line's ink starts on the same row of its own line.
     NotebookWallpaperInfo info;
     const QString repeated = QStringLiteral("口").repeated(100);
-    info.featureLine1 = reinterpret_cast<const char16_t*>(repeated.utf16());
+    info.featureLine1 = repeated;
     const QImage drawn = compose(info, false);
     const QImage blank = compose(NotebookWallpaperInfo(), false);
     QList<int> lineTops;
@@ -304,8 +304,8 @@ void TestNotebookWallpaper::themeAndColour()
     const QString file = dir.filePath(QStringLiteral("out.png"));
     QCOMPARE(RenderNotebookWallpaper(services, &info, file, loader), OutputResult::Written);
     QCOMPARE(keys, QStringList{key});
-    QCOMPARE(info.featureLine1, NotebookModelCatalog(3)->featureLine1);
-    QCOMPARE(info.featureLine3, NotebookModelCatalog(3)->featureLine3);
+    QCOMPARE(info.featureLine1, QString::fromUtf16(NotebookModelCatalog(3)->featureLine1));
+    QCOMPARE(info.featureLine3, QString::fromUtf16(NotebookModelCatalog(3)->featureLine3));
     const QImage written(file);
     QCOMPARE(written.size(), QSize(1920, 1200));
     const QRect ink = testing::differingArea(written, testing::greySurface(1920, 1200));
@@ -341,7 +341,7 @@ void TestNotebookWallpaper::unknownModelWritesNothing()
     QVERIFY(!QFileInfo::exists(file));
     QCOMPARE(services.saveDialogs, 0);
     QCOMPARE(services.messageCount(), 0);
-    QVERIFY(info.featureLine1 == nullptr);
+    QVERIFY(info.featureLine1.isNull());
 }
 
 QTEST_MAIN(TestNotebookWallpaper)

@@ -67,7 +67,7 @@ int longestFitting(const QString& unit)
 NotebookWallpaperInfo notebookWithFeature(const char16_t* feature)
 {
     NotebookWallpaperInfo info;
-    info.featureLine2 = feature;
+    info.featureLine2 = QString::fromUtf16(feature);
     return info;
 }
 

@@ -15,10 +15,11 @@ RUN_PACKAGES=(
 )
 # What the tests need besides: an X server, a tool that types and clicks, and the real wallpaper
 # tools they check against (feh on plain X, a GSettings store, a headless sway with grim to read its
-# screen, a private session bus for stand-ins of desktop services, XFCE's settings store), zbarimg to read the QR codes back,
+# screen, a private session bus for stand-ins of desktop services, XFCE's settings store, a
+# spreadsheet library that reads and writes workbooks its own way), zbarimg to read the QR codes back,
 # and the validators of the installed files and the package.
 TEST_PACKAGES=(xvfb xauth xdotool feh libglib2.0-bin gsettings-desktop-schemas sway swaybg grim
-    dbus-daemon xfconf libxfconf-0-3 desktop-file-utils appstream lintian dpkg-dev strace zbar-tools)
+    dbus-daemon xfconf libxfconf-0-3 python3-openpyxl desktop-file-utils appstream lintian dpkg-dev strace zbar-tools)
 
 install_missing() {
     local missing=() package

@@ -3,6 +3,7 @@
 #include "cli/Print.h"
 #include "core/batch/Preparation.h"
 #include "core/batch/TemplateSheet.h"
+#include "core/catalog/ModelCatalog.h"
 #include "core/imaging/ShopPicture.h"
 #include "core/pricecard/PriceCard.h"
 #include "core/wallpaper/WallpaperSize.h"
@@ -370,6 +371,10 @@ int runBatchCommand(const QStringList& arguments)
     }
     if (parser.isSet(options.templateKind)) {
         return writeTemplate(parser, options);
+    }
+    // The shop's model catalog, or why the built-in one is used instead.
+    if (const QString problem = catalog::useSavedCatalog(); !problem.isEmpty()) {
+        print(stderr, problem + QLatin1Char('\n'));
     }
     std::variant<RunRequest, int> request = runRequest(parser, options);
     if (const int* status = std::get_if<int>(&request)) {

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/BatchCommand.h"
+#include "cli/CatalogCommand.h"
 #include "cli/FollowCommand.h"
 #include "cli/Print.h"
 #include "core/follow/FleetReport.h"
@@ -137,6 +138,11 @@ std::optional<int> runCommandLine(int argc, char* argv[])
     if (std::string_view(argv[1]) == "fleet") {
         return printFleet(QCoreApplication::arguments().mid(2));
     }
+    if (std::string_view(argv[1]) == "catalog") {
+        QStringList arguments = QCoreApplication::arguments();
+        arguments.removeAt(1);
+        return runCatalogCommand(arguments);
+    }
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Murello 桌面壁纸定制。不带参数时打开窗口。\n"
@@ -150,7 +156,9 @@ std::optional<int> runCommandLine(int argc, char* argv[])
         "                                        写出要填写的表格模板\n"
         "  murello-wallpaper follow 价目表.xlsx  把表格里本机（按主机名）的那一行设为壁纸\n"
         "                                        （详见 follow --help）\n"
-        "  murello-wallpaper fleet /mnt/门店/状态  列出各台展示机的报告（follow --report 写的）"));
+        "  murello-wallpaper fleet /mnt/门店/状态  列出各台展示机的报告（follow --report 写的）\n"
+        "  murello-wallpaper catalog --import 型号库.xlsx\n"
+        "                                        换成门店自己的型号和卖点（详见 catalog --help）"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("显示这段说明。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

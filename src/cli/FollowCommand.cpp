@@ -3,11 +3,13 @@
 #include "cli/Print.h"
 #include "core/backends/BackendLoader.h"
 #include "core/backends/SystemCommands.h"
+#include "core/catalog/ModelCatalog.h"
 #include "core/follow/Autostart.h"
 #include "core/follow/Follow.h"
 #include "core/follow/FollowWatch.h"
 #include "core/pricecard/PriceCard.h"
 #include "core/system/AtomicFile.h"
+#include "core/system/LargeBuffers.h"
 #include "core/wallpaper/Pages.h"
 #include "core/wallpaper/WallpaperSize.h"
 
@@ -21,10 +23,6 @@
 #include <QScreen>
 #include <QSysInfo>
 #include <QTimer>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -122,11 +120,9 @@ int watch(const follow::FollowRequest& request, std::chrono::seconds every, bool
         print(stdout, QStringLiteral("已经有一个在跟随表格（进程 %1），这个退出。\n").arg(pid));
         return 0;
     }
-#ifdef __GLIBC__
     // One heap for every thread: a watch that runs for weeks would otherwise keep a heap for each
-    // thread that ever drew or measured text, and what is freed is handed back after each drawing.
-    ::mallopt(M_ARENA_MAX, 1);
-#endif
+    // thread that ever drew, and what each drawing frees is handed back after it.
+    platform::shareOneHeapBetweenThreads();
     const QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
     follow::FollowWatch watching(
         request, every,
@@ -216,6 +212,10 @@ int runFollowCommand(const QStringList& arguments)
     if (parser.positionalArguments().size() != 1) {
         return usageError(parser.positionalArguments().isEmpty() ? QStringLiteral("请给出门店的表格。")
                                                                  : QStringLiteral("一次只能跟随一个表格。"));
+    }
+    // The shop's model catalog, or why the built-in one is used instead.
+    if (const QString problem = catalog::useSavedCatalog(); !problem.isEmpty()) {
+        print(stderr, problem + QLatin1Char('\n'));
     }
     follow::FollowRequest request;
     const QString source = parser.positionalArguments().constFirst();

@@ -65,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
         fillCard(data, info.card);
         if (const NotebookModel* model = NotebookModelCatalog(info.modelIndex)) {
-            info.featureLine1 = model->featureLine1;
-            info.featureLine2 = model->featureLine2;
-            info.featureLine3 = model->featureLine3;
+            info.featureLine1 = QString::fromUtf16(model->featureLine1);
+            info.featureLine2 = QString::fromUtf16(model->featureLine2);
+            info.featureLine3 = QString::fromUtf16(model->featureLine3);
         }
         DrawNotebookText(info, dc, NotebookThemeTable(info.themeIndex).darkText);
     }

@@ -28,9 +28,9 @@ QImage notebookWallpaper(int theme, int model)
 {
     NotebookWallpaperInfo info = samples::notebookRecord(theme, model);
     const NotebookModel* row = NotebookModelCatalog(model);
-    info.featureLine1 = row->featureLine1;
-    info.featureLine2 = row->featureLine2;
-    info.featureLine3 = row->featureLine3;
+    info.featureLine1 = QString::fromUtf16(row->featureLine1);
+    info.featureLine2 = QString::fromUtf16(row->featureLine2);
+    info.featureLine3 = QString::fromUtf16(row->featureLine3);
     const NotebookTheme& look = NotebookThemeTable(theme);
     QImage dc = compositionSurface(imaging::LoadNotebookImage(look.backgroundKey));
     DrawNotebookText(info, dc, look.darkText);

@@ -1,6 +1,7 @@
 #include "core/batch/Plan.h"
 
 #include "core/batch/FileNames.h"
+#include "core/catalog/ModelCatalog.h"
 #include "core/wallpaper/FormLabels.h"
 #include "core/wallpaper/PriceReading.h"
 #include "core/wallpaper/WallpaperSize.h"
@@ -43,6 +44,9 @@ enum class Field {
     QrText,
     QrCaption,
     HostName,
+    Point1,
+    Point2,
+    Point3,
 };
 
 // Which page a column's name belongs to when the sheet does not say it per row.
@@ -85,32 +89,14 @@ constexpr std::array kColumnNames{
     ColumnName{kQrLabel, Field::QrText, Hint::Either},
     ColumnName{kQrCaptionLabel, Field::QrCaption, Hint::Either},
     ColumnName{kHostNameLabel, Field::HostName, Hint::Either},
+    ColumnName{kPointLabels[0], Field::Point1, Hint::Notebook},
+    ColumnName{kPointLabels[1], Field::Point2, Hint::Notebook},
+    ColumnName{kPointLabels[2], Field::Point3, Hint::Notebook},
 };
-
-// A header cell as staff may write it: spaces around, a colon of either width after, a unit in
-// brackets of either width ("价格(元)", "价格（元）").
-QString headerKey(QString name)
-{
-    const auto chopColons = [](QString& text) {
-        text = text.trimmed();
-        while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A))) {
-            text.chop(1);
-            text = text.trimmed();
-        }
-    };
-    chopColons(name);
-    for (const auto& [open, close] : {std::pair{u'(', u')'}, std::pair{u'（', u'）'}}) {
-        if (const qsizetype at = name.lastIndexOf(QChar(open)); at > 0 && name.endsWith(QChar(close))) {
-            name.truncate(at);
-            chopColons(name);
-        }
-    }
-    return name.toCaseFolded();
-}
 
 const ColumnName* columnNamed(const QString& header)
 {
-    const QString key = headerKey(header);
+    const QString key = platform::headerKey(header);
     if (key.isEmpty()) {
         return nullptr;
     }
@@ -123,15 +109,6 @@ const ColumnName* columnNamed(const QString& header)
 QString lookupKey(const QString& text)
 {
     return text.simplified().toCaseFolded();
-}
-
-// A cell as a form field takes it: a line break is a blank, blanks around go.
-QString cleaned(QString text)
-{
-    return text.replace(QLatin1String("\r\n"), QLatin1String(" "))
-        .replace(QLatin1Char('\r'), QLatin1Char(' '))
-        .replace(QLatin1Char('\n'), QLatin1Char(' '))
-        .trimmed();
 }
 
 // What a row says for a field, or why it cannot be known; column names the column it stands in.
@@ -166,7 +143,7 @@ struct Columns {
             if (const auto problem = row.problems.constFind(column); problem != row.problems.constEnd()) {
                 return {{}, *problem, name};
             }
-            const QString text = cleaned(row.cells.value(column));
+            const QString text = platform::cellText(row.cells.value(column));
             if (text.isEmpty()) {
                 continue;
             }
@@ -194,7 +171,7 @@ Columns readHeader(const QStringList& header, QStringList& notices)
     for (qsizetype at = 0; at < header.size(); ++at) {
         const ColumnName* const known = columnNamed(header[at]);
         if (known == nullptr) {
-            if (!headerKey(header[at]).isEmpty()) {
+            if (!platform::headerKey(header[at]).isEmpty()) {
                 unknown << QStringLiteral("“%1”").arg(header[at].trimmed());
             }
             continue;
@@ -451,8 +428,22 @@ private:
                                                  {Field::Memory, &form.memory},
                                                  {Field::Disk, &form.disk},
                                                  {Field::Os, &form.os},
-                                                 {Field::Display, &form.display}})) {
+                                                 {Field::Display, &form.display},
+                                                 {Field::Point1, &form.points[0]},
+                                                 {Field::Point2, &form.points[1]},
+                                                 {Field::Point3, &form.points[2]}})) {
             return failed(row, *problem);
+        }
+        // A row's own selling point is held to what the model catalog holds.
+        for (std::size_t at = 0; at < form.points.size(); ++at) {
+            if (const qsizetype length = form.points[at].toUcs4().size(); length > catalog::kMaxPointLength) {
+                const Field field = at == 0 ? Field::Point1 : at == 1 ? Field::Point2 : Field::Point3;
+                return failed(row, {{},
+                                    QStringLiteral("有 %1 个字，超过 %2 个字的上限")
+                                        .arg(length)
+                                        .arg(catalog::kMaxPointLength),
+                                    m_columns.nameOf(field)});
+            }
         }
         QString nameSource = notebookRecord(form).productName;
         if (nameSource.trimmed().isEmpty()) {

@@ -7,6 +7,7 @@
 #include "core/follow/FollowedRow.h"
 #include "core/sheet/Sheet.h"
 #include "core/system/AtomicFile.h"
+#include "core/system/LargeBuffers.h"
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/WallpaperSize.h"
 
@@ -23,10 +24,6 @@
 
 #include <algorithm>
 #include <memory>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace follow {
 
@@ -68,9 +65,7 @@ batch::JobOutcome makeApart(const batch::Job& job, const batch::RunOptions& opti
         QThread::create([&] { outcome = batch::makeWallpaper(job, options); }));
     drawing->start();
     drawing->wait();
-#ifdef __GLIBC__
-    ::malloc_trim(0);
-#endif
+    platform::returnFreeMemory();
     return outcome;
 }
 

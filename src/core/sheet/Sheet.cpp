@@ -185,4 +185,31 @@ QStringList sheetNames(const QString& path)
     return bytes.startsWith("PK\x03\x04") ? xlsxSheetNames(bytes) : QStringList();
 }
 
+QString headerKey(QString name)
+{
+    const auto chopColons = [](QString& text) {
+        text = text.trimmed();
+        while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A))) {
+            text.chop(1);
+            text = text.trimmed();
+        }
+    };
+    chopColons(name);
+    for (const auto& [open, close] : {std::pair{u'(', u')'}, std::pair{u'（', u'）'}}) {
+        if (const qsizetype at = name.lastIndexOf(QChar(open)); at > 0 && name.endsWith(QChar(close))) {
+            name.truncate(at);
+            chopColons(name);
+        }
+    }
+    return name.toCaseFolded();
+}
+
+QString cellText(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String(" "))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .trimmed();
+}
+
 } // namespace platform

@@ -66,4 +66,10 @@ QStringList sheetNames(const QString& path);
 Sheet sheetFromRows(const QList<QStringList>& rows);
 Sheet sheetFromNumberedRows(const QList<Sheet::Row>& rows);
 
+// A header cell as staff may write it, as a key to compare: spaces around, a colon of either width
+// after, a unit in brackets of either width ("价格(元)", "价格（元）"), letters of either case.
+QString headerKey(QString name);
+// A cell as a form field takes it: a line break is a blank, blanks around go.
+QString cellText(QString text);
+
 } // namespace platform

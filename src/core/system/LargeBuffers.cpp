@@ -18,4 +18,9 @@ void shareOneHeapBetweenThreads()
     mallopt(M_ARENA_MAX, 1);
 }
 
+void returnFreeMemory()
+{
+    malloc_trim(0);
+}
+
 } // namespace platform

@@ -12,4 +12,8 @@ void keepLargeBuffersMapped();
 // (the live preview, the page headers) and of its own thread add up. Call before any thread starts.
 void shareOneHeapBetweenThreads();
 
+// Hands the heap's free memory back to the system, whatever keepLargeBuffersMapped keeps: for a
+// process that stays for weeks between its drawings.
+void returnFreeMemory();
+
 } // namespace platform

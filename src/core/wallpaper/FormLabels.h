@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "core/hardware/HardwareReader.h"
 
 #include <QString>
@@ -32,6 +34,8 @@ inline constexpr QStringView kFileNameLabel = u"文件名";
 inline constexpr QStringView kSizeLabel = u"尺寸";
 // The display machine a row is for, by its host name: the row a machine that follows the sheet draws.
 inline constexpr QStringView kHostNameLabel = u"主机名";
+// A notebook row's own selling points, in place of its model's.
+inline constexpr std::array<QStringView, 3> kPointLabels{u"卖点1", u"卖点2", u"卖点3"};
 
 // What a price card shows beyond the price, on both pages: the window's "促销与二维码" panel and
 // the sheet's columns.

@@ -25,6 +25,7 @@ NotebookWallpaperInfo notebookRecord(const NotebookForm& form)
     NotebookWallpaperInfo info;
     info.themeIndex = form.themeRow;
     info.modelIndex = form.modelRow;
+    info.ownPoints = form.points;
     info.price = parseNotebookPrice(cutToUnits(form.price));
     info.productName = cutToUnits(form.productName);
     info.cpu = cutToUnits(form.cpu);

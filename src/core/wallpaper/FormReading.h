@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 
@@ -17,6 +19,7 @@ struct NotebookForm {
     int themeRow = -1;
     int modelRow = -1;
     QString productName, price, cpu, graphics, memory, disk, os, display;
+    std::array<QString, 3> points; // a row's own selling points; empty ones are the model's
     bool operator==(const NotebookForm&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "core/wallpaper/NotebookWallpaper.h"
 
 #include "core/artwork/Backgrounds.h"
+#include "core/catalog/ModelCatalog.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/imaging/ShopPicture.h"
 #include "core/text/TextDrawing.h"
@@ -35,11 +36,6 @@ qsizetype digitsAt(QStringView text, qsizetype from)
         ++at;
     }
     return at - from;
-}
-
-QString featureText(const char16_t* line)
-{
-    return line == nullptr ? QString() : QString::fromUtf16(line);
 }
 
 } // namespace
@@ -120,7 +116,7 @@ QList<PlacedText> cardTexts(const NotebookWallpaperInfo& info)
     for (std::size_t card = 0; card < lines.size(); ++card) {
         const QRectF box(design::kFeatureTextLefts[card], 880, 400, 300);
         texts << PlacedText{QStringLiteral("卖点 %1").arg(card + 1),
-                            featureText(lines[card]),
+                            lines[card],
                             30,
                             imaging::FontStyleRegular,
                             box,
@@ -154,13 +150,17 @@ void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkTe
 
 bool lookUpNotebookModel(NotebookWallpaperInfo& info)
 {
-    const NotebookModel* const model = NotebookModelCatalog(info.modelIndex);
-    if (model == nullptr) {
+    const std::shared_ptr<const catalog::Catalog> models = catalog::catalogInForce();
+    if (info.modelIndex < 0 || std::size_t(info.modelIndex) >= models->models.size()) {
         return false;
     }
-    info.featureLine1 = model->featureLine1;
-    info.featureLine2 = model->featureLine2;
-    info.featureLine3 = model->featureLine3;
+    const catalog::Model& model = models->models[std::size_t(info.modelIndex)];
+    const auto point = [&](std::size_t at) {
+        return info.ownPoints[at].isEmpty() ? model.points[at] : info.ownPoints[at];
+    };
+    info.featureLine1 = point(0);
+    info.featureLine2 = point(1);
+    info.featureLine3 = point(2);
     return true;
 }
 

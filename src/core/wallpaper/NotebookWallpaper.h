@@ -7,15 +7,18 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 // Everything one notebook wallpaper shows. Each text holds at most kRecordTextLimit UTF-16 units;
-// the feature lines point at the catalog's texts once a composition has looked the model up.
+// the feature lines are the catalog's texts once a composition has looked the model up.
 struct NotebookWallpaperInfo : WallpaperTexts {
     float price = 0;
     int modelIndex = 0;
     int themeIndex = 0;
-    const char16_t* featureLine1 = nullptr;
-    const char16_t* featureLine2 = nullptr;
-    const char16_t* featureLine3 = nullptr;
+    QString featureLine1;
+    QString featureLine2;
+    QString featureLine3;
+    std::array<QString, 3> ownPoints; // a row's own selling points; an empty one is the model's
 };
 
 // The price field as a number: leading white space, then the longest decimal number there (sign,
@@ -33,7 +36,8 @@ QList<AnchoredTexts> notebookTextGroups(const NotebookWallpaperInfo& info);
 // Draws the texts of info onto dc in black (darkText) or white.
 void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkText);
 
-// Stores the feature lines of info's model in info; false for a row outside the catalog.
+// Stores the feature lines of info's model in the catalog in force in info, each of info's own
+// points in place of the model's; false for a row outside the catalog.
 bool lookUpNotebookModel(NotebookWallpaperInfo& info);
 
 // Looks up the model and the theme and composes the wallpaper; null without a model row or a

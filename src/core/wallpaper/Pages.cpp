@@ -1,5 +1,6 @@
 #include "core/wallpaper/Pages.h"
 
+#include "core/catalog/ModelCatalog.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/NotebookCatalog.h"
 
@@ -40,8 +41,8 @@ QStringList themeNames(Page page)
 QStringList notebookModelNames()
 {
     QStringList names;
-    for (const NotebookModel& model : notebookModels()) {
-        names << QString::fromUtf16(model.displayText);
+    for (const catalog::Model& model : catalog::catalogInForce()->models) {
+        names << model.name;
     }
     return names;
 }

@@ -1,0 +1,284 @@
+#include "core/catalog/ModelCatalog.h"
+
+#include "core/sheet/Csv.h"
+#include "core/sheet/Sheet.h"
+#include "core/sheet/XlsxWriter.h"
+#include "core/system/AtomicFile.h"
+#include "core/system/UnfinishedFiles.h"
+#include "core/wallpaper/NotebookCatalog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
+#include <algorithm>
+#include <numeric>
+
+namespace catalog {
+
+namespace {
+
+constexpr std::array<QStringView, 4> kColumns{u"型号", u"卖点1", u"卖点2", u"卖点3"};
+
+QString rowProblem(int row, const QString& problem)
+{
+    return QStringLiteral("第 %1 行：%2").arg(row).arg(problem);
+}
+
+// Why each model cannot stand in a catalog, each named by its row in rows.
+QStringList problemsOf(const Catalog& catalog, const std::vector<int>& rows)
+{
+    QStringList problems;
+    if (catalog.models.empty()) {
+        problems << QStringLiteral("型号库里一个型号也没有");
+    }
+    QHash<QString, int> seen; // names as the page's list and the batch tell them apart
+    for (std::size_t at = 0; at < catalog.models.size(); ++at) {
+        const Model& model = catalog.models[at];
+        const int row = rows[at];
+        const QString name = model.name.trimmed();
+        const QString key = name.simplified().toCaseFolded();
+        if (name.isEmpty()) {
+            problems << rowProblem(row, QStringLiteral("型号是空的"));
+        } else if (const auto before = seen.constFind(key); before != seen.constEnd()) {
+            problems << rowProblem(row, QStringLiteral("型号“%1”和第 %2 行重复").arg(name).arg(*before));
+        } else {
+            seen.insert(key, row);
+        }
+        for (std::size_t point = 0; point < model.points.size(); ++point) {
+            const QString text = model.points[point].trimmed();
+            const qsizetype length = text.toUcs4().size();
+            if (text.isEmpty()) {
+                problems << rowProblem(row,
+                                       QStringLiteral("卖点%1 是空的：每个型号要有三条卖点").arg(point + 1));
+            } else if (length > kMaxPointLength) {
+                problems << rowProblem(row, QStringLiteral("卖点%1 有 %2 个字，超过 %3 个字的上限")
+                                                .arg(point + 1)
+                                                .arg(length)
+                                                .arg(kMaxPointLength));
+            }
+        }
+    }
+    return problems;
+}
+
+} // namespace
+
+Catalog builtInCatalog()
+{
+    Catalog catalog;
+    for (const NotebookModel& model : notebookModels()) {
+        catalog.models.push_back(
+            {QString::fromUtf16(model.displayText),
+             {QString::fromUtf16(model.featureLine1), QString::fromUtf16(model.featureLine2),
+              QString::fromUtf16(model.featureLine3)}});
+    }
+    return catalog;
+}
+
+QStringList catalogProblems(const Catalog& catalog, int firstRow)
+{
+    std::vector<int> rows(catalog.models.size());
+    std::iota(rows.begin(), rows.end(), firstRow);
+    return problemsOf(catalog, rows);
+}
+
+CatalogReading readCatalog(const platform::Sheet& sheet)
+{
+    std::array<qsizetype, kColumns.size()> columnOf{};
+    columnOf.fill(-1);
+    QStringList problems;
+    for (qsizetype at = 0; at < sheet.header.size(); ++at) {
+        const QString key = platform::headerKey(sheet.header[at]);
+        if (key.isEmpty()) {
+            continue;
+        }
+        const auto known = std::find_if(kColumns.begin(), kColumns.end(), [&](QStringView column) {
+            return platform::headerKey(column.toString()) == key;
+        });
+        if (known == kColumns.end()) {
+            problems << QStringLiteral("不认识的列“%1”：型号库只有 型号、卖点1、卖点2、卖点3 四列")
+                            .arg(sheet.header[at].trimmed());
+            continue;
+        }
+        qsizetype& column = columnOf[std::size_t(known - kColumns.begin())];
+        if (column >= 0) {
+            problems << QStringLiteral("“%1”列有两个").arg(known->toString());
+        }
+        column = at;
+    }
+    for (std::size_t at = 0; at < kColumns.size(); ++at) {
+        if (columnOf[at] < 0) {
+            problems << QStringLiteral("没有“%1”列").arg(kColumns[at].toString());
+        }
+    }
+    if (!problems.isEmpty()) {
+        return {std::nullopt, problems};
+    }
+    Catalog catalog;
+    std::vector<int> rows;
+    for (const platform::Sheet::Row& row : sheet.rows) {
+        Model model;
+        bool known = true;
+        for (std::size_t at = 0; at < kColumns.size(); ++at) {
+            if (const auto problem = row.problems.constFind(columnOf[at]);
+                problem != row.problems.constEnd()) {
+                problems << QStringLiteral("第 %1 行，%2：%3")
+                                .arg(row.number)
+                                .arg(kColumns[at].toString(), *problem);
+                known = false;
+                continue;
+            }
+            QString& field = at == 0 ? model.name : model.points[at - 1];
+            field = platform::cellText(row.cells.value(columnOf[at]));
+        }
+        if (known) {
+            catalog.models.push_back(std::move(model));
+            rows.push_back(row.number);
+        }
+    }
+    if (!catalog.models.empty() || problems.isEmpty()) {
+        problems << problemsOf(catalog, rows);
+    }
+    if (!problems.isEmpty()) {
+        return {std::nullopt, problems};
+    }
+    return {std::move(catalog), {}};
+}
+
+CatalogReading readCatalogFile(const QString& path)
+{
+    const platform::SheetReading reading = platform::readSheet(path);
+    if (!reading.sheet) {
+        return {std::nullopt, {reading.error}};
+    }
+    return readCatalog(*reading.sheet);
+}
+
+namespace {
+
+QList<QStringList> catalogRows(const Catalog& catalog)
+{
+    QStringList header;
+    for (const QStringView column : kColumns) {
+        header << column.toString();
+    }
+    QList<QStringList> rows{header};
+    for (const Model& model : catalog.models) {
+        rows << QStringList{model.name, model.points[0], model.points[1], model.points[2]};
+    }
+    return rows;
+}
+
+} // namespace
+
+QByteArray catalogCsv(const Catalog& catalog)
+{
+    QString text(QChar(0xFEFF));
+    for (const QStringList& row : catalogRows(catalog)) {
+        text += platform::csvLine(row) + QStringLiteral("\r\n");
+    }
+    return text.toUtf8();
+}
+
+int exportCatalog(const QString& path, const Catalog& catalog)
+{
+    if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+        const std::optional<QByteArray> workbook =
+            platform::xlsxWorkbook(catalogRows(catalog), QStringLiteral("型号库"));
+        return workbook ? imaging::writeFileAtomically(path, *workbook) : int(imaging::SaveOutOfMemory);
+    }
+    return imaging::writeFileAtomically(path, catalogCsv(catalog));
+}
+
+QString catalogPath()
+{
+    const QString data = platform::dataFolder();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/型号库.csv");
+}
+
+LoadedCatalog loadCatalog(const QString& path)
+{
+    if (path.isEmpty() || !QFile::exists(path)) {
+        return {builtInCatalog(), false, {}};
+    }
+    const CatalogReading reading = readCatalogFile(path);
+    if (!reading.catalog) {
+        return {builtInCatalog(), false,
+                QStringLiteral("门店的型号库“%1”不能用，改用内置型号库：%2")
+                    .arg(path, reading.problems.mid(0, 3).join(QStringLiteral("；")))};
+    }
+    return {*reading.catalog, true, {}};
+}
+
+namespace {
+
+QMutex& inForceLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+std::shared_ptr<const Catalog>& inForce()
+{
+    static std::shared_ptr<const Catalog> catalog = std::make_shared<const Catalog>(builtInCatalog());
+    return catalog;
+}
+
+} // namespace
+
+std::shared_ptr<const Catalog> catalogInForce()
+{
+    const QMutexLocker locker(&inForceLock());
+    return inForce();
+}
+
+void setCatalogInForce(Catalog catalog)
+{
+    auto next = std::make_shared<const Catalog>(std::move(catalog));
+    const QMutexLocker locker(&inForceLock());
+    inForce() = std::move(next);
+}
+
+int saveCatalog(const QString& path, const Catalog& catalog)
+{
+    if (path.isEmpty() || !catalogProblems(catalog).isEmpty()) {
+        return imaging::SaveInvalidParameter;
+    }
+    return imaging::writeFileAtomically(path, catalogCsv(catalog));
+}
+
+int useCatalog(const Catalog& catalog)
+{
+    const QString path = catalogPath();
+    if (path.isEmpty()) {
+        return imaging::SaveFolderMissing;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int saved = saveCatalog(path, catalog);
+    if (saved == imaging::SaveOk) {
+        setCatalogInForce(catalog);
+    }
+    return saved;
+}
+
+int useBuiltInCatalog()
+{
+    const QString path = catalogPath();
+    if (!path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path)) {
+        return imaging::SaveAccessDenied;
+    }
+    setCatalogInForce(builtInCatalog());
+    return imaging::SaveOk;
+}
+
+QString useSavedCatalog()
+{
+    LoadedCatalog loaded = loadCatalog(catalogPath());
+    setCatalogInForce(std::move(loaded.catalog));
+    return loaded.problem;
+}
+
+} // namespace catalog

@@ -1,0 +1,268 @@
+// The model catalog as the shop's data: read from a sheet, written whole, the built-in one when the
+// shop's cannot be used, and a batch row's own selling points.
+#include "TestSupport.h"
+#include "core/batch/Plan.h"
+#include "core/catalog/ModelCatalog.h"
+#include "core/sheet/Sheet.h"
+#include "core/system/AtomicFile.h"
+#include "core/wallpaper/FormReading.h"
+#include "core/wallpaper/NotebookWallpaper.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace catalog;
+
+namespace {
+
+bool writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// Sets the built-in catalog back however a test ends.
+struct BuiltInAfterwards {
+    ~BuiltInAfterwards() { setCatalogInForce(builtInCatalog()); }
+};
+
+} // namespace
+
+class TestCatalog : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theBuiltInCatalogGoesOutAndBackUnchanged();
+    void anImportedCopyOfTheBuiltInOneDrawsTheSame();
+    void aShopsModelIsDrawnWithItsPoints();
+    void badCatalogsAreRefusedWithTheirRows_data();
+    void badCatalogsAreRefusedWithTheirRows();
+    void aWorkbookGoesToAndFromASpreadsheetLibrary();
+    void aDamagedCatalogOnDiskFallsBack();
+    void aFailedSaveKeepsTheOldCatalog();
+    void aBatchRowsOwnPointsOverrideOnlyThatRow();
+    void aBatchRowsPointIsHeldToTheLimit();
+};
+
+void TestCatalog::theBuiltInCatalogGoesOutAndBackUnchanged()
+{
+    QTemporaryDir dir;
+    const Catalog builtIn = builtInCatalog();
+    QCOMPARE(builtIn.models.size(), std::size_t(55));
+    QVERIFY(catalogProblems(builtIn).isEmpty());
+    const QString path = dir.filePath(QStringLiteral("型号库.csv"));
+    QCOMPARE(saveCatalog(path, builtIn), int(imaging::SaveOk));
+    const CatalogReading first = readCatalogFile(path);
+    QVERIFY2(first.catalog, qPrintable(first.problems.join(QLatin1Char('\n'))));
+    QCOMPARE(*first.catalog, builtIn);
+    // Out and in again: the same catalog, the same bytes.
+    const QString again = dir.filePath(QStringLiteral("again.csv"));
+    QCOMPARE(saveCatalog(again, *first.catalog), int(imaging::SaveOk));
+    QFile a(path);
+    QFile b(again);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(a.readAll(), b.readAll());
+}
+
+void TestCatalog::anImportedCopyOfTheBuiltInOneDrawsTheSame()
+{
+    const BuiltInAfterwards restore;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("型号库.csv"));
+    QCOMPARE(saveCatalog(path, builtInCatalog()), int(imaging::SaveOk));
+    const auto draw = [](int model) {
+        NotebookWallpaperInfo info;
+        info.modelIndex = model;
+        info.productName = QStringLiteral("轻风 14");
+        return composeNotebookWallpaper(info, [](QStringView) { return testing::greySurface(1920, 1200); });
+    };
+    QList<QImage> before;
+    for (const int model : {0, 7, 41, 54}) {
+        before << draw(model);
+    }
+    const LoadedCatalog loaded = loadCatalog(path);
+    QVERIFY(loaded.own);
+    setCatalogInForce(loaded.catalog);
+    int at = 0;
+    for (const int model : {0, 7, 41, 54}) {
+        QCOMPARE(draw(model), before[at++]);
+    }
+}
+
+void TestCatalog::aShopsModelIsDrawnWithItsPoints()
+{
+    const BuiltInAfterwards restore;
+    Catalog shop{
+        {{QStringLiteral("新品 X1"),
+          {QStringLiteral("第一条卖点"), QStringLiteral("第二条卖点"), QStringLiteral("第三条卖点")}}}};
+    setCatalogInForce(shop);
+    QCOMPARE(notebookModelNames(), QStringList{QStringLiteral("新品 X1")});
+    NotebookWallpaperInfo info;
+    info.modelIndex = 0;
+    QVERIFY(lookUpNotebookModel(info));
+    QCOMPARE(info.featureLine2, QStringLiteral("第二条卖点"));
+    info.modelIndex = 1; // past the shop's one model
+    QVERIFY(!lookUpNotebookModel(info));
+}
+
+void TestCatalog::badCatalogsAreRefusedWithTheirRows_data()
+{
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QString>("said");
+    const QByteArray header = "型号,卖点1,卖点2,卖点3\n";
+    const QByteArray good = "轻风 14,轻薄,长续航,快充\n";
+    QTest::newRow("two selling points") << header + good + "锐行 X5,商务,耐用,\n"
+                                        << QStringLiteral("第 3 行：卖点3 是空的：每个型号要有三条卖点");
+    QTest::newRow("no name") << header + ",轻薄,长续航,快充\n" + good
+                             << QStringLiteral("第 2 行：型号是空的");
+    QTest::newRow("a name twice, written otherwise")
+        << header + good + "轻风  14 ,a,b,c\n"
+        << QStringLiteral("第 3 行：型号“轻风  14”和第 2 行重复");
+    QTest::newRow("a point too long")
+        << header + "轻风 14," + QString(QChar(u'长')).repeated(53).toUtf8() + ",b,c\n"
+        << QStringLiteral("第 2 行：卖点1 有 53 个字，超过 52 个字的上限");
+    QTest::newRow("a column missing") << QByteArray("型号,卖点1,卖点2\n") + "轻风 14,a,b\n"
+                                      << QStringLiteral("没有“卖点3”列");
+    QTest::newRow("a column it does not know")
+        << QByteArray("型号,卖点1,卖点2,卖点3,卖点4\n") + good << QStringLiteral("不认识的列“卖点4”");
+    QTest::newRow("no models") << header << QStringLiteral("型号库里一个型号也没有");
+    QTest::newRow("a quote left open") << header + good + "\"锐行,a,b,c\n" << QStringLiteral("引号没有结束");
+}
+
+void TestCatalog::badCatalogsAreRefusedWithTheirRows()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("import.csv"));
+    QVERIFY(writeText(path, sheet));
+    const CatalogReading reading = readCatalogFile(path);
+    QVERIFY(!reading.catalog);
+    const QString problems = reading.problems.join(QLatin1Char('\n'));
+    QVERIFY2(problems.contains(said), qPrintable(problems));
+}
+
+void TestCatalog::aWorkbookGoesToAndFromASpreadsheetLibrary()
+{
+    QTemporaryDir dir;
+    Catalog shop = builtInCatalog();
+    shop.models.insert(
+        shop.models.begin(),
+        {QStringLiteral("A&B <新品> \"X1\""),
+         {QStringLiteral("第一条，带逗号"), QStringLiteral("第二条 & 第三条"), QStringLiteral("  空格  ")}});
+    shop.models[0].points[2] = QStringLiteral("空格"); // as a cell is read: blanks around go
+    const QString exported = dir.filePath(QStringLiteral("型号库.xlsx"));
+    QCOMPARE(exportCatalog(exported, shop), int(imaging::SaveOk));
+
+    // openpyxl reads every cell as written, and writes a workbook of its own from them, which is
+    // imported as the same catalog.
+    const QString rewritten = dir.filePath(QStringLiteral("rewritten.xlsx"));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import json, sys, openpyxl\n"
+                                 "sheet = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                 "rows = [[cell.value for cell in row] for row in sheet.iter_rows()]\n"
+                                 "book = openpyxl.Workbook()\n"
+                                 "for row in rows: book.active.append(row)\n"
+                                 "book.save(sys.argv[2])\n"
+                                 "print(json.dumps(rows, ensure_ascii=False))\n"),
+                  exported, rewritten});
+    QVERIFY(python.waitForFinished(30000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    QCOMPARE(rows.size(), qsizetype(shop.models.size() + 1));
+    QCOMPARE(rows[0].toArray().toVariantList(),
+             (QVariantList{QStringLiteral("型号"), QStringLiteral("卖点1"), QStringLiteral("卖点2"),
+                           QStringLiteral("卖点3")}));
+    QCOMPARE(rows[1].toArray().toVariantList(),
+             (QVariantList{shop.models[0].name, shop.models[0].points[0], shop.models[0].points[1],
+                           shop.models[0].points[2]}));
+    const CatalogReading imported = readCatalogFile(rewritten);
+    QVERIFY2(imported.catalog, qPrintable(imported.problems.join(QLatin1Char('\n'))));
+    QCOMPARE(*imported.catalog, shop);
+}
+
+void TestCatalog::aDamagedCatalogOnDiskFallsBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("型号库.csv"));
+    const LoadedCatalog none = loadCatalog(path);
+    QVERIFY(!none.own);
+    QVERIFY(none.problem.isEmpty());
+    QCOMPARE(none.catalog, builtInCatalog());
+
+    QVERIFY(writeText(path, "型号,卖点1,卖点2,卖点3\n轻风 14,轻薄,长续航\n"));
+    const LoadedCatalog damaged = loadCatalog(path);
+    QVERIFY(!damaged.own);
+    QCOMPARE(damaged.catalog, builtInCatalog());
+    QVERIFY2(damaged.problem.contains(QStringLiteral("改用内置型号库")) &&
+                 damaged.problem.contains(QStringLiteral("第 2 行")),
+             qPrintable(damaged.problem));
+}
+
+void TestCatalog::aFailedSaveKeepsTheOldCatalog()
+{
+    QTemporaryDir dir;
+    testing::SmallFilesystem disk(dir.filePath(QStringLiteral("disk")), 64 * 1024);
+    if (!disk.isMounted()) {
+        QSKIP("mounting a small file system needs root");
+    }
+    const QString path = disk.path() + QStringLiteral("/型号库.csv");
+    const Catalog old{
+        {{QStringLiteral("旧型号"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}}};
+    QCOMPARE(saveCatalog(path, old), int(imaging::SaveOk));
+    // A catalog larger than the disk: the save fails part way and the old one stays whole.
+    Catalog large;
+    for (int at = 0; at < 2000; ++at) {
+        const QString point = QString(QChar(u'点')).repeated(50);
+        large.models.push_back({QStringLiteral("型号 %1").arg(at), {point, point, point}});
+    }
+    QCOMPARE(saveCatalog(path, large), int(imaging::SaveDiskFull));
+    const CatalogReading kept = readCatalogFile(path);
+    QVERIFY(kept.catalog);
+    QCOMPARE(*kept.catalog, old);
+    // One that cannot stand is not written at all.
+    QCOMPARE(saveCatalog(path, Catalog{{{QStringLiteral("坏"), {}}}}), int(imaging::SaveInvalidParameter));
+    QCOMPARE(*readCatalogFile(path).catalog, old);
+}
+
+void TestCatalog::aBatchRowsOwnPointsOverrideOnlyThatRow()
+{
+    const platform::Sheet sheet = platform::sheetFromRows({
+        {QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("推荐价格"), QStringLiteral("卖点2")},
+        {QStringLiteral("笔记本"), QStringLiteral("1"), QStringLiteral("4999"),
+         QStringLiteral("店里自己的第二条")},
+        {QStringLiteral("笔记本"), QStringLiteral("1"), QStringLiteral("4999"), QString()},
+    });
+    const batch::Plan plan = batch::planBatch(sheet, imaging::FileType::Png);
+    QVERIFY2(plan.problems.isEmpty(), qPrintable(plan.problems.join(QLatin1Char('\n'))));
+    QCOMPARE(plan.jobs.size(), 2);
+    NotebookWallpaperInfo own = notebookRecord(plan.jobs[0].notebook);
+    NotebookWallpaperInfo model = notebookRecord(plan.jobs[1].notebook);
+    QVERIFY(lookUpNotebookModel(own));
+    QVERIFY(lookUpNotebookModel(model));
+    QCOMPARE(own.featureLine2, QStringLiteral("店里自己的第二条"));
+    QCOMPARE(own.featureLine1, model.featureLine1);
+    QCOMPARE(own.featureLine3, model.featureLine3);
+    QCOMPARE(model.featureLine2, builtInCatalog().models[0].points[1]);
+}
+
+void TestCatalog::aBatchRowsPointIsHeldToTheLimit()
+{
+    const platform::Sheet sheet = platform::sheetFromRows({
+        {QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("推荐价格"), QStringLiteral("卖点3")},
+        {QStringLiteral("笔记本"), QStringLiteral("1"), QStringLiteral("4999"),
+         QString(QChar(u'长')).repeated(60)},
+    });
+    const batch::Plan plan = batch::planBatch(sheet, imaging::FileType::Png);
+    QVERIFY(plan.jobs.isEmpty());
+    QCOMPARE(plan.problems, QStringList{QStringLiteral("第 2 行，卖点3：有 60 个字，超过 52 个字的上限")});
+}
+
+QTEST_MAIN(TestCatalog)
+#include "tst_catalog.moc"
