@@ -65,10 +65,10 @@ void TestXfce::init()
     query({QStringLiteral("-p"), QStringLiteral("/backdrop"), QStringLiteral("-r"), QStringLiteral("-R")});
     for (const QString& monitor : m_monitors) {
         for (int workspace = 0; workspace < (monitor == m_monitors.front() ? 2 : 1); ++workspace) {
-            QVERIFY(query({QStringLiteral("-p"), backdropKey(monitor, workspace, "last-image"),
-                            QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("string"),
-                            QStringLiteral("-s"),
-                            QStringLiteral("/usr/share/backgrounds/xfce/xfce-shapes.svg")}));
+            QVERIFY(
+                query({QStringLiteral("-p"), backdropKey(monitor, workspace, "last-image"),
+                       QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("string"),
+                       QStringLiteral("-s"), QStringLiteral("/usr/share/backgrounds/xfce/xfce-shapes.svg")}));
         }
     }
 }
@@ -119,7 +119,7 @@ void TestXfce::whatItShowsIsReadBack()
 
     // Someone picks another for one monitor: seen.
     QVERIFY(query({QStringLiteral("-p"), backdropKey(QStringLiteral("eDP-1"), 0, "last-image"),
-                    QStringLiteral("-s"), QStringLiteral("/home/someone/cat.jpg")}));
+                   QStringLiteral("-s"), QStringLiteral("/home/someone/cat.jpg")}));
     shown = backend->shownWallpapers();
     QVERIFY(shown);
     QVERIFY(shown->contains(QStringLiteral("/home/someone/cat.jpg")));
