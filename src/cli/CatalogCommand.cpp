@@ -3,6 +3,7 @@
 #include "cli/Print.h"
 #include "core/catalog/ModelCatalog.h"
 #include "core/system/AtomicFile.h"
+#include "core/wallpaper/OutputFlow.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -18,20 +19,6 @@ int usageError(const QString& text)
           QStringLiteral("murello-wallpaper catalog：%1\n请用 murello-wallpaper catalog --help 查看用法。\n")
               .arg(text));
     return 2;
-}
-
-QString saveFailure(int result)
-{
-    switch (result) {
-    case imaging::SaveDiskFull:
-        return QStringLiteral("磁盘已满");
-    case imaging::SaveAccessDenied:
-        return QStringLiteral("没有写入的权限");
-    case imaging::SaveFolderMissing:
-        return QStringLiteral("文件夹不存在");
-    default:
-        return QStringLiteral("错误代码 %1").arg(result);
-    }
 }
 
 } // namespace
@@ -89,7 +76,8 @@ int runCatalogCommand(const QStringList& arguments)
             return 1;
         }
         if (const int saved = catalog::useCatalog(*reading.catalog); saved != imaging::SaveOk) {
-            print(stderr, QStringLiteral("型号库没有保存（%1），保持不变。\n").arg(saveFailure(saved)));
+            print(stderr, QStringLiteral("型号库没有保存，保持不变：%1\n")
+                              .arg(imaging::saveErrorMessage(saved, catalog::catalogPath())));
             return 1;
         }
         print(stdout, QStringLiteral("已导入 %1 个型号，笔记本页和批量生成都用它（%2）。\n")
@@ -100,7 +88,7 @@ int runCatalogCommand(const QStringList& arguments)
     if (parser.isSet(exportTo)) {
         const QString file = QDir().absoluteFilePath(parser.value(exportTo));
         if (const int saved = catalog::exportCatalog(file, *inForce); saved != imaging::SaveOk) {
-            print(stderr, QStringLiteral("没有写出“%1”（%2）。\n").arg(file, saveFailure(saved)));
+            print(stderr, QStringLiteral("没有写出：%1\n").arg(imaging::saveErrorMessage(saved, file)));
             return 1;
         }
         print(stdout, QStringLiteral("已写出 %1 个型号到“%2”。\n").arg(inForce->models.size()).arg(file));

@@ -1,5 +1,7 @@
 #include "gui/WallpaperApp.h"
 
+#include "core/catalog/ModelCatalog.h"
+
 #include "core/system/UnfinishedFiles.h"
 #include "core/text/TextFont.h"
 #include "gui/DesktopOutputServices.h"
@@ -10,9 +12,11 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -59,9 +63,18 @@ bool CWallpaperApp::InitInstance()
                 .constData());
     }
 
+    // The shop's model catalog before the notebook page lists it; one that cannot be used is said
+    // once the window shows, and the built-in one serves.
+    const QString catalogProblem = catalog::useSavedCatalog();
+
     {
         imaging::DesktopOutputServices services;
         CWallpaperDlg mainWindow(services);
+        if (!catalogProblem.isEmpty()) {
+            QTimer::singleShot(0, &mainWindow, [&mainWindow, catalogProblem] {
+                QMessageBox::warning(&mainWindow, QStringLiteral("Murello"), catalogProblem);
+            });
+        }
         mainWindow.DoModal();
     }
     return false;

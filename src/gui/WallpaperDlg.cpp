@@ -1,5 +1,6 @@
 #include "gui/WallpaperDlg.h"
 
+#include "gui/CatalogDialog.h"
 #include "gui/PriceCardPanel.h"
 #include "gui/SizeChooser.h"
 #include "gui/dialog/TabControl.h"
@@ -96,8 +97,11 @@ bool CWallpaperDlg::OnInitDialog()
         QStringLiteral("保存一份 CSV 表格：标题行和示例行，用 Excel 或 WPS 填写后用于批量生成。"));
     m_batch = new QPushButton(QStringLiteral("批量生成(&B)…"), this);
     m_batch->setToolTip(QStringLiteral("按表格（Excel 或 CSV）的每一行生成一张壁纸，保存到一个文件夹。"));
+    m_catalog = new QPushButton(QStringLiteral("型号库(&K)…"), this);
+    m_catalog->setToolTip(QStringLiteral("笔记本页的型号和每个型号的三条卖点：添加、修改、排序，"
+                                         "从表格导入或导出到表格。"));
     int right = m_readHardware->x() - 6;
-    for (QPushButton* const command : {m_template, m_batch}) {
+    for (QPushButton* const command : {m_template, m_batch, m_catalog}) {
         command->setAutoDefault(false);
         const int width = command->sizeHint().width();
         command->setGeometry(right - width, m_tab->y(), width, height);
@@ -105,6 +109,7 @@ bool CWallpaperDlg::OnInitDialog()
     }
     connect(m_batch, &QPushButton::clicked, this, [this] { m_batchCommands.run(this); });
     connect(m_template, &QPushButton::clicked, this, [this] { m_batchCommands.exportTemplate(this); });
+    connect(m_catalog, &QPushButton::clicked, this, &CWallpaperDlg::OnEditCatalog);
 
     setUpSizeChoice();
     setUpPreview(right, height);
@@ -438,6 +443,27 @@ bool CWallpaperDlg::confirmGenerate(Page page)
         lines << overflow.line();
     }
     return lines.isEmpty() || m_services.askGenerateAnyway(imaging::overflowQuestion(lines));
+}
+
+void CWallpaperDlg::OnEditCatalog()
+{
+    // The notebook page shows what the catalog draws.
+    for (std::size_t tab = 0; tab < kPages.size(); ++tab) {
+        if (kPages[tab].page == Page::Notebook && m_curTab != int(tab)) {
+            m_tab->setCurrentSelection(int(tab));
+            OnSelChangeTab();
+        }
+    }
+    const int before = m_notebookPage.selectedModel();
+    CatalogDialog dialog(this);
+    // Over the page, beside the preview, which shows each change.
+    dialog.adjustSize();
+    dialog.move(mapToGlobal(QPoint(m_tab->x(), m_tab->y() + kPageTopOffset)));
+    connect(&dialog, &CatalogDialog::catalogChanged, this, [this, before](int model) {
+        m_notebookPage.reloadModels(model >= 0 ? model : before);
+        requestPreview();
+    });
+    dialog.exec();
 }
 
 void CWallpaperDlg::OnSelChangeTab()

@@ -43,6 +43,7 @@ public:
     QPushButton* readHardwareButton() const { return m_readHardware; }
     QPushButton* batchButton() const { return m_batch; }
     QPushButton* templateButton() const { return m_template; }
+    QPushButton* catalogButton() const { return m_catalog; }
 
     PreviewPane* previewPane() const { return m_pane; }
     QCheckBox* previewToggle() const { return m_previewToggle; }
@@ -67,6 +68,9 @@ public:
     // "读取本机配置": fills the current page's configuration fields from this machine. Fields that
     // hold text are replaced only when the user says so; the result is said in a message.
     void OnReadHardware();
+    // "型号库…": the notebook models and their selling points, on the notebook page with its
+    // preview showing each change.
+    void OnEditCatalog();
 
 protected:
     void DoDataExchange(platform::DataExchange& exchange) override;
@@ -101,6 +105,7 @@ private:
     QPushButton* m_readHardware = nullptr;
     QPushButton* m_batch = nullptr;
     QPushButton* m_template = nullptr;
+    QPushButton* m_catalog = nullptr;
     BatchCommands m_batchCommands;
     PreviewPane* m_pane = nullptr;
     QCheckBox* m_previewToggle = nullptr;

@@ -138,6 +138,20 @@ QList<AnchoredTexts> notebookTextGroups(const NotebookWallpaperInfo& info)
     return {{design::kColumnAnchor, columnTexts(info)}, {design::kCardsAnchor, cardTexts(info)}};
 }
 
+QStringList sellingPointOverflows(const std::array<QString, 3>& points)
+{
+    NotebookWallpaperInfo info;
+    info.featureLine1 = points[0];
+    info.featureLine2 = points[1];
+    info.featureLine3 = points[2];
+    QStringList lines;
+    for (const TextOverflow& overflow :
+         textOverflows(cardTexts(info), false, pageEntry(Page::Notebook).designSize)) {
+        lines << overflow.line();
+    }
+    return lines;
+}
+
 void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkText)
 {
     QPainter painter(&dc);

@@ -33,6 +33,9 @@ QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info);
 // The same, with the sides they stand against at other sizes: the column, then the cards.
 QList<AnchoredTexts> notebookTextGroups(const NotebookWallpaperInfo& info);
 
+// What of three selling points does not fit its card, in the preview's words ("卖点 2：最后 1 行未显示").
+QStringList sellingPointOverflows(const std::array<QString, 3>& points);
+
 // Draws the texts of info onto dc in black (darkText) or white.
 void DrawNotebookText(const NotebookWallpaperInfo& info, QImage& dc, bool darkText);
 

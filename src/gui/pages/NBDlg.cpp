@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 NBDlg::NBDlg(imaging::OutputServices& services)
     : WallpaperPage(resources::notebookPageTemplate(), services)
@@ -51,6 +52,19 @@ bool NBDlg::OnInitDialog()
 
     PaintPageHeader();
     return true;
+}
+
+void NBDlg::reloadModels(int row)
+{
+    const QSignalBlocker quiet(m_modelCombo);
+    m_modelCombo->clear();
+    fillList(m_modelCombo, notebookModelNames());
+    m_modelCombo->setCurrentIndex(row >= 0 && row < m_modelCombo->count() ? row : 0);
+}
+
+int NBDlg::selectedModel() const
+{
+    return selectedRow(m_modelCombo);
 }
 
 void NBDlg::ReadForm(NotebookWallpaperInfo& info) const

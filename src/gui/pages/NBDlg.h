@@ -19,6 +19,11 @@ public:
 
     // The whole form as one record; the feature lines are left to the composition.
     void ReadForm(NotebookWallpaperInfo& info) const;
+    // The model list filled again from the catalog in force, with row selected (the first when it
+    // is past the list).
+    void reloadModels(int row);
+    int selectedModel() const;
+    QComboBox* modelList() const { return m_modelCombo; }
 
 protected:
     void DoDataExchange(platform::DataExchange& exchange) override;
