@@ -73,10 +73,16 @@ FollowWatch::~FollowWatch() = default;
 void FollowWatch::start()
 {
     // The last good picture and sheet first: a machine never shows less than it showed.
+    // Only when the desktop does not show it still: setting the same picture again clears the
+    // setting for a moment, and a machine switched off then would come back blank.
     const std::optional<FollowStatus> status = loadStatus(m_request.folder);
-    if (status && QFileInfo::exists(status->picture)) {
-        if (const auto backend = m_backends();
-            backend && imaging::ApplyWallpaper(status->picture, backend.get())) {
+    if (const auto backend = status && QFileInfo::exists(status->picture) ? m_backends() : nullptr) {
+        const std::optional<QStringList> shown = backend->shownWallpapers();
+        const bool showing = shown && !shown->isEmpty() &&
+                             std::all_of(shown->begin(), shown->end(), [&](const QString& picture) {
+                                 return picture == status->picture || status->pictures.contains(picture);
+                             });
+        if (!showing && imaging::ApplyWallpaper(status->picture, backend.get())) {
             Q_EMIT said(QStringLiteral("已设回上次的壁纸：第 %1 行，%2，%3")
                             .arg(status->row)
                             .arg(status->product, status->price),
