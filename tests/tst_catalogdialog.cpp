@@ -102,7 +102,9 @@ void TestCatalogDialog::eachChangeIsPreviewedAndCancelPutsItBack()
 {
     const catalog::Catalog builtIn = catalog::builtInCatalog();
     bool previewed = false;
+    modelList()->setCurrentIndex(5);
     inDialog([&](CatalogDialog* dialog) {
+        QCOMPARE(dialog->currentModel(), 5); // the page's model first
         dialog->modelList()->setCurrentRow(2);
         const quint64 before = m_window->previewSerial();
         dialog->pointEdit(1)->selectAll();
@@ -118,6 +120,7 @@ void TestCatalogDialog::eachChangeIsPreviewedAndCancelPutsItBack()
     QVERIFY(previewed);
     QCOMPARE(*catalog::catalogInForce(), builtIn);
     QCOMPARE(modelList()->itemText(2), builtIn.models[2].name);
+    QCOMPARE(modelList()->currentIndex(), 5);
     QVERIFY(!QFileInfo::exists(catalog::catalogPath()));
 }
 

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr auto kCaption = "Murello";
@@ -27,7 +29,7 @@ void setWarning(QLabel* label, bool warning)
 
 } // namespace
 
-CatalogDialog::CatalogDialog(QWidget* parent)
+CatalogDialog::CatalogDialog(int shown, QWidget* parent)
     : QDialog(parent)
     , m_original(*catalog::catalogInForce())
     , m_draft(m_original)
@@ -178,7 +180,7 @@ CatalogDialog::CatalogDialog(QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &CatalogDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CatalogDialog::reject);
 
-    refreshList(0);
+    refreshList(std::clamp(shown, 0, std::max(0, int(m_draft.models.size()) - 1)));
 }
 
 CatalogDialog::~CatalogDialog() = default;

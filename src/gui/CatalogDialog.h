@@ -17,7 +17,8 @@ class QPushButton;
 class CatalogDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CatalogDialog(QWidget* parent);
+    // Opens on the model of row shown, the one the page shows.
+    CatalogDialog(int shown, QWidget* parent);
     ~CatalogDialog() override;
 
     const catalog::Catalog& draft() const { return m_draft; }

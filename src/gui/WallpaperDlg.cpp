@@ -455,7 +455,7 @@ void CWallpaperDlg::OnEditCatalog()
         }
     }
     const int before = m_notebookPage.selectedModel();
-    CatalogDialog dialog(this);
+    CatalogDialog dialog(before, this);
     // Over the page, beside the preview, which shows each change.
     dialog.adjustSize();
     dialog.move(mapToGlobal(QPoint(m_tab->x(), m_tab->y() + kPageTopOffset)));
