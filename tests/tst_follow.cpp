@@ -34,6 +34,7 @@ private Q_SLOTS:
     void aSheetOnAWebServer_data();
     void aSheetOnAWebServer();
     void anUnchangedWebSheetCostsNoDrawing();
+    void theShopsCatalogBesideTheSheet();
     void aWallpaperChangedAwayIsPutBack_data();
     void aWallpaperChangedAwayIsPutBack();
     void killedWhileDrawingItLeavesAWholePicture();
@@ -518,6 +519,49 @@ void TestFollow::anUnchangedWebSheetCostsNoDrawing()
     watcher.terminate();
     QVERIFY(watcher.waitForFinished(10000));
     QCOMPARE(answers("200"), 2);
+}
+
+void TestFollow::theShopsCatalogBesideTheSheet()
+{
+    const auto write = [this](const char* name, const QString& text) {
+        const QString path = m_home->filePath(QLatin1String(name));
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0 ? path : QString();
+    };
+    const QString catalog = write(
+        "型号库.csv", QStringLiteral("型号,卖点1,卖点2,卖点3\n"
+                                     "星河 14 2026,3K 高刷屏看图细腻,满血性能剪辑不卡,一天一充出差够用\n"));
+    const QString sheet =
+        write("笔记本.csv",
+              QStringLiteral("类别,主机名,型号,产品名称,推荐价格\n笔记本,%1,星河 14 2026,星河 14,6999\n")
+                  .arg(QSysInfo::machineHostName()));
+    const Run run = follow({sheet, QStringLiteral("--catalog"), catalog});
+    QVERIFY2(run.status == 0, qPrintable(run.output + run.errors));
+    const QString shown = shownPicture();
+
+    // The same as the batch draws with that catalog imported, pixel for pixel.
+    QTemporaryDir reference;
+    const auto run_ = [&](const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = this->environment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), reference.path());
+        process.setProcessEnvironment(environment);
+        process.start(qEnvironmentVariable("WALLPAPER_BINARY"), arguments);
+        return process.waitForFinished(60000) && process.exitCode() == 0;
+    };
+    QVERIFY(run_({QStringLiteral("catalog"), QStringLiteral("--import"), catalog}));
+    QVERIFY(run_({QStringLiteral("batch"), sheet, QStringLiteral("--out"),
+                  reference.filePath(QStringLiteral("out")), QStringLiteral("--size"),
+                  QStringLiteral("2560x1440")}));
+    QCOMPARE(QImage(shown), QImage(reference.filePath(QStringLiteral("out/星河 14.png"))));
+
+    // A catalog that cannot be used draws nothing, and says why.
+    write("型号库.csv", QStringLiteral("型号,卖点1,卖点2\n星河 14 2026,a,b\n"));
+    const Run refused = follow({sheet, QStringLiteral("--catalog"), catalog});
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.errors.contains(QStringLiteral("型号库“%1”不能用：没有“卖点3”列").arg(catalog)),
+             qPrintable(refused.errors));
+    QCOMPARE(shownPicture(), shown);
 }
 
 void TestFollow::aWallpaperChangedAwayIsPutBack_data()

@@ -58,6 +58,12 @@ struct FollowOptions {
         QStringLiteral("every"),
         QStringLiteral("与 --watch 一起用：多久重新读一次表格，如 30s、5m、1h（默认 5m）。"),
         QStringLiteral("间隔")};
+    QCommandLineOption catalogSource{
+        QStringLiteral("catalog"),
+        QStringLiteral(
+            "笔记本的型号和卖点用这个型号库（和表格一样是文件或网址，列为 型号、卖点1、卖点2、卖点3），"
+            "与表格一起读取；不写时用本机的型号库。"),
+        QStringLiteral("型号库")};
     QCommandLineOption noRestore{
         QStringLiteral("no-restore"),
         QStringLiteral("与 --watch 一起用：有人把壁纸换成别的时不换回来（默认下次检查时换回）。")};
@@ -69,7 +75,7 @@ struct FollowOptions {
     QCommandLineOption install{
         QStringLiteral("install"),
         QStringLiteral("不画壁纸，而是让本用户登录时自动运行 follow 表格 --watch（带上这里的 "
-                       "--name、--row、--every、--report、--no-restore）。")};
+                       "--catalog、--name、--row、--every、--report、--no-restore）。")};
     QCommandLineOption uninstall{QStringLiteral("uninstall"), QStringLiteral("取消登录时的自动运行。")};
     QCommandLineOption status{
         QStringLiteral("status"),
@@ -91,7 +97,8 @@ struct FollowOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("门店的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({help, name, row, at, watch, every, noRestore, report, install, uninstall, status});
+        parser.addOptions({help, name, row, at, watch, every, catalogSource, noRestore, report, install,
+                           uninstall, status});
     }
 };
 
@@ -221,6 +228,11 @@ int runFollowCommand(const QStringList& arguments)
     const QString source = parser.positionalArguments().constFirst();
     request.source = follow::isWebSource(source) ? source : QDir().absoluteFilePath(source);
     request.folder = folder;
+    if (parser.isSet(options.catalogSource)) {
+        const QString catalogSource = parser.value(options.catalogSource);
+        request.catalogSource =
+            follow::isWebSource(catalogSource) ? catalogSource : QDir().absoluteFilePath(catalogSource);
+    }
     request.name = parser.isSet(options.name) ? parser.value(options.name) : QSysInfo::machineHostName();
     if (parser.isSet(options.row)) {
         bool ok = false;
@@ -247,6 +259,9 @@ int runFollowCommand(const QStringList& arguments)
     if (parser.isSet(options.install)) {
         // The same command, watching, from wherever it is started at login.
         QStringList command{QStringLiteral("follow"), request.source, QStringLiteral("--watch")};
+        if (!request.catalogSource.isEmpty()) {
+            command << QStringLiteral("--catalog") << request.catalogSource;
+        }
         for (const QCommandLineOption* const option :
              {&options.name, &options.row, &options.every, &options.report}) {
             if (parser.isSet(*option)) {

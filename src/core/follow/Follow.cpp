@@ -101,6 +101,25 @@ SourceRead readSource(const QString& source, Validators& validators)
     return {SourceRead::Kind::Read, file.readAll(), name, {}};
 }
 
+CatalogRead readCatalogSource(const SourceRead& source, const QString& name)
+{
+    const auto refused = [&](const QString& why) {
+        return CatalogRead{std::nullopt, QStringLiteral("型号库“%1”不能用：%2").arg(name, why)};
+    };
+    if (source.kind == SourceRead::Kind::Failed) {
+        return refused(source.error);
+    }
+    const platform::SheetReading reading = platform::readSheetData(source.bytes, source.fileName);
+    if (!reading.sheet) {
+        return refused(reading.error);
+    }
+    const catalog::CatalogReading catalog = catalog::readCatalog(*reading.sheet);
+    if (!catalog.catalog) {
+        return refused(catalog.problems.mid(0, 3).join(QStringLiteral("；")));
+    }
+    return {catalog.catalog, {}};
+}
+
 void keepStatus(const FollowRequest& request, const FollowStatus& status)
 {
     saveStatus(request.folder, status);
@@ -342,6 +361,16 @@ FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBacken
     FollowStatus status = loadStatus(request.folder).value_or(FollowStatus());
     status.source = request.source;
     Validators none;
+    // The selling points come from the shop's catalog when one is given: never from another.
+    if (!request.catalogSource.isEmpty()) {
+        Validators catalogNone;
+        const CatalogRead catalog =
+            readCatalogSource(readSource(request.catalogSource, catalogNone), request.catalogSource);
+        if (!catalog.catalog) {
+            return failed(request, status, catalog.problem);
+        }
+        catalog::setCatalogInForce(*catalog.catalog);
+    }
     const SourceRead source = readSource(request.source, none);
     if (source.kind != SourceRead::Kind::Read) {
         return failed(request, status, source.error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch/Plan.h"
+#include "core/catalog/ModelCatalog.h"
 #include "core/follow/SheetFetch.h"
 
 #include <QDateTime>
@@ -73,6 +74,7 @@ struct FollowRequest {
     QString folder;                // where the pictures and the status are kept
     QString reportFolder;          // the shop's shared folder for reports; empty: none
     std::chrono::seconds every{0}; // how often the sheet is read, for the report's readers
+    QString catalogSource;         // the shop's model catalog beside the sheet; empty: the saved one
 };
 
 struct FollowOutcome {
@@ -108,6 +110,12 @@ struct SourceRead {
     QString error;
 };
 SourceRead readSource(const QString& source, Validators& validators);
+// The model catalog of a source read, or why it cannot be used, in a line naming it.
+struct CatalogRead {
+    std::optional<catalog::Catalog> catalog;
+    QString problem;
+};
+CatalogRead readCatalogSource(const SourceRead& source, const QString& name);
 
 // Keeps status beside the pictures, and reports it in the shop's folder when the request has one.
 void keepStatus(const FollowRequest& request, const FollowStatus& status);

@@ -17,6 +17,7 @@ namespace follow {
 namespace {
 
 constexpr auto kLastGoodSheet = "last-good-sheet";
+constexpr auto kLastGoodCatalog = "last-good-catalog.csv";
 
 // The last good sheet is kept under its own suffix, which tells the reader a workbook from a text
 // file.
@@ -98,6 +99,14 @@ void FollowWatch::start()
             break;
         }
     }
+    if (!m_request.catalogSource.isEmpty()) {
+        const catalog::LoadedCatalog lastGood =
+            catalog::loadCatalog(QDir(m_request.folder).filePath(QLatin1String(kLastGoodCatalog)));
+        if (lastGood.own) {
+            catalog::setCatalogInForce(lastGood.catalog);
+            m_haveCatalog = true;
+        }
+    }
     watchFile();
     m_every.start();
     scheduleMinute();
@@ -106,16 +115,40 @@ void FollowWatch::start()
 
 void FollowWatch::watchFile()
 {
-    if (isWebSource(m_request.source)) {
-        return;
+    for (const QString& source : {m_request.source, m_request.catalogSource}) {
+        if (source.isEmpty() || isWebSource(source)) {
+            continue;
+        }
+        const QString directory = QFileInfo(source).absolutePath();
+        if (!m_files.directories().contains(directory)) {
+            m_files.addPath(directory);
+        }
+        if (QFileInfo::exists(source) && !m_files.files().contains(source)) {
+            m_files.addPath(source); // dropped by the watcher when the file is replaced
+        }
     }
-    const QString directory = QFileInfo(m_request.source).absolutePath();
-    if (!m_files.directories().contains(directory)) {
-        m_files.addPath(directory);
+}
+
+bool FollowWatch::readCatalog(const std::function<void(const QString&)>& fail)
+{
+    const SourceRead source = follow::readSource(m_request.catalogSource, m_catalogValidators);
+    if (source.kind == SourceRead::Kind::Unchanged) {
+        return true;
     }
-    if (QFileInfo::exists(m_request.source) && !m_files.files().contains(m_request.source)) {
-        m_files.addPath(m_request.source); // dropped by the watcher when the file is replaced
+    const CatalogRead read = readCatalogSource(source, m_request.catalogSource);
+    if (!read.catalog) {
+        m_catalogValidators = {};
+        fail(m_haveCatalog ? read.problem + QStringLiteral("；仍用上次读到的型号库") : read.problem);
+        return m_haveCatalog;
     }
+    if (!m_haveCatalog || *read.catalog != *catalog::catalogInForce()) {
+        catalog::setCatalogInForce(*read.catalog);
+        // Kept for a login while the source cannot be read.
+        QDir().mkpath(m_request.folder);
+        catalog::saveCatalog(QDir(m_request.folder).filePath(QLatin1String(kLastGoodCatalog)), *read.catalog);
+    }
+    m_haveCatalog = true;
+    return true;
 }
 
 void FollowWatch::scheduleMinute()
@@ -144,6 +177,9 @@ void FollowWatch::check(bool readSource)
         m_lastProblem = why;
     };
     bool sourceRead = false;
+    if (readSource && !m_request.catalogSource.isEmpty() && !readCatalog(fail)) {
+        return; // no selling points are drawn but the shop's
+    }
     if (readSource) {
         const SourceRead source = follow::readSource(request.source, m_validators);
         QString problem = source.error;
@@ -188,7 +224,9 @@ void FollowWatch::check(bool readSource)
         return fail(row.problem);
     }
     // Only what would look otherwise is drawn again; a good read still ends a run of failures.
-    if (m_shownJob == row.job && m_shownMonitors == request.monitors) {
+    const std::shared_ptr<const catalog::Catalog> models = catalog::catalogInForce();
+    if (m_shownJob == row.job && m_shownMonitors == request.monitors && m_shownCatalog &&
+        *m_shownCatalog == *models) {
         if (sourceRead) {
             status.lastRead = request.at;
             status.lastError.clear();
@@ -213,6 +251,7 @@ void FollowWatch::check(bool readSource)
     }
     m_shownJob = row.job;
     m_shownMonitors = request.monitors;
+    m_shownCatalog = models;
     m_shownPictures = outcome.set;
     m_lastProblem.clear();
     Q_EMIT said(outcome.message, false);

@@ -54,6 +54,8 @@ Q_SIGNALS:
 
 private:
     void watchFile();
+    // Reads the shop's model catalog and puts it in force; false when there is none to draw with.
+    bool readCatalog(const std::function<void(const QString&)>& fail);
     void scheduleMinute();
     // Sets ours again when the desktop shows something else.
     void restore(const FollowStatus& status);
@@ -66,6 +68,9 @@ private:
     QString m_sheetName;                     // and its name, which tells a workbook from a text file
     std::optional<platform::Sheet> m_parsed; // it read once, for the checks of every minute
     Validators m_validators;                 // what the web server said of it
+    Validators m_catalogValidators;          // and of the model catalog
+    bool m_haveCatalog = false;              // a good one was read, now or before
+    std::shared_ptr<const catalog::Catalog> m_shownCatalog;
     std::optional<batch::Job> m_shownJob;
     std::vector<Monitor> m_shownMonitors;
     std::vector<platform::MonitorPicture> m_shownPictures;
