@@ -56,6 +56,8 @@ private:
     // The picture GNOME's settings name now for the desktop, or for the lock screen, as a path.
     QString shownPicture(const char* schema = "org.gnome.desktop.background") const;
     QString writeSheet(const QString& rows) const;
+    // GNOME's settings in this test's key file: what gsettings says.
+    QString gsettings(const QStringList& arguments) const;
     // Someone else picks the desktop's picture.
     void setShownPicture(const QString& path) const;
     // What this machine's status says, read the way follow --status reads it.
@@ -110,32 +112,29 @@ TestFollow::Run TestFollow::follow(const QStringList& arguments, bool display) c
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-QString TestFollow::shownPicture(const char* schema) const
+QString TestFollow::gsettings(const QStringList& arguments) const
 {
     QProcess gsettings;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
     gsettings.setProcessEnvironment(environment);
-    gsettings.start(QStringLiteral("gsettings"),
-                    {QStringLiteral("get"), QLatin1String(schema), QStringLiteral("picture-uri")});
+    gsettings.start(QStringLiteral("gsettings"), arguments);
     gsettings.waitForFinished();
-    QString uri = QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed();
+}
+
+QString TestFollow::shownPicture(const char* schema) const
+{
+    QString uri = gsettings({QStringLiteral("get"), QLatin1String(schema), QStringLiteral("picture-uri")});
     uri = uri.mid(1, uri.size() - 2); // the quotes of a GVariant string
     return uri.isEmpty() ? QString() : QUrl(uri).toLocalFile();
 }
 
 void TestFollow::setShownPicture(const QString& path) const
 {
-    QProcess gsettings;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
-    gsettings.setProcessEnvironment(environment);
-    gsettings.start(QStringLiteral("gsettings"),
-                    {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),
-                     QStringLiteral("picture-uri"), QUrl::fromLocalFile(path).toString()});
-    gsettings.waitForFinished();
+    gsettings({QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),
+               QStringLiteral("picture-uri"), QUrl::fromLocalFile(path).toString()});
 }
 
 std::optional<follow::FollowStatus> TestFollow::status() const

@@ -125,10 +125,7 @@ private:
 
 int usageError(const QString& text)
 {
-    print(stderr,
-          QStringLiteral("murello-wallpaper batch：%1\n请用 murello-wallpaper batch --help 查看用法。\n")
-              .arg(text));
-    return 2;
+    return cli::usageError(QStringLiteral("batch"), text);
 }
 
 // The command's options, with the Chinese help that --help shows.

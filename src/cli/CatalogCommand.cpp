@@ -15,10 +15,7 @@ using cli::print;
 
 int usageError(const QString& text)
 {
-    print(stderr,
-          QStringLiteral("murello-wallpaper catalog：%1\n请用 murello-wallpaper catalog --help 查看用法。\n")
-              .arg(text));
-    return 2;
+    return cli::usageError(QStringLiteral("catalog"), text);
 }
 
 } // namespace

@@ -30,10 +30,7 @@ using cli::print;
 
 int usageError(const QString& text)
 {
-    print(stderr,
-          QStringLiteral("murello-wallpaper follow：%1\n请用 murello-wallpaper follow --help 查看用法。\n")
-              .arg(text));
-    return 2;
+    return cli::usageError(QStringLiteral("follow"), text);
 }
 
 struct FollowOptions {

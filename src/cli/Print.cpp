@@ -37,4 +37,11 @@ void keepQtNotesOffTheOutput()
     qInstallMessageHandler(&criticalOnly);
 }
 
+int usageError(const QString& command, const QString& text)
+{
+    print(stderr, QStringLiteral("murello-wallpaper %1：%2\n请用 murello-wallpaper %1 --help 查看用法。\n")
+                      .arg(command, text));
+    return 2;
+}
+
 } // namespace cli

@@ -15,6 +15,9 @@ void print(std::FILE* stream, const QString& text);
 // "用法：murello-wallpaper batch [选项] 表格", not "用法：./build/murello-wallpaper …".
 QString helpText(const QString& parserHelp, const QString& command);
 
+// Says a command's usage is wrong and where its help is; the exit status for it, 2.
+int usageError(const QString& command, const QString& text);
+
 // Qt's own warnings and notes ("QStandardPaths: XDG_RUNTIME_DIR not set…") are for developers,
 // not for the output of a command a script reads: only critical messages get through.
 void keepQtNotesOffTheOutput();
