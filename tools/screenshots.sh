@@ -80,9 +80,18 @@ sleep 0.5
 import -window "$summary" "$out/batch-summary.png"
 kill "$program"
 
+# 型号库 over the page, beside the preview that draws the model being edited.
+start_program 1366x768
+xdotool key alt+k
+timeout 20 xdotool search --sync --onlyvisible --name '^型号库$' >/dev/null
+xdotool key alt+l Down Down
+sleep 1
+import -window root "$out/catalog-dialog.png"
+kill "$program"
+
 # The header is drawn at the screen's own pixels, as sharp as the controls' text.
 start_program 2000x1400 QT_SCALE_FACTOR=2
 import -window "$window" "$out/notebook-page-2x.png"
 kill "$program"
 echo "Wrote $out/notebook-page.png, $out/live-preview.png, $out/price-card-panel.png, $out/desktop-page.png," \
-    "$out/batch-setup.png, $out/batch-summary.png and $out/notebook-page-2x.png"
+    "$out/batch-setup.png, $out/batch-summary.png, $out/catalog-dialog.png and $out/notebook-page-2x.png"

@@ -366,12 +366,12 @@ int runBatchCommand(const QStringList& arguments)
         print(stdout, cli::helpText(parser.helpText(), QStringLiteral("murello-wallpaper batch")));
         return 0;
     }
-    if (parser.isSet(options.templateKind)) {
-        return writeTemplate(parser, options);
-    }
     // The shop's model catalog, or why the built-in one is used instead.
     if (const QString problem = catalog::useSavedCatalog(); !problem.isEmpty()) {
         print(stderr, problem + QLatin1Char('\n'));
+    }
+    if (parser.isSet(options.templateKind)) {
+        return writeTemplate(parser, options);
     }
     std::variant<RunRequest, int> request = runRequest(parser, options);
     if (const int* status = std::get_if<int>(&request)) {

@@ -1,5 +1,6 @@
 #include "core/batch/TemplateSheet.h"
 
+#include "core/catalog/ModelCatalog.h"
 #include "core/sheet/Csv.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/FormLabels.h"
@@ -7,6 +8,9 @@
 
 #include <QList>
 #include <QStringList>
+
+#include <algorithm>
+#include <memory>
 
 namespace batch {
 namespace {
@@ -53,6 +57,14 @@ ExampleSheet desktopSheet()
           QStringLiteral("4999"), kDesktopThemeTable[0].name.toString(), QString()}});
 }
 
+// A model of the catalog in force, so that the example row can be made as it stands.
+QString exampleModel()
+{
+    const std::shared_ptr<const catalog::Catalog> models = catalog::catalogInForce();
+    return models->models.empty() ? QString()
+                                  : models->models[std::min<std::size_t>(1, models->models.size() - 1)].name;
+}
+
 ExampleSheet notebookSheet()
 {
     return withPriceCard(
@@ -60,11 +72,11 @@ ExampleSheet notebookSheet()
           kNotebookPriceLabel.toString(), kNotebookCpuLabel.toString(), kDisplayLabel.toString(),
           kGraphicsLabel.toString(), kDiskLabel.toString(), kMemoryLabel.toString(), kOsLabel.toString(),
           kThemeLabel.toString(), kFileNameLabel.toString()},
-         {pageEntry(Page::Notebook).word.toString(), QString::fromUtf16(notebookModels()[1].displayText),
-          QStringLiteral("Murello 轻风 14 Pro"), QStringLiteral("5299"),
-          QStringLiteral("英特尔 酷睿 Ultra 5 125H"), QStringLiteral("14 英寸 2.8K 120Hz"),
-          QStringLiteral("锐炬 Arc 集成显卡"), QStringLiteral("1TB 固态硬盘"), QStringLiteral("32GB LPDDR5X"),
-          QStringLiteral("Windows 11 家庭版"), kNotebookThemeTable[0].name.toString(), QString()}});
+         {pageEntry(Page::Notebook).word.toString(), exampleModel(), QStringLiteral("Murello 轻风 14 Pro"),
+          QStringLiteral("5299"), QStringLiteral("英特尔 酷睿 Ultra 5 125H"),
+          QStringLiteral("14 英寸 2.8K 120Hz"), QStringLiteral("锐炬 Arc 集成显卡"),
+          QStringLiteral("1TB 固态硬盘"), QStringLiteral("32GB LPDDR5X"), QStringLiteral("Windows 11 家庭版"),
+          kNotebookThemeTable[0].name.toString(), QString()}});
 }
 
 // One sheet for both pages: each field once, under the desktop page's label where the pages differ

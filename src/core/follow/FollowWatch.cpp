@@ -284,7 +284,11 @@ void FollowWatch::restore(const FollowStatus& status)
         }
     }
     if (!setPictures(m_shownPictures, backend.get())) {
-        Q_EMIT said(QStringLiteral("壁纸被换成了别的，没能换回：") + backend->failureReason(), true);
+        const QString problem = QStringLiteral("壁纸被换成了别的，没能换回：") + backend->failureReason();
+        if (problem != m_lastProblem) { // tried again at every check, said once
+            Q_EMIT said(problem, true);
+        }
+        m_lastProblem = problem;
         return;
     }
     if (backend->hasLockScreen()) {
