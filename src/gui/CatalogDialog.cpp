@@ -21,9 +21,10 @@ namespace {
 
 constexpr auto kCaption = "Murello";
 
+// A note in red when it asks for a change, else quiet grey.
 void setWarning(QLabel* label, bool warning)
 {
-    label->setForegroundRole(warning ? QPalette::BrightText : QPalette::PlaceholderText);
+    label->setForegroundRole(QPalette::PlaceholderText);
     label->setStyleSheet(warning ? QStringLiteral("color: #c0392b;") : QString());
 }
 
