@@ -8,10 +8,12 @@
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void aDamagedCatalogOnDiskFallsBack();
     void aFailedSaveKeepsTheOldCatalog();
     void theCommandLineImportsExportsAndResets();
+    void killedWhileSavingItLeavesACatalogWhole();
     void aBatchRowsOwnPointsOverrideOnlyThatRow();
     void aBatchRowsPointIsHeldToTheLimit();
 };
@@ -275,6 +278,55 @@ void TestCatalog::theCommandLineImportsExportsAndResets()
     QCOMPARE(catalogCommand({QStringLiteral("--reset")}).status, 0);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("data/murello-wallpaper/型号库.csv"))));
     QCOMPARE(catalogCommand({QStringLiteral("--import"), shop, QStringLiteral("--reset")}).status, 2);
+}
+
+void TestCatalog::killedWhileSavingItLeavesACatalogWhole()
+{
+    // The old catalog, then imports of a large one killed at random points: the catalog on disk is
+    // always one of the two, whole.
+    QTemporaryDir dir;
+    const Catalog old{
+        {{QStringLiteral("旧型号"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}}};
+    Catalog large;
+    for (int at = 0; at < 5000; ++at) {
+        const QString point = QString(QChar(u'点')).repeated(50);
+        large.models.push_back({QStringLiteral("型号 %1").arg(at), {point, point, point}});
+    }
+    const QString path = dir.filePath(QStringLiteral("data/murello-wallpaper/型号库.csv"));
+    const QString largeFile = dir.filePath(QStringLiteral("large.csv"));
+    QCOMPARE(exportCatalog(largeFile, large), int(imaging::SaveOk));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    const auto start = [&](QProcess& process) {
+        process.setProcessEnvironment(environment);
+        process.start(qEnvironmentVariable("WALLPAPER_BINARY"),
+                      {QStringLiteral("catalog"), QStringLiteral("--import"), largeFile});
+    };
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QProcess whole;
+        start(whole);
+        QVERIFY(whole.waitForFinished(60000) && whole.exitCode() == 0);
+    }
+    const qint64 took = clock.elapsed();
+    for (int round = 0; round < 10; ++round) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QCOMPARE(saveCatalog(path, old), int(imaging::SaveOk));
+        QProcess import;
+        start(import);
+        QVERIFY(import.waitForStarted());
+        const int delay = int(QRandomGenerator::global()->bounded(took * 6 / 5 + 1));
+        QTest::qWait(delay);
+        import.kill();
+        import.waitForFinished();
+        const CatalogReading left = readCatalogFile(path);
+        QVERIFY2(left.catalog && (*left.catalog == old || *left.catalog == large),
+                 qPrintable(QStringLiteral("killed after %1 of %2 ms: %3")
+                                .arg(delay)
+                                .arg(took)
+                                .arg(left.problems.join(QLatin1Char('\n')))));
+    }
 }
 
 void TestCatalog::aBatchRowsOwnPointsOverrideOnlyThatRow()
