@@ -6,20 +6,22 @@ BUILD_DIR="$ROOT/build"
 
 # What the program needs to build and run: compiler, Qt 6, Qt's Chinese texts, a Chinese font and a
 # colour emoji font, xdg-open for showing previews, the PCI ID list that names this machine's cards,
-# libqrencode for the price card's QR code, and Qt's Wayland platform for Wayland desktops.
+# and libqrencode for the price card's QR code.
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libfontconfig-dev libdeflate-dev libxcb1-dev
     libzip-dev libqrencode-dev
-    fonts-noto-cjk fonts-noto-color-emoji xdg-utils pci.ids qt6-wayland
+    fonts-noto-cjk fonts-noto-color-emoji xdg-utils pci.ids
 )
 # What the tests need besides: an X server, a tool that types and clicks, and the real wallpaper
 # tools they check against (feh on plain X, a GSettings store, a headless sway with grim to read its
-# screen, a private session bus for stand-ins of desktop services, XFCE's settings store, a
-# spreadsheet library that reads and writes workbooks its own way), zbarimg to read the QR codes back,
-# and the validators of the installed files and the package.
+# screen and Qt's Wayland platform to run follow on it, a private session bus for stand-ins of
+# desktop services, XFCE's settings store, a spreadsheet library that reads and writes workbooks its
+# own way), zbarimg to read the QR codes back, and the validators of the installed files and the
+# package.
 TEST_PACKAGES=(xvfb xauth xdotool feh libglib2.0-bin gsettings-desktop-schemas sway swaybg grim
-    dbus-daemon xfconf libxfconf-0-3 python3-openpyxl desktop-file-utils appstream lintian dpkg-dev strace zbar-tools)
+    qt6-wayland dbus-daemon xfconf libxfconf-0-3 python3-openpyxl desktop-file-utils appstream lintian
+    dpkg-dev strace zbar-tools)
 
 install_missing() {
     local missing=() package
