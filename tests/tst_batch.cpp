@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -70,12 +71,16 @@ struct Run {
     QString errors;
 };
 
-Run runProgram(const QStringList& arguments, const QString& directory = {})
+Run runProgram(const QStringList& arguments, const QString& directory = {},
+               const QMap<QString, QString>& variables = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         environment.remove(QString::fromLatin1(name));
+    }
+    for (auto variable = variables.constBegin(); variable != variables.constEnd(); ++variable) {
+        environment.insert(variable.key(), variable.value());
     }
     process.setProcessEnvironment(environment);
     if (!directory.isEmpty()) {
@@ -106,6 +111,11 @@ private Q_SLOTS:
     void rowsBecomeForms();
     void rowProblemsNameRowAndColumn_data();
     void rowProblemsNameRowAndColumn();
+    void aHeaderWrittenTwice_data();
+    void aHeaderWrittenTwice();
+    void notesAroundTheList_data();
+    void notesAroundTheList();
+    void aShopSheetWithItsNotesIsMadeWhole();
     void headerNoticesAndTheCategoryFromIt();
     void headerIsFound_data();
     void headerIsFound();
@@ -135,6 +145,8 @@ private Q_SLOTS:
     void priceCardsAreDrawnAsOfTheRunsMoment();
     void promotionDatesFromASpreadsheetProgram_data();
     void promotionDatesFromASpreadsheetProgram();
+    void aPriceNoFontDrawsIsNotMade_data();
+    void aPriceNoFontDrawsIsNotMade();
 };
 
 void TestBatch::rowsBecomeForms()
@@ -284,6 +296,166 @@ void TestBatch::rowProblemsNameRowAndColumn()
     QCOMPARE(plan.jobs[0].rowNumber, 3);
 }
 
+void TestBatch::aHeaderWrittenTwice_data()
+{
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<QString>("price");   // empty: refused
+    QTest::addColumn<QString>("problem"); // when refused
+    // An old price kept in a hidden column beside the one staff see.
+    const QStringList twice{QStringLiteral("类别"), QStringLiteral("价格"), QStringLiteral("型号"),
+                            QStringLiteral("价格")};
+    const auto row = [](const char* hidden, const char* shown) {
+        return QStringList{QStringLiteral("台式机"), QString::fromUtf8(hidden), QStringLiteral("M500"),
+                           QString::fromUtf8(shown)};
+    };
+    QTest::newRow("the first one filled") << twice << row("3999", "") << QStringLiteral("3999") << QString();
+    QTest::newRow("the second one filled") << twice << row("", "4599") << QStringLiteral("4599") << QString();
+    QTest::newRow("both alike") << twice << row("4599", "4599") << QStringLiteral("4599") << QString();
+    QTest::newRow("both, differently")
+        << twice << row("3999", "4599") << QString()
+        << QStringLiteral("第 2 行，价格：第 2 列和第 4 列填的不一样（“3999”和“4599”），请只填一列");
+    QTest::newRow("written with a unit once")
+        << QStringList{QStringLiteral("类别"), QStringLiteral("价格(元)"), QStringLiteral("型号"),
+                       QStringLiteral("价格")}
+        << row("3999", "4599") << QString()
+        << QStringLiteral("第 2 行，价格(元)：第 2 列和第 4 列填的不一样（“3999”和“4599”），请只填一列");
+}
+
+void TestBatch::aHeaderWrittenTwice()
+{
+    QFETCH(QStringList, header);
+    QFETCH(QStringList, row);
+    QFETCH(QString, price);
+    QFETCH(QString, problem);
+    const Plan plan = planBatch(sheetOf({header, row}), imaging::FileType::Png);
+    QVERIFY2(plan.notices.isEmpty(), qPrintable(plan.notices.join(u'\n')));
+    if (price.isEmpty()) {
+        QCOMPARE(plan.problems, QStringList{problem});
+        QVERIFY(plan.jobs.isEmpty());
+        return;
+    }
+    QVERIFY2(plan.problems.isEmpty(), qPrintable(plan.problems.join(u'\n')));
+    QCOMPARE(plan.jobs.at(0).desktop.price, price);
+
+    // Any field: a CPU column written twice, only the second filled.
+    const Plan cpu = planBatch(sheetOf({{QStringLiteral("类别"), QStringLiteral("cpu"),
+                                         QStringLiteral("价格"), QStringLiteral("CPU")},
+                                        {QStringLiteral("台式机"), {}, price, QStringLiteral("i5-12400")}}),
+                               imaging::FileType::Png);
+    QCOMPARE(cpu.jobs.at(0).desktop.cpu, QStringLiteral("i5-12400"));
+}
+
+void TestBatch::notesAroundTheList_data()
+{
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<QStringList>("notices");
+    QTest::addColumn<int>("made");
+    const QStringList header{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("价格"),
+                             QStringLiteral("内存")};
+    const QStringList m500{QStringLiteral("台式机"), QStringLiteral("M500"), QStringLiteral("4999"),
+                           QStringLiteral("16GB")};
+    const QStringList m600{QStringLiteral("台式机"), QStringLiteral("M600"), QStringLiteral("5999"),
+                           QStringLiteral("32GB")};
+    const QString footnote = QStringLiteral("注：以上价格如有变动以店内为准");
+    QTest::newRow("a footnote under the list")
+        << QList<QStringList>{header, m500, m600, {footnote}} << QStringList()
+        << QStringList{QStringLiteral(
+               "表格末尾的第 4 行只有一段文字（“注：以上价格如有变动以店内为准”），当作说明，不生成壁纸。")}
+        << 2;
+    QTest::newRow("a footnote merged across the row, and another")
+        << QList<QStringList>{header,
+                              m500,
+                              QStringList(4, footnote),
+                              {{}, QStringLiteral("制表：2026年12月1日")}}
+        << QStringList()
+        << QStringList{QStringLiteral(
+               "表格末尾的第 3、4 行只有一段文字（“注：以上价格如有变动以店内为准”等），"
+               "当作说明，不生成壁纸。")}
+        << 1;
+    QTest::newRow("the header's second row: units")
+        << QList<QStringList>{header, {{}, {}, QStringLiteral("(元)"), QStringLiteral("（GB）")}, m500}
+        << QStringList()
+        << QStringList{QStringLiteral("第 2 行当作标题行的第二行（“(元)”、“（GB）”），不生成壁纸。")} << 1;
+    QTest::newRow("the header's second row under a title")
+        << QList<QStringList>{{QStringLiteral("门店价目表")},
+                              header,
+                              {{}, {}, QStringLiteral("含税")},
+                              m500,
+                              m600}
+        << QStringList() << QStringList{QStringLiteral("第 3 行当作标题行的第二行（“含税”），不生成壁纸。")}
+        << 2;
+    QTest::newRow("units below a blank row are a row")
+        << QList<QStringList>{header, {}, {{}, {}, QStringLiteral("(元)")}, m500}
+        << QStringList{QStringLiteral("第 3 行，价格：“(元)”不是价格")} << QStringList() << 1;
+    QTest::newRow("a row under the header that names a machine")
+        << QList<QStringList>{header, {{}, QStringLiteral("M700"), QStringLiteral("面议")}, m500}
+        << QStringList{QStringLiteral("第 2 行，价格：“面议”不是价格")} << QStringList() << 1;
+    QTest::newRow("one cell filled among the list")
+        << QList<QStringList>{header, m500, {{}, QStringLiteral("M700")}, m600}
+        << QStringList{QStringLiteral("第 3 行，价格：没有填写价格")} << QStringList() << 2;
+    QTest::newRow("a lone price after the list is made")
+        << QList<QStringList>{header, m500, {{}, {}, QStringLiteral("4999")}} << QStringList()
+        << QStringList() << 2;
+    QTest::newRow("a lone number after the list stays a row")
+        << QList<QStringList>{header, m500, {{}, {}, QStringLiteral("0")}}
+        << QStringList{QStringLiteral(
+               "第 3 行，价格：“0”是 0 元，表格里的 0 多半是查找没有找到，请填写实际价格")}
+        << QStringList() << 1;
+    QTest::newRow("a footnote and no list")
+        << QList<QStringList>{header, {footnote}}
+        << QStringList{QStringLiteral(
+               "第 2 行，类别：不认识“注：以上价格如有变动以店内为准”，请填写“台式机”或“笔记本”")}
+        << QStringList() << 0;
+    QTest::newRow("a notebook without its product name")
+        << QList<QStringList>{{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("推荐价格"),
+                               QStringLiteral("产品名称")},
+                              {QStringLiteral("笔记本"), QStringLiteral("1"), QStringLiteral("5299"), {}},
+                              {QStringLiteral("笔记本"), QStringLiteral("2"), QStringLiteral("5399"),
+                               QStringLiteral("轻风 14")}}
+        << QStringList()
+        << QStringList{QStringLiteral("第 2 行是笔记本，没有填写产品名称：壁纸上不写产品名称。")} << 2;
+}
+
+void TestBatch::notesAroundTheList()
+{
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QStringList, problems);
+    QFETCH(QStringList, notices);
+    QFETCH(int, made);
+    const Plan plan = planBatch(sheetOf(rows), imaging::FileType::Png);
+    QCOMPARE(plan.problems, problems);
+    QCOMPARE(plan.notices, notices);
+    QCOMPARE(plan.jobs.size(), made);
+}
+
+void TestBatch::aShopSheetWithItsNotesIsMadeWhole()
+{
+    // As a shop keeps it: a title, a header of two rows, the list, a blank row and a footnote.
+    QTemporaryDir directory;
+    const QString sheet = directory.filePath(QStringLiteral("价目表.csv"));
+    QVERIFY(writeText(sheet, QStringLiteral("门店价目表（2026年12月）,,,,,\n"
+                                            "类别,系列,型号,处理器,内存,价格\n"
+                                            ",,,,,(元)\n"
+                                            "台式机,天逸,510S,i5-12400,16GB,4999\n"
+                                            "台式机,天逸,510P,i7-12700,32GB,6999\n"
+                                            ",,,,,\n"
+                                            "注：以上价格如有变动以店内为准,,,,,\n")));
+    const QString out = directory.filePath(QStringLiteral("out"));
+    const Run run = runProgram({sheet, QStringLiteral("--out"), out});
+    QCOMPARE(run.status, 0);
+    for (const QString& said :
+         {QStringLiteral("第 3 行当作标题行的第二行（“(元)”），不生成壁纸。"),
+          QStringLiteral(
+              "表格末尾的第 7 行只有一段文字（“注：以上价格如有变动以店内为准”），当作说明，不生成壁纸。"),
+          QStringLiteral("生成 2 张壁纸。")}) {
+        QVERIFY2(run.errors.contains(said), qPrintable(run.errors));
+    }
+    QVERIFY2(!run.errors.contains(QStringLiteral("没有生成")), qPrintable(run.errors));
+    QCOMPARE(filesIn(out), (QStringList{QStringLiteral("天逸 510P.png"), QStringLiteral("天逸 510S.png")}));
+}
+
 void TestBatch::headerNoticesAndTheCategoryFromIt()
 {
     // The notebook page's own labels and no category column: every row is a notebook.
@@ -296,9 +468,10 @@ void TestBatch::headerNoticesAndTheCategoryFromIt()
     QVERIFY(notebook.problems.isEmpty());
     QCOMPARE(notebook.jobs.size(), 2);
     QCOMPARE(notebook.jobs[0].page, Page::Notebook);
+    // A label written twice is read as one field; rows without a product name draw none, which is said.
     QCOMPARE(notebook.notices,
-             (QStringList{QStringLiteral("第 6 列“cpu”与前面的“CPU”是同一栏，只读前面那一列。"),
-                          QStringLiteral("不认识的列，已忽略：“备注”、“备注”。")}));
+             (QStringList{QStringLiteral("不认识的列，已忽略：“备注”、“备注”。"),
+                          QStringLiteral("第 2、3 行是笔记本，没有填写产品名称：壁纸上不写产品名称。")}));
 
     // The desktop page's: desktops; and missing columns are empty fields.
     const Plan desktop = planBatch(sheetOf({{QStringLiteral("系列"), QStringLiteral("价格")},
@@ -406,11 +579,23 @@ void TestBatch::pricesAreDrawnAsWritten_data()
             QStringLiteral("“99999999999”会写成 2147483647 元"),
             QStringLiteral("价格：“99999999999”读作 2147483647 元"));
     desktop("empty", QString(), {}, QStringLiteral("没有填写价格"));
+    // A 0 is what a lookup gives when it finds nothing; the window's form keeps reading it as it is.
+    const auto zero = [](const char* cell) {
+        return QStringLiteral("“%1”是 0 元，表格里的 0 多半是查找没有找到，请填写实际价格")
+            .arg(QString::fromUtf8(cell));
+    };
+    desktop("zero", QStringLiteral("0"), {}, zero("0"));
+    desktop("zero with fen", QStringLiteral("0.00"), {}, zero("0.00"));
+    desktop("a full-width zero", QStringLiteral("０"), {}, zero("０"));
+    desktop("zero yuan with the sign", QStringLiteral("¥0 元"), {}, zero("¥0 元"));
     const auto notebook = [](const char* name, const QString& cell, const QString& price,
                              const QString& problem, const QString& note = {}) {
         QTest::newRow(name) << Page::Notebook << cell << price << problem << note;
     };
     notebook("notebook: a fraction", QStringLiteral("5299.5"), QStringLiteral("5299.5"), {});
+    notebook("notebook: zero", QStringLiteral("0.0"), {},
+             QStringLiteral("“0.0”是 0 元，表格里的 0 多半是查找没有找到，请填写实际价格"));
+    notebook("notebook: under a yuan is no zero", QStringLiteral("0.5"), QStringLiteral("0.5"), {});
     notebook("notebook: separators and fen", QStringLiteral("12,999.99"), QStringLiteral("12999.99"), {},
              QStringLiteral("推荐价格：“12,999.99”读作 12 元"));
     notebook("notebook: three decimals", QStringLiteral("5299.505"), {},
@@ -468,6 +653,24 @@ void TestBatch::theHardwareRowIsReadWhole()
     QCOMPARE((QStringList{form.cpu, form.memory, form.disk, form.graphics, form.display, form.os,
                           form.networkCard}),
              row.mid(1));
+
+    // What this machine writes is followed as it is: its host name and its page are in the row,
+    // and once a price (and a notebook's model) is added it is made.
+    QProcess hardware;
+    hardware.start(qEnvironmentVariable("WALLPAPER_BINARY"),
+                   {QStringLiteral("--hardware"), QStringLiteral("--csv")});
+    QVERIFY(hardware.waitForFinished(30000));
+    QCOMPARE(hardware.exitCode(), 0);
+    const platform::SheetReading written =
+        platform::readSheetData(hardware.readAllStandardOutput(), QStringLiteral("hardware.csv"));
+    QVERIFY2(written.sheet, qPrintable(written.error));
+    QList<QStringList> gathered{written.sheet->header, written.sheet->rows.value(0).cells};
+    gathered[0] << QStringLiteral("型号");
+    gathered[1] << QStringLiteral("1");
+    const Plan machine = planBatch(pricedSheetOf(gathered), imaging::FileType::Png);
+    QVERIFY2(machine.problems.isEmpty(), qPrintable(machine.problems.join(u'\n')));
+    QCOMPARE(machine.hostNames.value(2), QSysInfo::machineHostName());
+    QCOMPARE(machine.jobs.at(0).page, platform::hasSystemBattery() ? Page::Notebook : Page::Desktop);
 }
 
 void TestBatch::fileNames_data()
@@ -1168,7 +1371,8 @@ void TestBatch::priceCardsAreDrawnAsOfTheRunsMoment()
                        "台式机,家悦,M500,5999,,4599,国补到手价,2026-12-21 10:00,,,,later\n"
                        "台式机,家悦,M500,5999,,,,,,,,plain\n"
                        "台式机,家悦,M500,5999,4999,,,,,,,marked-down\n"
-                       "台式机,家悦,M500,5999,,,,,,5,,five\n")
+                       "台式机,家悦,M500,5999,,,,,,5,,five\n"
+                       "台式机,家悦,M500,5999,,0,国补到手价,2026-12-18,2026-12-31,,,zero\n")
             .arg(url)));
     const QString out = directory.filePath(QStringLiteral("out"));
     const Run run = runProgram({directory.filePath(QStringLiteral("sheet.csv")), QStringLiteral("--out"), out,
@@ -1181,6 +1385,10 @@ void TestBatch::priceCardsAreDrawnAsOfTheRunsMoment()
     QVERIFY2(
         run.errors.contains(QStringLiteral("第 6 行，分期：“5”不是可选的期数：只能是 3、6、12 或 24 期")),
         qPrintable(run.errors));
+    // In its window the promotion's price is the one drawn: a 0 there is refused as the price's is.
+    QVERIFY2(run.errors.contains(QStringLiteral(
+                 "第 7 行，促销价：“0”是 0 元，表格里的 0 多半是查找没有找到，请填写实际价格")),
+             qPrintable(run.errors));
     QCOMPARE(filesIn(out), (QStringList{QStringLiteral("later.png"), QStringLiteral("plain.png"),
                                         QStringLiteral("promo.png")}));
     // Before its start a promotion leaves the wallpaper exactly as without one.
@@ -1245,6 +1453,58 @@ void TestBatch::promotionDatesFromASpreadsheetProgram()
     }
     // The first row's instalments keep to no window: it always differs.
     QCOMPARE(differing, promoted);
+}
+
+void TestBatch::aPriceNoFontDrawsIsNotMade_data()
+{
+    QTest::addColumn<QByteArray>("fontFolder"); // the only one fontconfig knows; empty: the system's
+    QTest::addColumn<QString>("cpu");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("no font at all")
+        << QByteArray("none") << QStringLiteral("i5") << 1
+        << QStringLiteral("第 2 行，价格：“4”（U+0034）、“9”（U+0039）、“元”（U+5143）没有字体能显示，"
+                          "价格画不出来，这张壁纸没有生成（M500.png）")
+        << QStringList();
+    // The figures are there: the price reads, and its unit's box is said as any other text's.
+    QTest::newRow("a Latin face only")
+        << QByteArray("/usr/share/fonts/truetype/dejavu") << QStringLiteral("i5") << 0
+        << QStringLiteral("第 2 行，价格：“元”（U+5143）没有字体能显示\n")
+        << QStringList{QStringLiteral("M500.png")};
+    QTest::newRow("a character in the CPU that no font has")
+        << QByteArray() << QStringLiteral("i5\u0378") << 0
+        << QStringLiteral("第 2 行，处理器：“\u0378”（U+0378）没有字体能显示\n")
+        << QStringList{QStringLiteral("M500.png")};
+}
+
+void TestBatch::aPriceNoFontDrawsIsNotMade()
+{
+    QFETCH(QByteArray, fontFolder);
+    QFETCH(QString, cpu);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(QStringList, files);
+    QTemporaryDir directory;
+    QMap<QString, QString> variables;
+    if (!fontFolder.isEmpty()) {
+        const QString config = directory.filePath(QStringLiteral("fonts.conf"));
+        QFile fonts(config);
+        QVERIFY(fonts.open(QIODevice::WriteOnly));
+        fonts.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n" +
+                    (fontFolder == "none" ? QByteArray() : "<dir>" + fontFolder + "</dir>\n") + "<cachedir>" +
+                    QFile::encodeName(directory.filePath(QStringLiteral("cache"))) +
+                    "</cachedir>\n</fontconfig>\n");
+        fonts.close();
+        variables.insert(QStringLiteral("FONTCONFIG_FILE"), config);
+    }
+    const QString sheet = directory.filePath(QStringLiteral("sheet.csv"));
+    QVERIFY(writeText(sheet, QStringLiteral("类别,型号,处理器,价格\n台式机,M500,%1,4999\n").arg(cpu)));
+    const QString out = directory.filePath(QStringLiteral("out"));
+    const Run run = runProgram({sheet, QStringLiteral("--out"), out}, {}, variables);
+    QVERIFY2(run.errors.contains(said), qPrintable(run.errors));
+    QCOMPARE(run.status, status);
+    QCOMPARE(filesIn(out), files);
 }
 
 QTEST_MAIN(TestBatch)

@@ -315,7 +315,9 @@ void TestBatchWindow::windowMakesASheetAndSumsUp()
     QVERIFY2(summary.contains(QStringLiteral("1 行没有生成")), qPrintable(summary));
     // What the columns gave to note is not a row that failed.
     QCOMPARE(problems, QStringList{QStringLiteral("第 4 行，壁纸：没有名为“桌面主题九”的壁纸")});
-    QCOMPARE(notices, QStringList{QStringLiteral("不认识的列，已忽略：“备注”。")});
+    QCOMPARE(notices,
+             (QStringList{QStringLiteral("不认识的列，已忽略：“备注”。"),
+                          QStringLiteral("第 3 行是笔记本，没有填写产品名称：壁纸上不写产品名称。")}));
     QVERIFY(!overflowList); // every text fits
     QCOMPARE(listNames, (QStringList{QStringLiteral("没有生成的行"), QStringLiteral("表格提示")}));
     QCOMPARE(m_services.opened, QStringList{out});

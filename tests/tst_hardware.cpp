@@ -9,6 +9,7 @@
 #include "core/wallpaper/HardwareFill.h"
 
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void sizesAsSold();
     void damagedFilesAreSaidNotGuessed_data();
     void damagedFilesAreSaidNotGuessed();
+    void notebooksByTheirBattery_data();
+    void notebooksByTheirBattery();
     void thisMachine();
     void commandLineNeedsNoDisplay();
     void fillingAPage_data();
@@ -416,6 +419,23 @@ void TestHardware::damagedFilesAreSaidNotGuessed()
     }
 }
 
+void TestHardware::notebooksByTheirBattery_data()
+{
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<bool>("notebook");
+    QTest::newRow("a laptop's battery beside its charger") << QStringLiteral("intel-laptop") << true;
+    QTest::newRow("a desktop with a wireless mouse's battery and a UPS")
+        << QStringLiteral("amd-desktop") << false;
+    QTest::newRow("no power supplies at all") << QStringLiteral("virtual-machine") << false;
+}
+
+void TestHardware::notebooksByTheirBattery()
+{
+    QFETCH(QString, machine);
+    QFETCH(bool, notebook);
+    QCOMPARE(hasSystemBattery(QDir(kFixtures + machine)), notebook);
+}
+
 void TestHardware::thisMachine()
 {
     const QList<HardwareReading> readings = readThisMachine();
@@ -455,11 +475,16 @@ void TestHardware::commandLineNeedsNoDisplay()
     const QStringList rows =
         QString::fromUtf8(table.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 2);
-    // The batch sheet's column names: the form's own labels.
-    QCOMPARE(rows.front(), QStringList({kCpuLabel.toString(), kMemoryLabel.toString(), kDiskLabel.toString(),
-                                        kGraphicsLabel.toString(), kDisplayLabel.toString(),
-                                        kOsLabel.toString(), kNetworkCardLabel.toString()})
-                               .join(QLatin1Char(',')));
+    // The batch sheet's column names: the form's own labels, after the machine's page and name.
+    QCOMPARE(rows.front(),
+             QStringList({kCategoryLabel.toString(), kHostNameLabel.toString(), kCpuLabel.toString(),
+                          kMemoryLabel.toString(), kDiskLabel.toString(), kGraphicsLabel.toString(),
+                          kDisplayLabel.toString(), kOsLabel.toString(), kNetworkCardLabel.toString()})
+                 .join(QLatin1Char(',')));
+    QVERIFY2(
+        rows.back().startsWith((hasSystemBattery() ? QStringLiteral("笔记本,") : QStringLiteral("台式机,")) +
+                               QSysInfo::machineHostName() + QLatin1Char(',')),
+        qPrintable(rows.back()));
 
     QProcess wrong;
     wrong.setProcessEnvironment(environment);

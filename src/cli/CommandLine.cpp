@@ -8,6 +8,7 @@
 #include "core/hardware/HardwareReader.h"
 #include "core/sheet/Csv.h"
 #include "core/wallpaper/FormLabels.h"
+#include "core/wallpaper/Pages.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStringList>
+#include <QSysInfo>
 #include <QTranslator>
 
 #include <csignal>
@@ -33,6 +35,13 @@ int printHardware(bool csv)
     const QList<platform::HardwareReading> readings = platform::readThisMachine();
     QStringList header;
     QStringList row;
+    if (csv) {
+        // Which machine and which page: a row gathered from each machine is followed as it is,
+        // by its 主机名 (as follow looks itself up) and drawn on its page.
+        header << kCategoryLabel.toString() << kHostNameLabel.toString();
+        row << pageEntry(platform::hasSystemBattery() ? Page::Notebook : Page::Desktop).word.toString()
+            << QSysInfo::machineHostName();
+    }
     for (const platform::HardwareReading& reading : readings) {
         const QString label = hardwareLabel(reading.kind);
         if (!reading.field.isRead()) {
@@ -149,7 +158,7 @@ std::optional<int> runCommandLine(int argc, char* argv[])
         "\n"
         "例子：\n"
         "  murello-wallpaper --hardware          列出本机的配置，每行一项\n"
-        "  murello-wallpaper --hardware --csv    同样的配置，作为表格的标题行和一行数据\n"
+        "  murello-wallpaper --hardware --csv    同样的配置连同类别和主机名，作为表格的标题行和一行数据\n"
         "  murello-wallpaper batch 价目表.xlsx --out 壁纸\n"
         "                                        按表格的每一行生成一张壁纸（详见 batch --help）\n"
         "  murello-wallpaper batch --template all > 价目表.csv\n"

@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 namespace batch {
 namespace {
@@ -138,6 +139,7 @@ struct Columns {
     CellReading read(const platform::Sheet::Row& row, Field field) const
     {
         CellReading reading{{}, {}, nameOf(field)};
+        qsizetype readAt = -1;
         for (const qsizetype column : index.value(field)) {
             const QString name = header.value(column).trimmed();
             if (const auto problem = row.problems.constFind(column); problem != row.problems.constEnd()) {
@@ -148,6 +150,15 @@ struct Columns {
                 continue;
             }
             if (!reading.text.isEmpty() && text != reading.text) {
+                // Two columns of one name are told apart by where they stand.
+                if (platform::headerKey(reading.column) == platform::headerKey(name)) {
+                    return {{},
+                            QStringLiteral("第 %1 列和第 %2 列填的不一样（“%3”和“%4”），请只填一列")
+                                .arg(readAt + 1)
+                                .arg(column + 1)
+                                .arg(reading.text, text),
+                            reading.column};
+                }
                 return {{},
                         QStringLiteral("“%1”列和“%2”列填的不一样（“%3”和“%4”），请只填一列")
                             .arg(reading.column, name, reading.text, text),
@@ -155,6 +166,7 @@ struct Columns {
             }
             reading.text = text;
             reading.column = name;
+            readAt = column;
         }
         return reading;
     }
@@ -167,7 +179,6 @@ Columns readHeader(const QStringList& header, QStringList& notices)
     bool desktopHint = false;
     bool notebookHint = false;
     QStringList unknown;
-    QHash<QString, qsizetype> labelsSeen;
     for (qsizetype at = 0; at < header.size(); ++at) {
         const ColumnName* const known = columnNamed(header[at]);
         if (known == nullptr) {
@@ -176,15 +187,8 @@ Columns readHeader(const QStringList& header, QStringList& notices)
             }
             continue;
         }
-        // The same label twice is one column written twice; the pages' two labels of a field are
-        // both read.
-        if (const auto seen = labelsSeen.constFind(known->name.toString()); seen != labelsSeen.constEnd()) {
-            notices << QStringLiteral("第 %1 列“%2”与前面的“%3”是同一栏，只读前面那一列。")
-                           .arg(at + 1)
-                           .arg(header[at].trimmed(), header[*seen].trimmed());
-            continue;
-        }
-        labelsSeen.insert(known->name.toString(), at);
+        // A label written twice (an old column kept hidden beside the current one) is read as the
+        // pages' two labels of a field are: the filled one, and two filled differently is a problem.
         columns.index[known->field] << at;
         desktopHint = desktopHint || known->hint == Hint::Desktop;
         notebookHint = notebookHint || known->hint == Hint::Notebook;
@@ -260,6 +264,17 @@ QString withoutBrand(const QString& name)
 {
     static const QString brand = QStringLiteral("Murello ");
     return name.startsWith(brand) ? name.mid(brand.size()) : QString();
+}
+
+// A price of 0 in a shop's sheet is a lookup that found nothing (VLOOKUP's empty result), never a
+// price to put on a screen.
+QString zeroPriceProblem(const QString& text, Page page)
+{
+    const WrittenPrice written = readWrittenPrice(text, page);
+    if (!written.problem.isEmpty() || written.typed != QLatin1String("0")) {
+        return {};
+    }
+    return QStringLiteral("“%1”是 0 元，表格里的 0 多半是查找没有找到，请填写实际价格").arg(text);
 }
 
 QString rowProblem(int rowNumber, const QString& column, const QString& problem)
@@ -341,7 +356,20 @@ public:
         return m_columns.read(row, field);
     }
 
+    // Whether the row leaves empty every column that says which machine it is: a row of the list
+    // names one, even when it fails.
+    bool namesNoMachine(const platform::Sheet::Row& row) const
+    {
+        return std::all_of(kMachineFields.begin(), kMachineFields.end(), [&](Field field) {
+            const CellReading reading = m_columns.read(row, field);
+            return reading.text.isEmpty() && reading.problem.isEmpty();
+        });
+    }
+
 private:
+    static constexpr std::array kMachineFields{Field::Category,    Field::Series,   Field::Model,
+                                               Field::ProductName, Field::HostName, Field::FileName};
+
     // The row's page by its category cell, else by the header; or why it has none.
     struct PageChoice {
         std::optional<Page> page;
@@ -471,6 +499,10 @@ private:
             reading = failed(row, {{}, written.problem, price.column});
             return;
         }
+        if (const QString zero = zeroPriceProblem(price.text, job.page); !zero.isEmpty()) {
+            reading = failed(row, {{}, zero, price.column});
+            return;
+        }
         (job.page == Page::Desktop ? job.desktop.price : job.notebook.price) = written.typed;
     }
 
@@ -494,6 +526,11 @@ private:
             return;
         }
         Job& job = *reading.job;
+        // In its window the promotion's price is the one drawn: a 0 there is refused as the price is.
+        if (const QString zero = zeroPriceProblem(fields.promotionPrice, job.page); !zero.isEmpty()) {
+            reading = failed(row, {{}, zero, m_columns.nameOf(Field::PromotionPrice)});
+            return;
+        }
         const qint64 price = job.page == Page::Desktop ? drawnPriceFen(desktopRecord(job.desktop))
                                                        : drawnPriceFen(notebookRecord(job.notebook));
         const pricecard::PriceCardReading card = pricecard::readPriceCard(fields, job.page, price, m_at);
@@ -543,6 +580,63 @@ std::optional<platform::Sheet> atHeader(const platform::Sheet& sheet)
     return std::nullopt;
 }
 
+// The texts a row holds, each once and at most the first most of them: a footnote merged across
+// the row is one text.
+QStringList textsIn(const platform::Sheet::Row& row, qsizetype most = platform::kMaxSheetColumns)
+{
+    QStringList texts;
+    for (const QString& cell : row.cells) {
+        if (const QString text = platform::cellText(cell); !text.isEmpty() && !texts.contains(text)) {
+            texts << text;
+            if (texts.size() == most) {
+                break;
+            }
+        }
+    }
+    return texts;
+}
+
+// A row that only words fill: no number anywhere (a row of a price list has its price, its model,
+// its size), no page named, no formula. Under the header, naming no machine, it is the header's
+// second row ("(元)", "含税").
+bool holdsOnlyWords(const platform::Sheet::Row& row)
+{
+    if (!row.problems.isEmpty()) {
+        return false;
+    }
+    return std::none_of(row.cells.begin(), row.cells.end(), [](const QString& cell) {
+        const QString text = platform::cellText(cell);
+        return pageNamed(text).has_value() ||
+               std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    });
+}
+
+// A line of a few of many: the first ones named, the rest counted.
+QString fewOf(const QStringList& items, const QString& separator, const QString& counted)
+{
+    constexpr qsizetype kNamed = 10;
+    QString line = items.mid(0, kNamed).join(separator);
+    if (items.size() > kNamed) {
+        line += counted.arg(items.size());
+    }
+    return line;
+}
+
+QString rowNumbers(const QList<int>& rows)
+{
+    QStringList numbers;
+    for (const int row : rows) {
+        numbers << QString::number(row);
+    }
+    return QStringLiteral("第 %1 行").arg(fewOf(numbers, QStringLiteral("、"), QStringLiteral(" 等 %1 行")));
+}
+
+QString quoted(const QString& text)
+{
+    constexpr qsizetype kShown = 40;
+    return QStringLiteral("“%1”").arg(text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text);
+}
+
 } // namespace
 
 bool hasHeader(const platform::Sheet& sheet)
@@ -567,7 +661,18 @@ Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const pla
     NameBook names;
     const int total = int(found->rows.size());
     int done = 0;
-    for (const platform::Sheet::Row& row : found->rows) {
+    // Rows not made, by their place in the sheet: whether one is a note is known only once the
+    // last row of the list is.
+    struct NotMade {
+        qsizetype at;
+        QString problem;
+        bool subLabels; // the header's second row
+    };
+    std::vector<NotMade> notMade;
+    qsizetype lastListRow = -1; // made, or more than one text: a row of the list
+    QList<int> unnamedNotebooks;
+    for (qsizetype place = 0; place < found->rows.size(); ++place) {
+        const platform::Sheet::Row& row = found->rows[place];
         if (progress && ++done % platform::kRowsBetweenProgress == 0 && !progress(done, total)) {
             plan.stopped = true;
             return plan;
@@ -578,8 +683,18 @@ Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const pla
         }
         RowReading reading = reader.read(row);
         if (!reading.job) {
-            plan.problems << reading.problem;
+            const bool subLabels = place == 0 && row.number == found->headerRow + 1 && holdsOnlyWords(row) &&
+                                   reader.namesNoMachine(row);
+            if (!subLabels && (!row.problems.isEmpty() || textsIn(row, 2).size() > 1)) {
+                lastListRow = place;
+            }
+            notMade.push_back({place, std::move(reading.problem), subLabels});
             continue;
+        }
+        lastListRow = place;
+        if (reading.job->page == Page::Notebook &&
+            notebookRecord(reading.job->notebook).productName.isEmpty()) {
+            unnamedNotebooks << row.number;
         }
         // Named by 文件名 (its extension may be written or not), else by the product.
         const CellReading fileName = reader.cell(row, Field::FileName);
@@ -595,6 +710,45 @@ Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const pla
         }
         reading.job->fileName = names.reserve(stem, extension);
         plan.jobs << *reading.job;
+    }
+    // The header's second row and the footnotes under the list are part of a shop's sheet, not
+    // rows left out: said once, beside the columns. A row among the list's rows stays its failure.
+    QStringList subLabels;
+    int subLabelRow = 0;
+    QList<int> footnoteRows;
+    QString footnote;
+    for (NotMade& row : notMade) {
+        const platform::Sheet::Row& cells = found->rows[row.at];
+        const QStringList texts = textsIn(cells, row.subLabels ? platform::kMaxSheetColumns : 2);
+        if (row.subLabels) {
+            subLabelRow = cells.number;
+            for (const QString& text : texts) {
+                subLabels << quoted(text);
+            }
+            continue;
+        }
+        // A lone number after the list is a row begun, not a note.
+        if (lastListRow >= 0 && row.at > lastListRow && cells.problems.isEmpty() && texts.size() == 1 &&
+            !readWrittenPrice(texts.front(), Page::Notebook).problem.isEmpty()) {
+            footnoteRows << cells.number;
+            footnote = footnote.isEmpty() ? texts.front() : footnote;
+            continue;
+        }
+        plan.problems << std::move(row.problem);
+    }
+    if (subLabelRow > 0) {
+        plan.notices << QStringLiteral("第 %1 行当作标题行的第二行（%2），不生成壁纸。")
+                            .arg(subLabelRow)
+                            .arg(fewOf(subLabels, QStringLiteral("、"), QStringLiteral(" 等 %1 格")));
+    }
+    if (!footnoteRows.isEmpty()) {
+        plan.notices << QStringLiteral("表格末尾的%1只有一段文字（%2%3），当作说明，不生成壁纸。")
+                            .arg(rowNumbers(footnoteRows), quoted(footnote),
+                                 footnoteRows.size() > 1 ? QStringLiteral("等") : QString());
+    }
+    if (!unnamedNotebooks.isEmpty()) {
+        plan.notices << QStringLiteral("%1是笔记本，没有填写产品名称：壁纸上不写产品名称。")
+                            .arg(rowNumbers(unnamedNotebooks));
     }
     return plan;
 }

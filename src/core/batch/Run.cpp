@@ -3,7 +3,9 @@
 #include "core/batch/FileNames.h"
 #include "core/imaging/ImageExport.h"
 #include "core/imaging/ShopPicture.h"
+#include "core/text/TextFont.h"
 #include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/FormLabels.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 #include "core/wallpaper/OutputFlow.h"
 
@@ -22,7 +24,30 @@ namespace {
 struct Composed {
     QImage picture;
     QList<TextOverflow> overflows;
+    QString undrawablePrice; // the line saying the price comes out as empty boxes; empty: it is drawn
 };
+
+// A price whose figures no font can draw would stand on the screen as empty boxes: no price at all.
+// (Its unit alone missing still leaves the price to read, as the other texts' boxes do.) Its line
+// is the last one said of its field, after any about its fit.
+QString undrawablePrice(const QList<PlacedText>& texts, const QList<TextOverflow>& overflows, Page page)
+{
+    const QString field = (page == Page::Desktop ? kPriceLabel : kNotebookPriceLabel).toString();
+    const auto price =
+        std::find_if(texts.begin(), texts.end(), [&](const PlacedText& text) { return text.field == field; });
+    if (price == texts.end()) {
+        return {};
+    }
+    const QList<char32_t> missing =
+        imaging::undrawableCharacters(imaging::CreateTextFont(price->size, price->style), price->text);
+    if (std::none_of(missing.begin(), missing.end(),
+                     [](char32_t c) { return QChar::isDigit(c) || c == U'.' || c == U','; })) {
+        return {};
+    }
+    const auto said = std::find_if(overflows.rbegin(), overflows.rend(),
+                                   [&](const TextOverflow& overflow) { return overflow.field == field; });
+    return said == overflows.rend() ? field : said->line();
+}
 
 Composed composeJob(const Job& job, const RunOptions& options)
 {
@@ -39,14 +64,22 @@ Composed composeJob(const Job& job, const RunOptions& options)
         DesktopWallpaperInfo info = desktopRecord(job.desktop);
         info.shrinkToFit = options.shrinkToFit;
         info.card = job.card;
-        composed.picture = composeDesktopWallpaperAt(info, size, loader);
-        composed.overflows = textOverflows(desktopPlacedTexts(info), info.shrinkToFit, design);
+        const QList<PlacedText> texts = desktopPlacedTexts(info);
+        composed.overflows = textOverflows(texts, info.shrinkToFit, design);
+        composed.undrawablePrice = undrawablePrice(texts, composed.overflows, job.page);
+        if (composed.undrawablePrice.isEmpty()) {
+            composed.picture = composeDesktopWallpaperAt(info, size, loader);
+        }
     } else {
         NotebookWallpaperInfo info = notebookRecord(job.notebook);
         info.shrinkToFit = options.shrinkToFit;
         info.card = job.card;
-        composed.picture = composeNotebookWallpaperAt(info, size, loader);
-        composed.overflows = textOverflows(notebookPlacedTexts(info), info.shrinkToFit, design);
+        const QList<PlacedText> texts = notebookPlacedTexts(info);
+        composed.overflows = textOverflows(texts, info.shrinkToFit, design);
+        composed.undrawablePrice = undrawablePrice(texts, composed.overflows, job.page);
+        if (composed.undrawablePrice.isEmpty()) {
+            composed.picture = composeNotebookWallpaperAt(info, size, loader);
+        }
     }
     return composed;
 }
@@ -112,6 +145,15 @@ JobOutcome makeWallpaper(const Job& job, const RunOptions& options, const QSet<Q
 {
     const QString path = QDir(options.folder).filePath(job.fileName);
     Composed composed = composeJob(job, options);
+    if (!composed.undrawablePrice.isEmpty()) {
+        return {false,
+                false,
+                path,
+                QStringLiteral("第 %1 行，%2，价格画不出来，这张壁纸没有生成（%3）")
+                    .arg(job.rowNumber)
+                    .arg(composed.undrawablePrice, job.fileName),
+                {}};
+    }
     if (composed.picture.isNull()) {
         return notMade(job, path, QStringLiteral("读不出这个壁纸的背景图片"));
     }

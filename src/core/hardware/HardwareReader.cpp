@@ -544,6 +544,20 @@ HardwareField readNetworkCards(const QDir& root)
     return found(cards.join(QStringLiteral(" + ")));
 }
 
+bool hasSystemBattery(const QDir& root)
+{
+    // Each supply is a link to its device; a wireless mouse's or keyboard's battery says it powers
+    // only that device.
+    const QString folder = QStringLiteral("sys/class/power_supply/");
+    const QDir supplies(root.filePath(folder));
+    const QStringList names =
+        supplies.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    return std::any_of(names.begin(), names.end(), [&](const QString& name) {
+        return readText(root, folder + name + QStringLiteral("/type")) == QLatin1String("Battery") &&
+               readText(root, folder + name + QStringLiteral("/scope")) != QLatin1String("Device");
+    });
+}
+
 QList<HardwareReading> readThisMachine(const QDir& root, const QList<ScreenSize>& screens)
 {
     return {

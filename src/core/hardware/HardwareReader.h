@@ -38,6 +38,10 @@ HardwareField readDisplays(const QDir& root, const QList<ScreenSize>& screens = 
 HardwareField readOperatingSystem(const QDir& root);
 HardwareField readNetworkCards(const QDir& root);
 
+// Whether a battery powers the machine (a notebook's); a battery that powers only a device, such as
+// a wireless mouse, does not count.
+bool hasSystemBattery(const QDir& root = QDir(QStringLiteral("/")));
+
 // Every field, read in one go, in the order the form and the command line list them.
 enum class HardwareKind { Cpu, Memory, Disk, Graphics, Display, OperatingSystem, NetworkCard };
 struct HardwareReading {
