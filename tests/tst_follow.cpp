@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 class TestFollow : public QObject {
     Q_OBJECT
 
@@ -41,6 +43,14 @@ private Q_SLOTS:
     void aDayOnTheShopFloor();
     void intervalsAreReadOrRefused_data();
     void intervalsAreReadOrRefused();
+    void aWebSheetIsDrawnOnlyWhole_data();
+    void aWebSheetIsDrawnOnlyWhole();
+    void aSheetThatIsNoFileIsRefused_data();
+    void aSheetThatIsNoFileIsRefused();
+    void aSheetBeingWrittenIsReadWhole();
+    void aRefusedWebSheetIsSaidOnceAndLetGo();
+    void aPasswordInTheSheetsAddressIsKeptPrivate();
+    void aWorkbooksSheetIsChosen();
 
 private:
     struct Run {
@@ -150,6 +160,10 @@ QString TestFollow::writeSheet(const QString& rows) const
         return {};
     }
     file.write((QStringLiteral("类别,主机名,系列,型号,价格,原价,促销价,促销语\n") + rows).toUtf8());
+    // Saved a while before, as a shop's sheet usually is: read at once, without waiting for it to
+    // stand still.
+    file.flush();
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
     return path;
 }
 
@@ -737,6 +751,239 @@ void TestFollow::intervalsAreReadOrRefused()
     QFETCH(int, seconds);
     const std::optional<std::chrono::seconds> interval = follow::readInterval(text);
     QCOMPARE(interval ? int(interval->count()) : 0, seconds);
+}
+
+void TestFollow::aWebSheetIsDrawnOnlyWhole_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    const QString drawn = QStringLiteral("已设为壁纸：第 2 行，家悦 M500，5999元");
+    QTest::newRow("cut, ended by closing the connection")
+        << QByteArray("/cut-no-length") << 1 << QStringLiteral("的答复没有说明长度");
+    QTest::newRow("whole, ended by closing the connection")
+        << QByteArray("/whole-no-length") << 1 << QStringLiteral("的答复没有说明长度");
+    QTest::newRow("in chunks") << QByteArray("/chunked") << 0 << drawn;
+    QTest::newRow("cut between chunks")
+        << QByteArray("/chunked-cut") << 1 << QStringLiteral("没有传完就断开了");
+    QTest::newRow("whole by its length, its last line without a line end")
+        << QByteArray("/no-final-line-end") << 1 << QStringLiteral("的最后一行后面没有换行，可能还没有写完");
+    QTest::newRow("not modified, to a first question") << QByteArray("/first-304") << 0 << drawn;
+    QTest::newRow("not modified, always")
+        << QByteArray("/always-304") << 1 << QStringLiteral("只答复 304（没有改动），不给出表格本身");
+}
+
+void TestFollow::aWebSheetIsDrawnOnlyWhole()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(QSysInfo::machineHostName()));
+    QFile::copy(m_home->filePath(QStringLiteral("价目表.csv")),
+                m_home->filePath(QStringLiteral("sheet.csv")));
+    SheetServer server(m_home->path());
+    QVERIFY(server.running());
+    const QString before = shownPicture();
+    const Run run = follow({server.url(path.constData())});
+    QVERIFY2((status == 0 ? run.output : run.errors).contains(said), qPrintable(run.output + run.errors));
+    QCOMPARE(run.status, status);
+    if (status != 0) {
+        QCOMPARE(shownPicture(), before);
+    }
+}
+
+void TestFollow::aSheetThatIsNoFileIsRefused_data()
+{
+    QTest::addColumn<QString>("name"); // in the test's home, made by the test; or a path of the system
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a device without end")
+        << QStringLiteral("/dev/zero") << 1 << QStringLiteral("表格“/dev/zero”是字符设备，不是文件");
+    QTest::newRow("a named pipe") << QStringLiteral("pipe.csv") << 1
+                                  << QStringLiteral("是命名管道（FIFO），不是文件");
+    QTest::newRow("a folder") << QStringLiteral("folder.csv") << 1 << QStringLiteral("是文件夹，不是文件");
+    QTest::newRow("a link to the sheet")
+        << QStringLiteral("link.csv") << 0 << QStringLiteral("已设为壁纸：第 2 行，家悦 M500，6499元");
+    QTest::newRow("cut in its last record by a writer that died")
+        << QStringLiteral("cut.csv") << 1
+        << QStringLiteral("的最后一行后面没有换行，可能还没有写完，没有采用");
+}
+
+void TestFollow::aSheetThatIsNoFileIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    const QString sheet =
+        writeSheet(QStringLiteral("台式机,%1,家悦,M500,6499,,,\n").arg(QSysInfo::machineHostName()));
+    const QString path = name.startsWith(QLatin1Char('/')) ? name : m_home->filePath(name);
+    if (name == QLatin1String("pipe.csv")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (name == QLatin1String("folder.csv")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (name == QLatin1String("link.csv")) {
+        QVERIFY(QFile::link(sheet, path));
+    } else if (name == QLatin1String("cut.csv")) {
+        QFile whole(sheet);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile cut(path);
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes.left(bytes.lastIndexOf("6499") + 2)); // "64", as the writer left it
+    }
+    const QString before = shownPicture();
+    const Run run = follow({path});
+    QVERIFY2((status == 0 ? run.output : run.errors).contains(said), qPrintable(run.output + run.errors));
+    QCOMPARE(run.status, status);
+    if (status != 0) {
+        QCOMPARE(shownPicture(), before);
+    }
+}
+
+void TestFollow::aSheetBeingWrittenIsReadWhole()
+{
+    // A second process rewrites the sheet in place: this machine's row comes a moment after the
+    // first rows, as a share writes a file piece by piece.
+    const QString me = QSysInfo::machineHostName();
+    const QString sheet = writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(me));
+    QProcess writer;
+    writer.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, time\n"
+                                 "with open(sys.argv[1], 'r+b') as sheet:\n"
+                                 "    sheet.truncate(0)\n"
+                                 "    sheet.write(sys.argv[2].encode()); sheet.flush()\n"
+                                 "    print('half', flush=True)\n"
+                                 "    time.sleep(0.3)\n"
+                                 "    sheet.write(sys.argv[3].encode())\n"),
+                  sheet,
+                  QStringLiteral(
+                      "类别,主机名,系列,型号,价格,原价,促销价,促销语\n台式机,展示机-02,家悦,M700,6999,,,\n"),
+                  QStringLiteral("台式机,%1,家悦,M500,6499,,,\n").arg(me)});
+    QVERIFY(writer.waitForReadyRead(10000));
+    QCOMPARE(writer.readLine().trimmed(), QByteArray("half"));
+    follow::Validators none;
+    const follow::SourceRead read = follow::readSource(sheet, none, std::chrono::milliseconds(600));
+    QVERIFY(writer.waitForFinished(10000));
+    QCOMPARE(read.kind, follow::SourceRead::Kind::Read);
+    QVERIFY2(QString::fromUtf8(read.bytes).endsWith(QStringLiteral("M500,6499,,,\n")),
+             read.bytes.constData());
+
+    // The program itself, on a sheet rewritten as it starts: the whole sheet's price.
+    writer.start(writer.program(), writer.arguments());
+    QVERIFY(writer.waitForReadyRead(10000));
+    const Run run = follow({sheet});
+    QVERIFY(writer.waitForFinished(10000));
+    QCOMPARE(run.errors, QString());
+    QVERIFY2(run.output.contains(QStringLiteral("家悦 M500，6499元")), qPrintable(run.output));
+}
+
+void TestFollow::aRefusedWebSheetIsSaidOnceAndLetGo()
+{
+    SheetServer server(m_home->path());
+    QVERIFY(server.running());
+    follow::FollowRequest request;
+    request.source = server.url("/endless");
+    request.name = QSysInfo::machineHostName();
+    request.folder = m_home->filePath(QStringLiteral("follow"));
+    follow::FollowWatch watch(
+        request, std::chrono::seconds(60), [] { return std::shared_ptr<platform::WallpaperBackend>(); },
+        [] {
+            return std::vector<follow::Monitor>{{QStringLiteral("HDMI-1"), QSize(1920, 1080)}};
+        });
+    QStringList failures;
+    connect(&watch, &follow::FollowWatch::said, this, [&](const QString& line, bool failure) {
+        if (failure) {
+            failures << line;
+        }
+    });
+    // Each read is refused on its own amount received: said once, in words that do not carry it.
+    for (int read = 0; read < 3; ++read) {
+        watch.check(true);
+    }
+    QCOMPARE(failures, (QStringList{QStringLiteral("“%1”的表格超过 20.0 MB 的上限").arg(request.source)}));
+    // And let go as soon as it passed the limit: the server could send little more than that.
+    QStringList sent;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (sent = server.log().split(QLatin1Char('\n')).filter(QStringLiteral("sent "))).size() == 3, 10000);
+    for (const QString& line : std::as_const(sent)) {
+        QVERIFY2(line.mid(5).toLongLong() < 2 * follow::kLargestFetchedSheet, qPrintable(line));
+    }
+}
+
+void TestFollow::aPasswordInTheSheetsAddressIsKeptPrivate()
+{
+    writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(QSysInfo::machineHostName()));
+    QFile::copy(m_home->filePath(QStringLiteral("价目表.csv")),
+                m_home->filePath(QStringLiteral("sheet.csv")));
+    SheetServer server(m_home->path());
+    QVERIFY(server.running());
+    const QString address = QStringLiteral("http://shop:s3cret@127.0.0.1:%1/private.csv").arg(server.port());
+    const QString shown = QStringLiteral("http://127.0.0.1:%1/private.csv").arg(server.port());
+    const QString shared = m_home->filePath(QStringLiteral("门店共享"));
+    QVERIFY(QDir().mkpath(shared));
+    const Run run = follow({address, QStringLiteral("--report"), shared});
+    QVERIFY2(run.status == 0, qPrintable(run.output + run.errors));
+    const Run status = follow({QStringLiteral("--status")});
+    QVERIFY2(status.output.contains(QStringLiteral("表格：") + shown + QLatin1Char('\n')),
+             qPrintable(status.output));
+    const Run failing =
+        follow({QStringLiteral("http://shop:s3cret@127.0.0.1:%1/gone.csv").arg(server.port())});
+    QCOMPARE(failing.status, 1);
+    QVERIFY2(failing.errors.contains(
+                 QStringLiteral("服务器对“http://127.0.0.1:%1/gone.csv”答复 404").arg(server.port())),
+             qPrintable(failing.errors));
+
+    // Neither what is said nor what others can read carries the password, nor the account.
+    QStringList readable{status.output, follow({QStringLiteral("--status")}).output, failing.errors};
+    for (const QString& file :
+         {m_home->filePath(QStringLiteral("data/murello-wallpaper/follow/status.json")),
+          QDir(shared).filePath(QSysInfo::machineHostName() + QStringLiteral(".json"))}) {
+        QFile kept(file);
+        QVERIFY2(kept.open(QIODevice::ReadOnly), qPrintable(file));
+        readable << QString::fromUtf8(kept.readAll());
+    }
+    for (const QString& text : std::as_const(readable)) {
+        QVERIFY2(!text.contains(QStringLiteral("s3cret")) && !text.contains(QStringLiteral("shop:")),
+                 qPrintable(text));
+    }
+
+    // The entry that starts it at login must hold it to work: it is this user's alone.
+    const Run installed = follow({address, QStringLiteral("--install")}, false);
+    QCOMPARE(installed.status, 0);
+    QVERIFY2(!installed.output.contains(QStringLiteral("s3cret")) && installed.output.contains(shown),
+             qPrintable(installed.output));
+    const QString entry =
+        m_home->filePath(QStringLiteral("config/autostart/murello-wallpaper-follow.desktop"));
+    QCOMPARE(QFileInfo(entry).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(file.readAll()).contains(QLatin1Char('"') + address + QLatin1Char('"')));
+}
+
+void TestFollow::aWorkbooksSheetIsChosen()
+{
+    const QString workbook = QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/sheets/notes-first.xlsx");
+    const Run first = follow({workbook, QStringLiteral("--row"), QStringLiteral("2")});
+    QCOMPARE(first.status, 1);
+    QVERIFY2(first.errors.startsWith(QStringLiteral("找不到标题行")), qPrintable(first.errors));
+    const Run chosen = follow({workbook, QStringLiteral("--sheet"), QStringLiteral("价格"),
+                               QStringLiteral("--row"), QStringLiteral("2")});
+    QVERIFY2(chosen.status == 0, qPrintable(chosen.errors));
+    QVERIFY2(chosen.output.contains(QStringLiteral("第 2 行， M500，4999元")), qPrintable(chosen.output));
+
+    // Carried into the command run at login, like the other choices.
+    QCOMPARE(follow({workbook, QStringLiteral("--sheet"), QStringLiteral("价格"), QStringLiteral("--row"),
+                     QStringLiteral("2"), QStringLiteral("--install")},
+                    false)
+                 .status,
+             0);
+    QFile entry(m_home->filePath(QStringLiteral("config/autostart/murello-wallpaper-follow.desktop")));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    QVERIFY2(text.contains(QStringLiteral("\"--watch\" \"--sheet\" \"价格\" \"--row\" \"2\"")),
+             qPrintable(text));
 }
 
 QTEST_MAIN(TestFollow)

@@ -42,6 +42,8 @@ struct FollowOptions {
     QCommandLineOption row{QStringLiteral("row"),
                            QStringLiteral("画表格里这一行（行号，和表格软件里看到的一样）。"),
                            QStringLiteral("行号")};
+    QCommandLineOption sheet{QStringLiteral("sheet"), QStringLiteral("读 Excel 工作簿里这个名称的工作表。"),
+                             QStringLiteral("工作表")};
     QCommandLineOption at{
         QStringLiteral("at"),
         QStringLiteral("按这个时间判断促销是否进行中，如 \"2026-12-20 10:00\"；不写时用现在。"),
@@ -72,7 +74,7 @@ struct FollowOptions {
     QCommandLineOption install{
         QStringLiteral("install"),
         QStringLiteral("不画壁纸，而是让本用户登录时自动运行 follow 表格 --watch（带上这里的 "
-                       "--catalog、--name、--row、--every、--report、--no-restore）。")};
+                       "--catalog、--sheet、--name、--row、--every、--report、--no-restore）。")};
     QCommandLineOption uninstall{QStringLiteral("uninstall"), QStringLiteral("取消登录时的自动运行。")};
     QCommandLineOption status{
         QStringLiteral("status"),
@@ -94,8 +96,8 @@ struct FollowOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("门店的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({help, name, row, at, watch, every, catalogSource, noRestore, report, install,
-                           uninstall, status});
+        parser.addOptions({help, name, row, sheet, at, watch, every, catalogSource, noRestore, report,
+                           install, uninstall, status});
     }
 };
 
@@ -108,6 +110,20 @@ std::vector<follow::Monitor> monitors()
             {screen->name(), (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize()});
     }
     return monitors;
+}
+
+// The autostart entry holds the sheet's address as given, with any password in it, for it to work
+// at login: readable by this user alone from its first byte, as the entry written in its place
+// keeps the mode of the file it replaces.
+bool madePrivate(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        QFile placeholder(path);
+        if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            return false;
+        }
+    }
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // Runs until the session ends, one at a time for each user.
@@ -231,6 +247,7 @@ int runFollowCommand(const QStringList& arguments)
             follow::isWebSource(catalogSource) ? catalogSource : QDir().absoluteFilePath(catalogSource);
     }
     request.name = parser.isSet(options.name) ? parser.value(options.name) : QSysInfo::machineHostName();
+    request.sheetName = parser.value(options.sheet);
     if (parser.isSet(options.row)) {
         bool ok = false;
         request.row = parser.value(options.row).toInt(&ok);
@@ -260,7 +277,7 @@ int runFollowCommand(const QStringList& arguments)
             command << QStringLiteral("--catalog") << request.catalogSource;
         }
         for (const QCommandLineOption* const option :
-             {&options.name, &options.row, &options.every, &options.report}) {
+             {&options.sheet, &options.name, &options.row, &options.every, &options.report}) {
             if (parser.isSet(*option)) {
                 command << QStringLiteral("--") + option->names().constFirst() << parser.value(*option);
             }
@@ -272,15 +289,23 @@ int runFollowCommand(const QStringList& arguments)
             return usageError(QStringLiteral("--every 要写 30s、5m 或 1h 这样的间隔（10 秒到 1 天）。"));
         }
         const QString entry = follow::autostartPath();
-        if (!QDir().mkpath(QFileInfo(entry).absolutePath()) ||
+        const bool existed = QFileInfo::exists(entry);
+        if (!QDir().mkpath(QFileInfo(entry).absolutePath()) || !madePrivate(entry) ||
             imaging::writeFileAtomically(
                 entry, follow::autostartEntry(QCoreApplication::applicationFilePath(), command).toUtf8()) !=
                 imaging::SaveOk) {
+            if (!existed) {
+                QFile::remove(entry);
+            }
             print(stderr, QStringLiteral("写不了“%1”。\n").arg(entry));
             return 1;
         }
+        QStringList shown = command;
+        for (QString& argument : shown) {
+            argument = follow::displaySource(argument);
+        }
         print(stdout, QStringLiteral("登录时会自动运行（%1）：murello-wallpaper %2\n")
-                          .arg(entry, command.join(QLatin1Char(' '))));
+                          .arg(entry, shown.join(QLatin1Char(' '))));
         return 0;
     }
     if (parser.isSet(options.watch)) {

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A web server for the follow command's tests, on 127.0.0.1 at the port given second or one of the
 system's choosing, which it prints first. /sheet.csv serves the file "sheet.csv" of the folder given, with an ETag and
-304 answers; the other paths fail as web servers fail. Each request is logged on stdout."""
+304 answers; the other paths serve it or fail as web servers do. Each request is logged on stdout."""
+import base64
 import hashlib
 import http.server
 import os
@@ -37,6 +38,78 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(body)
             print('200', flush=True)
+        elif self.path in ('/cut-no-length', '/whole-no-length'):
+            # Ended by closing the connection, as a server that gives no length does.
+            body = self.sheet()
+            if self.path == '/cut-no-length':
+                body = body[:body.rindex(b'5999') + 2]
+            self.send_response(200)
+            self.send_header('Connection', 'close')
+            self.end_headers()
+            self.wfile.write(body)
+            self.close_connection = True
+        elif self.path in ('/chunked', '/chunked-cut'):
+            body = self.sheet()
+            self.send_response(200)
+            self.send_header('Transfer-Encoding', 'chunked')
+            self.end_headers()
+            middle = body.rindex(b'5999') + 2
+            for piece in (body[:middle], body[middle:]) if self.path == '/chunked' else (body[:middle],):
+                self.wfile.write(b'%x\r\n%s\r\n' % (len(piece), piece))
+            if self.path == '/chunked':
+                self.wfile.write(b'0\r\n\r\n')
+            self.wfile.flush()
+            self.close_connection = True
+        elif self.path == '/no-final-line-end':
+            body = self.sheet().rstrip(b'\r\n')
+            self.send_response(200)
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif self.path in ('/first-304', '/always-304'):
+            # Not modified, though nothing was named: a cache on the way that lost its copy.
+            if self.path == '/always-304' or self.headers.get('Cache-Control') != 'no-cache':
+                self.send_response(304)
+                self.send_header('Content-Length', '0')
+                self.end_headers()
+                print('304', flush=True)
+                return
+            body = self.sheet()
+            self.send_response(200)
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif self.path == '/endless':
+            # Far past any sheet, in pieces of a size that differs at each request; how much went
+            # out before the reader hung up is logged.
+            Handler.endless += 1
+            piece = b'0' * ((1 << 20) + 99991 * Handler.endless)
+            self.send_response(200)
+            self.send_header('Transfer-Encoding', 'chunked')
+            self.end_headers()
+            sent = 0
+            try:
+                while sent < (400 << 20):
+                    self.wfile.write(b'%x\r\n%s\r\n' % (len(piece), piece))
+                    sent += len(piece)
+                self.wfile.write(b'0\r\n\r\n')
+            except OSError:
+                pass
+            print('sent', sent, flush=True)
+            self.close_connection = True
+        elif self.path == '/private.csv':
+            # Only to the shop's own account, as a password-protected folder serves.
+            if self.headers.get('Authorization') != 'Basic ' + base64.b64encode(b'shop:s3cret').decode():
+                self.send_response(401)
+                self.send_header('WWW-Authenticate', 'Basic realm="shop"')
+                self.send_header('Content-Length', '0')
+                self.end_headers()
+                return
+            body = self.sheet()
+            self.send_response(200)
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
         elif self.path == '/moved':
             self.redirect('/sheet.csv')
         elif self.path == '/loop':
@@ -67,6 +140,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_response(404)
             self.send_header('Content-Length', '0')
             self.end_headers()
+
+    endless = 0
+
+    def sheet(self):
+        with open(os.path.join(FOLDER, 'sheet.csv'), 'rb') as sheet:
+            return sheet.read()
 
     def redirect(self, where):
         self.send_response(302)

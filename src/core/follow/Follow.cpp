@@ -25,6 +25,10 @@
 #include <algorithm>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace follow {
 
 namespace {
@@ -69,36 +73,173 @@ batch::JobOutcome makeApart(const batch::Job& job, const batch::RunOptions& opti
     return outcome;
 }
 
+// A file's size and time as they stand, and what it is.
+struct FileState {
+    int error = 0; // errno of a file that cannot be looked at
+    mode_t mode = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const FileState& other) const
+    {
+        return error == other.error && mode == other.mode && device == other.device && inode == other.inode &&
+               size == other.size && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileState fileState(const QByteArray& path)
+{
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0) {
+        return {errno};
+    }
+    return {0, info.st_mode, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+// What stands at a path that is no regular file, in a word for people.
+QString kindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("文件夹");
+    }
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("命名管道（FIFO）");
+    }
+    if (S_ISCHR(mode)) {
+        return QStringLiteral("字符设备");
+    }
+    if (S_ISBLK(mode)) {
+        return QStringLiteral("块设备");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("套接字");
+    }
+    return QStringLiteral("特殊文件");
+}
+
+// How long ago the file was last changed, by this machine's clock; below zero for a time ahead.
+std::chrono::milliseconds sinceChanged(const FileState& state)
+{
+    const auto modified =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(state.modified.tv_sec) + std::chrono::nanoseconds(state.modified.tv_nsec)));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now() - modified);
+}
+
+// A file that keeps changing is given up after this many tries, to be read at the next check.
+constexpr int kMostReadingTries = 10;
+
+SourceRead readFile(const QString& source, std::chrono::milliseconds quiet)
+{
+    const QString name = QFileInfo(source).fileName();
+    const QByteArray path = QFile::encodeName(source);
+    const auto refused = [](const QString& why) {
+        return SourceRead{SourceRead::Kind::Failed, {}, {}, why};
+    };
+    for (int attempt = 0; attempt < kMostReadingTries; ++attempt) {
+        const FileState before = fileState(path);
+        if (before.error != 0) {
+            QFile file(source);
+            file.open(QIODevice::ReadOnly);
+            return refused(QStringLiteral("读不到表格“%1”：%2").arg(source, file.errorString()));
+        }
+        // Never opened: a pipe would wait for a writer for good, a device would never end.
+        if (!S_ISREG(before.mode)) {
+            return refused(QStringLiteral("表格“%1”是%2，不是文件：请给出表格文件（.xlsx 或 .csv）或网址")
+                               .arg(source, kindOfFile(before.mode)));
+        }
+        if (before.size > platform::kMaxSheetFileBytes) {
+            return refused(platform::tooManyBytes(name, before.size, platform::kMaxSheetFileBytes));
+        }
+        // Changed a moment ago, or at a time ahead of this clock: read once it has stood still.
+        const std::chrono::milliseconds since = sinceChanged(before);
+        if (since < quiet) {
+            QThread::msleep(static_cast<unsigned long>(
+                (since < std::chrono::milliseconds(0) ? quiet : quiet - since).count()));
+            if (!(fileState(path) == before)) {
+                continue;
+            }
+        }
+        const int descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QFile file;
+        if (descriptor < 0 || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (descriptor >= 0) {
+                ::close(descriptor);
+            }
+            QFile named(source);
+            named.open(QIODevice::ReadOnly);
+            return refused(QStringLiteral("读不到表格“%1”：%2").arg(source, named.errorString()));
+        }
+        struct stat opened {};
+        if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            continue; // put in its place since: looked at again
+        }
+        QByteArray bytes = file.read(platform::kMaxSheetFileBytes + 1);
+        if (bytes.size() > platform::kMaxSheetFileBytes) {
+            return refused(platform::tooManyBytes(name, bytes.size(), platform::kMaxSheetFileBytes));
+        }
+        // Written to while it was read: read again once it is still.
+        if (!(fileState(path) == before)) {
+            continue;
+        }
+        return {SourceRead::Kind::Read, std::move(bytes), name, {}};
+    }
+    return refused(QStringLiteral("表格“%1”一直在改动，没有读取：等它写完再读").arg(source));
+}
+
+// Whether a text sheet ends inside its last record: a file still being written, or a transfer
+// cut. A workbook keeps its own count of its parts.
+bool endsWithinARecord(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.startsWith("PK\x03\x04") ||
+        bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        return false;
+    }
+    const auto endsWith = [&](const char* lineEnd, qsizetype size) {
+        return bytes.endsWith(QByteArrayView(lineEnd, size));
+    };
+    if (bytes.startsWith("\xFF\xFE")) {
+        return !endsWith("\n\0", 2) && !endsWith("\r\0", 2);
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        return !endsWith("\0\n", 2) && !endsWith("\0\r", 2);
+    }
+    return !bytes.endsWith('\n') && !bytes.endsWith('\r');
+}
+
 } // namespace
 
-SourceRead readSource(const QString& source, Validators& validators)
+SourceRead readSource(const QString& source, Validators& validators, std::chrono::milliseconds quiet)
 {
+    SourceRead read;
     if (isWebSource(source)) {
         const FetchResult fetched = fetchSheet(QUrl(source), validators);
+        // What a refused body took is handed back at once: a watch runs for weeks.
+        platform::returnFreeMemory();
         if (fetched.kind == FetchResult::Kind::Failed) {
             return {SourceRead::Kind::Failed, {}, {}, fetched.error};
         }
         if (fetched.kind == FetchResult::Kind::Unchanged) {
             return {SourceRead::Kind::Unchanged, {}, {}, {}};
         }
-        validators = fetched.validators;
-        return {SourceRead::Kind::Read, fetched.bytes, fetched.fileName, {}};
+        read = {SourceRead::Kind::Read, fetched.bytes, fetched.fileName, {}};
+        if (!endsWithinARecord(read.bytes)) {
+            validators = fetched.validators;
+        }
+    } else {
+        read = readFile(source, quiet);
     }
-    QFile file(source);
-    const QString name = QFileInfo(source).fileName();
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (read.kind == SourceRead::Kind::Read && endsWithinARecord(read.bytes)) {
         return {SourceRead::Kind::Failed,
                 {},
                 {},
-                QStringLiteral("读不到表格“%1”：%2").arg(source, file.errorString())};
+                QStringLiteral("表格“%1”的最后一行后面没有换行，可能还没有写完，没有采用")
+                    .arg(displaySource(source))};
     }
-    if (file.size() > platform::kMaxSheetFileBytes) {
-        return {SourceRead::Kind::Failed,
-                {},
-                {},
-                platform::tooManyBytes(name, file.size(), platform::kMaxSheetFileBytes)};
-    }
-    return {SourceRead::Kind::Read, file.readAll(), name, {}};
+    return read;
 }
 
 CatalogRead readCatalogSource(const SourceRead& source, const QString& name)
@@ -211,7 +352,7 @@ QString statusText(const FollowStatus& status)
         lines << QStringLiteral("显示自：%1").arg(timeText(status.shownSince));
         lines << QStringLiteral("壁纸文件：%1").arg(status.picture);
     }
-    lines << QStringLiteral("表格：%1").arg(status.source);
+    lines << QStringLiteral("表格：%1").arg(displaySource(status.source));
     if (status.source.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
         lines << QStringLiteral("注意：http 没有加密，表格在路上可能被人改动；能用 https 时请用 https。");
     }
@@ -359,13 +500,13 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
 FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBackend* backend)
 {
     FollowStatus status = loadStatus(request.folder).value_or(FollowStatus());
-    status.source = request.source;
+    status.source = displaySource(request.source);
     Validators none;
     // The selling points come from the shop's catalog when one is given: never from another.
     if (!request.catalogSource.isEmpty()) {
         Validators catalogNone;
-        const CatalogRead catalog =
-            readCatalogSource(readSource(request.catalogSource, catalogNone), request.catalogSource);
+        const CatalogRead catalog = readCatalogSource(readSource(request.catalogSource, catalogNone),
+                                                      displaySource(request.catalogSource));
         if (!catalog.catalog) {
             return failed(request, status, catalog.problem);
         }
@@ -375,7 +516,8 @@ FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBacken
     if (source.kind != SourceRead::Kind::Read) {
         return failed(request, status, source.error);
     }
-    const platform::SheetReading reading = platform::readSheetData(source.bytes, source.fileName);
+    const platform::SheetReading reading =
+        platform::readSheetData(source.bytes, source.fileName, request.sheetName);
     if (!reading.sheet) {
         return failed(request, status, reading.error);
     }

@@ -75,6 +75,7 @@ struct FollowRequest {
     QString reportFolder;          // the shop's shared folder for reports; empty: none
     std::chrono::seconds every{0}; // how often the sheet is read, for the report's readers
     QString catalogSource;         // the shop's model catalog beside the sheet; empty: the saved one
+    QString sheetName;             // the workbook's sheet to read; empty: its first
 };
 
 struct FollowOutcome {
@@ -109,7 +110,14 @@ struct SourceRead {
     QString fileName; // what tells the sheet reader a workbook from a text file
     QString error;
 };
-SourceRead readSource(const QString& source, Validators& validators);
+// How long a file must have stood unchanged before it is read: one being written is read once
+// it is whole.
+inline constexpr std::chrono::milliseconds kStillBeforeReading{1000};
+// A file is read only once its size and time have not changed for quiet, and again if they
+// changed while it was read; only a regular file is read, bounded like the batch's. A text sheet
+// whose last line has no line end is taken as cut, from a file or a server alike.
+SourceRead readSource(const QString& source, Validators& validators,
+                      std::chrono::milliseconds quiet = kStillBeforeReading);
 // The model catalog of a source read, or why it cannot be used, in a line naming it.
 struct CatalogRead {
     std::optional<catalog::Catalog> catalog;

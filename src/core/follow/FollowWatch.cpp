@@ -95,7 +95,7 @@ void FollowWatch::start()
         if (lastGood.open(QIODevice::ReadOnly) && lastGood.size() <= platform::kMaxSheetFileBytes) {
             m_sheet = lastGood.readAll();
             m_sheetName = QFileInfo(lastGood.fileName()).fileName();
-            m_parsed = platform::readSheetData(m_sheet, m_sheetName).sheet;
+            m_parsed = platform::readSheetData(m_sheet, m_sheetName, m_request.sheetName).sheet;
             break;
         }
     }
@@ -131,11 +131,14 @@ void FollowWatch::watchFile()
 
 bool FollowWatch::readCatalog(const std::function<void(const QString&)>& fail)
 {
+    if (!m_haveCatalog) {
+        m_catalogValidators = {}; // nothing kept that a "not modified" could stand for
+    }
     const SourceRead source = follow::readSource(m_request.catalogSource, m_catalogValidators);
     if (source.kind == SourceRead::Kind::Unchanged) {
         return true;
     }
-    const CatalogRead read = readCatalogSource(source, m_request.catalogSource);
+    const CatalogRead read = readCatalogSource(source, displaySource(m_request.catalogSource));
     if (!read.catalog) {
         m_catalogValidators = {};
         fail(m_haveCatalog ? read.problem + QStringLiteral("；仍用上次读到的型号库") : read.problem);
@@ -167,7 +170,7 @@ void FollowWatch::check(bool readSource)
     request.monitors = m_screens();
     request.screen = wallpaperSizeFor(largestMonitor(request.monitors));
     FollowStatus status = loadStatus(request.folder).value_or(FollowStatus());
-    status.source = request.source;
+    status.source = displaySource(request.source);
 
     const auto fail = [&](const QString& why) {
         const FollowOutcome outcome = failed(request, status, why);
@@ -181,12 +184,16 @@ void FollowWatch::check(bool readSource)
         return; // no selling points are drawn but the shop's
     }
     if (readSource) {
+        if (!m_parsed) {
+            m_validators = {}; // nothing kept that a "not modified" could stand for
+        }
         const SourceRead source = follow::readSource(request.source, m_validators);
         QString problem = source.error;
         if (source.kind == SourceRead::Kind::Unchanged) {
             sourceRead = true;
         } else if (source.kind == SourceRead::Kind::Read) {
-            const platform::SheetReading reading = platform::readSheetData(source.bytes, source.fileName);
+            const platform::SheetReading reading =
+                platform::readSheetData(source.bytes, source.fileName, request.sheetName);
             if (!reading.sheet) {
                 problem = reading.error;
                 m_validators = {}; // asked for whole next time

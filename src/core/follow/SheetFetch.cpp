@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace follow {
@@ -26,7 +27,23 @@ bool isWebSource(const QString& text)
            text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-FetchResult fetchSheet(const QUrl& url, const Validators& validators, const FetchLimits& limits)
+QString displaySource(const QString& source)
+{
+    if (!isWebSource(source)) {
+        return source;
+    }
+    const QUrl url(source);
+    return url.userInfo().isEmpty() ? source : url.toDisplayString(QUrl::RemoveUserInfo);
+}
+
+namespace {
+
+// What is taken from the network at a time: a body past the limit is refused after at most this
+// much more, not after what a fast server sends while the refusal waits its turn.
+constexpr qint64 kReadPiece = 256 * 1024;
+
+// One question to the server; asked afresh (past any cache on the way) when fresh is set.
+FetchResult fetchOnce(const QUrl& url, const Validators& validators, const FetchLimits& limits, bool fresh)
 {
     FetchResult result;
     QNetworkAccessManager network;
@@ -35,6 +52,12 @@ FetchResult fetchSheet(const QUrl& url, const Validators& validators, const Fetc
     request.setMaximumRedirectsAllowed(kMostRedirects);
     request.setTransferTimeout(int(limits.stall.count()));
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("murello-wallpaper"));
+    // Uncompressed, so that the length the server says is the length of what is read.
+    request.setRawHeader("Accept-Encoding", "identity");
+    if (fresh) {
+        request.setRawHeader("Cache-Control", "no-cache");
+        request.setRawHeader("Pragma", "no-cache");
+    }
     if (!validators.etag.isEmpty()) {
         request.setRawHeader("If-None-Match", validators.etag.toLatin1());
     }
@@ -42,36 +65,59 @@ FetchResult fetchSheet(const QUrl& url, const Validators& validators, const Fetc
         request.setRawHeader("If-Modified-Since", validators.lastModified.toLatin1());
     }
     const std::unique_ptr<QNetworkReply> reply(network.get(request));
+    reply->setReadBufferSize(kReadPiece);
     QEventLoop loop;
     QTimer whole;
     whole.setSingleShot(true);
     bool pastDeadline = false;
     bool tooLarge = false;
-    qint64 announced = 0;
+    qint64 announced = 0; // the length the server gave for a body refused by it
+    QByteArray body;
     QObject::connect(&whole, &QTimer::timeout, &loop, [&] {
         pastDeadline = true;
         reply->abort();
     });
-    // Refused as soon as it is known to be too large: by what the server announces, else by what came.
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop,
-                     [&](qint64 received, qint64 total) {
-                         if (received > kLargestFetchedSheet || total > kLargestFetchedSheet) {
-                             tooLarge = true;
-                             announced = std::max(received, total);
-                             reply->abort();
-                         }
-                     });
+    // Refused as soon as it is known to be too large: by what the server announces, else by what
+    // came; what came is let go at once.
+    const auto refuse = [&] {
+        tooLarge = true;
+        body = QByteArray();
+        reply->abort();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > kLargestFetchedSheet) {
+            announced = length.toLongLong();
+            refuse();
+        }
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+        while (!tooLarge && reply->bytesAvailable() > 0) {
+            body += reply->read(std::min(reply->bytesAvailable(), kLargestFetchedSheet + 1 - body.size()));
+            if (body.size() > kLargestFetchedSheet) {
+                refuse();
+            }
+        }
+    });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     whole.start(limits.whole);
     if (!reply->isFinished()) {
         loop.exec();
     }
+    if (!tooLarge) {
+        body += reply->read(kLargestFetchedSheet + 1 - body.size());
+        tooLarge = body.size() > kLargestFetchedSheet || reply->bytesAvailable() > 0;
+    }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString where = url.toDisplayString();
+    const QString where = url.toDisplayString(QUrl::RemoveUserInfo);
+    // Said in the same words at every read of the same fault, whatever amount had come by then.
     if (tooLarge) {
-        result.error = QStringLiteral("“%1”的表格有 %2，超过 %3 的上限")
-                           .arg(where, sizeText(announced), sizeText(kLargestFetchedSheet));
+        result.error =
+            announced > 0
+                ? QStringLiteral("“%1”的表格有 %2，超过 %3 的上限")
+                      .arg(where, sizeText(announced), sizeText(kLargestFetchedSheet))
+                : QStringLiteral("“%1”的表格超过 %2 的上限").arg(where, sizeText(kLargestFetchedSheet));
         return result;
     }
     if (pastDeadline) {
@@ -111,18 +157,30 @@ FetchResult fetchSheet(const QUrl& url, const Validators& validators, const Fetc
         result.error = QStringLiteral("读不到“%1”：%2").arg(where, reply->errorString());
         return result;
     }
-    result.bytes = reply->readAll();
-    // A body shorter than the server said is a cut transfer, not a sheet.
+    // A body shorter than the server said is a cut transfer, not a sheet; one whose end only the
+    // closing connection marks cannot be told from a cut one.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() != result.bytes.size()) {
-        result.error = QStringLiteral("“%1”没有传完就断开了：只传来 %2 字节，服务器说有 %3 字节")
+    if (length.isValid() && length.toLongLong() != body.size()) {
+        result.error = QStringLiteral("“%1”没有传完就断开了：传来的不到服务器说的 %2 字节")
                            .arg(where)
-                           .arg(result.bytes.size())
                            .arg(length.toLongLong());
-        result.bytes.clear();
+        return result;
+    }
+    const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+    if (!length.isValid() && !chunked && !reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool()) {
+        result.error = QStringLiteral("“%1”的答复没有说明长度，断开时传完了没有无从知道，没有采用"
+                                      "（请让服务器给出 Content-Length 或分块传送）")
+                           .arg(where);
+        return result;
+    }
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") {
+        result.error = QStringLiteral("服务器把“%1”压缩成 %2 传来，这里只读不压缩的表格")
+                           .arg(where, QString::fromLatin1(encoding));
         return result;
     }
     result.kind = FetchResult::Kind::Fetched;
+    result.bytes = std::move(body);
     result.validators.etag = QString::fromLatin1(reply->rawHeader("ETag"));
     result.validators.lastModified = QString::fromLatin1(reply->rawHeader("Last-Modified"));
     const QUrl final = reply->url();
@@ -130,6 +188,25 @@ FetchResult fetchSheet(const QUrl& url, const Validators& validators, const Fetc
     if (QFileInfo(result.fileName).suffix().isEmpty()) {
         result.fileName = result.bytes.startsWith("PK\x03\x04") ? QStringLiteral("sheet.xlsx")
                                                                 : QStringLiteral("sheet.csv");
+    }
+    return result;
+}
+
+} // namespace
+
+FetchResult fetchSheet(const QUrl& url, const Validators& validators, const FetchLimits& limits)
+{
+    const bool cached = !validators.etag.isEmpty() || !validators.lastModified.isEmpty();
+    FetchResult result = fetchOnce(url, validators, limits, false);
+    // "Not modified" to a question that named no copy says nothing of the sheet: it is asked for
+    // again, whole, past any cache on the way.
+    if (result.kind == FetchResult::Kind::Unchanged && !cached) {
+        result = fetchOnce(url, {}, limits, true);
+        if (result.kind == FetchResult::Kind::Unchanged) {
+            result = {};
+            result.error = QStringLiteral("服务器对“%1”只答复 304（没有改动），不给出表格本身")
+                               .arg(url.toDisplayString(QUrl::RemoveUserInfo));
+        }
     }
     return result;
 }

@@ -35,9 +35,13 @@ struct FetchResult {
 
 // Whether text names a sheet on a web server rather than a file.
 bool isWebSource(const QString& text);
+// A source as it is shown and kept where others may read it: an address without the user name and
+// password it may carry; anything else as it is.
+QString displaySource(const QString& source);
 
 // Fetches url (http or https), following at most five redirects and never from https to http,
-// with the system's certificate checks; asks with validators and reports Unchanged on 304.
+// with the system's certificate checks; asks with validators and reports Unchanged on 304. Only a
+// body known to be whole is Fetched: its length said and met, or sent in chunks, or over HTTP/2.
 FetchResult fetchSheet(const QUrl& url, const Validators& validators, const FetchLimits& limits = {});
 
 } // namespace follow
