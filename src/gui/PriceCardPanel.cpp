@@ -105,6 +105,7 @@ void PriceCardPanel::setClock(Clock clock)
 void PriceCardPanel::showWindow()
 {
     const QString window = pricecard::readPromotionWindow(m_start->text(), m_end->text(), m_clock()).text;
-    m_window->setText(window.isEmpty() ? QString() : QStringLiteral("没写年份，读作：%1").arg(window));
+    m_window->setText(window.isEmpty() ? QString()
+                                       : QStringLiteral("促销日期没写年份，读作：%1").arg(window));
     m_window->setVisible(!window.isEmpty());
 }

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <utility>
+
 namespace {
 
 bool isRefused(char32_t c)
@@ -51,7 +53,10 @@ DrawableText checkDrawableText(const QString& text, QStringView field)
     }
     QList<char32_t> refused;
     QList<char32_t> unseen;
-    for (const char32_t c : checked.text.toUcs4()) {
+    // Every character looked for is in the basic plane: the units are read as they are, which
+    // costs a sheet of many cells nothing.
+    for (const QChar unit : std::as_const(checked.text)) {
+        const char32_t c = unit.unicode();
         if (isRefused(c) && !refused.contains(c)) {
             refused << c;
         } else if (isUnseen(c) && !unseen.contains(c)) {

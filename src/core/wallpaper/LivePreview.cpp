@@ -139,7 +139,7 @@ PreviewFrame LivePreview::compose(const PreviewRequest& request, const Backgroun
             }
             frame.notes << card.notes;
             if (!card.card.window.isEmpty()) {
-                frame.notes << card.card.window;
+                frame.notes << QStringLiteral("促销日期没写年份，读作：%1").arg(card.card.window);
             }
             info.card = card.card;
         }
