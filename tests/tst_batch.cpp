@@ -576,7 +576,7 @@ void TestBatch::pricesAreDrawnAsWritten_data()
     desktop("a sign", QStringLiteral("-100"), {}, QStringLiteral("“-100”不是价格"),
             QStringLiteral("价格：“-100”读作 -100 元"));
     desktop("past what the page holds", QStringLiteral("99999999999"), {},
-            QStringLiteral("“99999999999”会写成 2147483647 元"),
+            QStringLiteral("“99999999999”不是价格：数目太大"),
             QStringLiteral("价格：“99999999999”读作 2147483647 元"));
     desktop("empty", QString(), {}, QStringLiteral("没有填写价格"));
     // A 0 is what a lookup gives when it finds nothing; the window's form keeps reading it as it is.

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void everyOutputIsMadeAtTheChosenSize();
     void aTypedSizeIsCheckedAndTheChoiceRemembered();
     void eachPageKeepsItsPriceCard();
+    void textsThatCannotBeSeenAreSaid();
 
 private:
     QLineEdit* edit(int id) const;
@@ -558,6 +559,45 @@ void TestPreview::eachPageKeepsItsPriceCard()
     init();
     QVERIFY(!m_window->priceCardPanel()->isHidden());
     QCOMPARE(m_window->priceCardPanel()->fields(), pricecard::PriceCardFields());
+}
+
+void TestPreview::textsThatCannotBeSeenAreSaid()
+{
+    m_window->tabControl()->tabBar()->setCurrentIndex(1);
+    // A CPU turned round is said in the pane and refused by Generate with the field, nothing saved;
+    // an invisible space is taken out with a note.
+    edit(rid::kDesktopCpu)->setText(QStringLiteral("i5\u202E-12400"));
+    edit(rid::kDesktopMemory)->setText(QStringLiteral("16\u200BGB"));
+    waitForLatestFrame();
+    const QString refusal = QStringLiteral("处理器：含有看不见的控制字符 U+202E，请删除后重新输入");
+    QCOMPARE(m_window->previewPane()->problems()->text(),
+             refusal + QStringLiteral("\n内存：去掉了看不见的字符 U+200B"));
+    QTemporaryDir saves;
+    m_services.saveAnswer = imaging::SaveDialogAnswer{saves.filePath(QStringLiteral("wall")), 1};
+    qobject_cast<QPushButton*>(m_window->desktopPage().controlById(rid::kDesktopGenerate))->click();
+    QCOMPARE(m_services.warnings, QStringList{QStringLiteral("有内容不能这样画，请先修改：\n") + refusal});
+    QCOMPARE(m_services.saveDialogs, 0);
+
+    // The panel says the dates it takes where no year is written, as of its clock.
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    panel->setClock([] { return QDateTime(QDate(2027, 1, 2), QTime(10, 0)); });
+    panel->startEdit()->setText(QStringLiteral("12月25日"));
+    panel->endEdit()->setText(QStringLiteral("1月3日"));
+    QVERIFY(!panel->windowLabel()->isHidden());
+    QCOMPARE(panel->windowLabel()->text(),
+             QStringLiteral("促销日期没写年份，读作：促销 2026年12月25日 至 2027年1月3日"));
+    // The pane says them too, as of the moment it draws.
+    edit(rid::kDesktopCpu)->setText(QStringLiteral("i5-12400"));
+    edit(rid::kDesktopPrice)->setText(QStringLiteral("5999"));
+    panel->promotionPriceEdit()->setText(QStringLiteral("4599"));
+    waitForLatestFrame();
+    const QString pane = m_window->previewPane()->problems()->text();
+    QVERIFY2(pane.contains(QStringLiteral("促销日期没写年份，读作：促销 ")) &&
+                 pane.contains(QStringLiteral("年12月25日 至 ")),
+             qPrintable(pane));
+    panel->startEdit()->setText(QStringLiteral("2026-12-25"));
+    panel->endEdit()->setText(QStringLiteral("2027-01-03"));
+    QVERIFY(panel->windowLabel()->isHidden());
 }
 
 QTEST_MAIN(TestPreview)

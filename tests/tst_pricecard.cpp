@@ -1,8 +1,13 @@
 // What a price card says beyond the price: the price-marking rule on crossed-out prices, the
 // promotion's window, instalments rounded up, the written forms of a moment and the code's room.
+#include "core/batch/Plan.h"
+#include "core/follow/Follow.h"
 #include "core/pricecard/PriceCard.h"
 #include "core/pricecard/QrCode.h"
+#include "core/wallpaper/PriceReading.h"
 
+#include <QCryptographicHash>
+#include <QPainter>
 #include <QtTest>
 
 using namespace pricecard;
@@ -10,6 +15,33 @@ using namespace pricecard;
 namespace {
 
 const QDateTime kNow(QDate(2026, 12, 20), QTime(10, 0));
+
+QDateTime at(int year, int month, int day, int hour = 10)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, 0));
+}
+
+// What zbarimg, a real QR reader, reads in symbol drawn at 6 pixels a module: its lines.
+QStringList readBack(const QrSymbol& symbol)
+{
+    QTemporaryDir folder;
+    const int side = (symbol.width + 2 * kQrQuietZone) * 6;
+    QImage picture(side, side, QImage::Format_RGB32);
+    {
+        QPainter painter(&picture);
+        drawQrTile(painter, symbol, QRectF(0, 0, side, side));
+    }
+    const QString path = folder.filePath(QStringLiteral("code.png"));
+    if (!picture.save(path)) {
+        return {QStringLiteral("not saved")};
+    }
+    QProcess reader;
+    reader.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), path});
+    if (!reader.waitForFinished(60000)) {
+        return {QStringLiteral("zbarimg did not run")};
+    }
+    return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 } // namespace
 
@@ -28,6 +60,13 @@ private Q_SLOTS:
     void fieldsThatSayNothingDrawableAreRefused_data();
     void fieldsThatSayNothingDrawableAreRefused();
     void theCodeHoldsWhatAVersion10SymbolHolds();
+    void datesWithoutAYearAreTheNearest_data();
+    void datesWithoutAYearAreTheNearest();
+    void theDatesTakenAreSaid();
+    void everyNumberFieldReadsTheSameDigits_data();
+    void everyNumberFieldReadsTheSameDigits();
+    void aCodeBeyondAsciiSaysItIsUtf8_data();
+    void aCodeBeyondAsciiSaysItIsUtf8();
 };
 
 void TestPriceCard::aCrossedOutPriceIsAboveThePricePaid_data()
@@ -197,6 +236,9 @@ void TestPriceCard::instalmentsNeverAddUpToLess_data()
     QTest::newRow("the promotion's price while it runs") << 599900ll << "4599"
                                                          << "6"
                                                          << "6 期免息 每期 766.50 元";
+    QTest::newRow("full-width, as a price is read") << 599900ll << ""
+                                                    << "１２期"
+                                                    << "12 期免息 每期 499.92 元";
     QTest::newRow("5 is not offered") << 599900ll << ""
                                       << "5"
                                       << "分期：“5”不是可选的期数：只能是 3、6、12 或 24 期";
@@ -274,6 +316,15 @@ void TestPriceCard::fieldsThatSayNothingDrawableAreRefused_data()
     badDate.end = QStringLiteral("月底");
     QTest::newRow("an end that is no date")
         << badDate << "促销结束：“月底”不是日期：请写成 2026-12-31、2026/12/31 20:00 或 12月31日";
+    PriceCardFields overridden;
+    overridden.promotionWording = QStringLiteral("限时\u202E特惠");
+    overridden.start = QStringLiteral("月底"); // said once the wording can be read
+    QTest::newRow("a wording turned round")
+        << overridden << "促销语：含有看不见的控制字符 U+202E，请删除后重新输入";
+    PriceCardFields escaped;
+    escaped.qrText = QStringLiteral("https://shop.example.cn/\u001B[2J");
+    QTest::newRow("a code with an escape")
+        << escaped << "二维码：含有看不见的控制字符 U+001B，请删除后重新输入";
     PriceCardFields caption;
     caption.qrCaption = QStringLiteral("关注公众号");
     QTest::newRow("a caption without a code") << caption << "二维码说明：填了二维码说明，但没有二维码的内容";
@@ -299,19 +350,247 @@ void TestPriceCard::theCodeHoldsWhatAVersion10SymbolHolds()
     QCOMPARE(reading.card.qrCaption, QStringLiteral("扫码了解详情"));
     QCOMPARE(encodeQr(fields.qrText.toUtf8())->version, kLargestQrVersion);
 
-    // 72 Chinese characters are 216 bytes: one symbol too many.
-    fields.qrText = QString(72, QChar(u'码'));
+    // 71 Chinese characters are 213 bytes: with the mark that says they are UTF-8, one too many.
+    fields.qrText = QString(71, QChar(u'码'));
     reading = readPriceCard(fields, Page::Desktop, 599900, kNow);
     QCOMPARE(reading.problems.size(), 1);
     QCOMPARE(reading.problems.front().line(),
-             QStringLiteral("二维码：内容有 216 个字节，一个二维码最多放 213 个字节（约 71 个汉字）"));
+             QStringLiteral("二维码：内容有 213 个字节，一个二维码最多放 212 个字节（约 70 个汉字）"));
     QVERIFY(!encodeQr(fields.qrText.toUtf8()));
+    fields.qrText.chop(1);
+    QCOMPARE(encodeQr(fields.qrText.toUtf8())->version, kLargestQrVersion);
 
     fields.qrText = QStringLiteral("https://shop.example.cn/p/5999");
     fields.qrCaption = QStringLiteral("微信扫码 门店下单");
     reading = readPriceCard(fields, Page::Notebook, 599900, kNow);
     QCOMPARE(reading.card.qrCaption, QStringLiteral("微信扫码 门店下单"));
     QVERIFY(encodeQr(fields.qrText.toUtf8())->version < kLargestQrVersion);
+}
+
+void TestPriceCard::datesWithoutAYearAreTheNearest_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("runs");
+    QTest::addColumn<QString>("window");  // the dates taken, said where a year was chosen
+    QTest::addColumn<QString>("endNote"); // drawn while it runs
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("an end two days ago has ended") << at(2027, 1, 2) << ""
+                                                   << "12月31日" << false << "促销 至 2026年12月31日"
+                                                   << ""
+                                                   << "";
+    QTest::newRow("the same end on its day runs") << at(2026, 12, 31, 23) << ""
+                                                  << "12月31日" << true << "促销 至 2026年12月31日"
+                                                  << "活动截至今天"
+                                                  << "";
+    QTest::newRow("half a year ahead is this year's") << at(2026, 6, 30) << ""
+                                                      << "12月31日" << true << "促销 至 2026年12月31日"
+                                                      << "活动截至 12月31日"
+                                                      << "";
+    QTest::newRow("half a year behind is next year's") << at(2026, 7, 15) << "1月1日"
+                                                       << "" << false << "促销 2027年1月1日 起"
+                                                       << ""
+                                                       << "";
+    QTest::newRow("New Year, before it starts") << at(2026, 12, 20) << "12月25日"
+                                                << "1月3日" << false << "促销 2026年12月25日 至 2027年1月3日"
+                                                << ""
+                                                << "";
+    QTest::newRow("New Year, from the 25th") << at(2026, 12, 25, 0) << "12月25日"
+                                             << "1月3日" << true << "促销 2026年12月25日 至 2027年1月3日"
+                                             << "活动截至 2027年1月3日"
+                                             << "";
+    QTest::newRow("New Year, on 2 January") << at(2027, 1, 2) << "12月25日"
+                                            << "1月3日" << true << "促销 2026年12月25日 至 2027年1月3日"
+                                            << "活动截至 1月3日"
+                                            << "";
+    QTest::newRow("New Year, over on the 4th") << at(2027, 1, 4) << "12月25日"
+                                               << "1月3日" << false << "促销 2026年12月25日 至 2027年1月3日"
+                                               << ""
+                                               << "";
+    QTest::newRow("a start with a year, the end after it")
+        << at(2026, 12, 28) << "2026-12-25"
+        << "1月3日 20:00" << true << "促销 2026年12月25日 至 2027年1月3日 20:00"
+        << "活动截至 2027年1月3日 20:00"
+        << "";
+    QTest::newRow("an end with a year, the start before it")
+        << at(2026, 12, 28) << "12月25日"
+        << "2027/1/3" << true << "促销 2026年12月25日 至 2027年1月3日"
+        << "活动截至 2027年1月3日"
+        << "";
+    QTest::newRow("one day, its end's time first")
+        << at(2026, 12, 20) << "12月25日 20:00"
+        << "12月25日 08:00" << false << ""
+        << ""
+        << "促销结束：促销结束（2026-12-25 08:00）不晚于促销开始（2026-12-25 20:00）";
+    QTest::newRow("29 February nearest a year without one")
+        << at(2026, 12, 20) << ""
+        << "2月29日" << false << ""
+        << ""
+        << "促销结束：“2月29日”不是日期：2027 年没有 2月29日，请写上年份";
+    QTest::newRow("29 February nearest a leap year") << at(2027, 12, 20) << ""
+                                                     << "2月29日" << true << "促销 至 2028年2月29日"
+                                                     << "活动截至 2028年2月29日"
+                                                     << "";
+    QTest::newRow("full-width digits") << at(2026, 12, 20) << ""
+                                       << "１２月３１日" << true << "促销 至 2026年12月31日"
+                                       << "活动截至 12月31日"
+                                       << "";
+    QTest::newRow("years written: nothing to say") << at(2026, 12, 20) << "2026-12-18"
+                                                   << "2026-12-31" << true << ""
+                                                   << "活动截至 12月31日"
+                                                   << "";
+}
+
+void TestPriceCard::datesWithoutAYearAreTheNearest()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(bool, runs);
+    QFETCH(QString, window);
+    QFETCH(QString, endNote);
+    QFETCH(QString, problem);
+    PriceCardFields fields;
+    fields.promotionPrice = QStringLiteral("4599");
+    fields.start = start;
+    fields.end = end;
+    const PriceCardReading reading = readPriceCard(fields, Page::Desktop, 599900, now);
+    QCOMPARE(reading.problems.isEmpty() ? QString() : reading.problems.front().line(), problem);
+    QCOMPARE(reading.card.promotionRuns, runs);
+    QCOMPARE(reading.card.window, window);
+    QCOMPARE(reading.card.endNote, endNote);
+    QCOMPARE(reading.card.price, runs ? QStringLiteral("4599元") : QString());
+    // The window alone draws nothing: outside it the wallpaper is the one without a promotion.
+    QCOMPARE(reading.card.isEmpty(), !runs);
+    if (problem.isEmpty()) {
+        QCOMPARE(readPromotionWindow(start, end, now).text, window); // as the window's panel says it
+    }
+}
+
+void TestPriceCard::theDatesTakenAreSaid()
+{
+    // The batch's summary, once for the rows that share a window.
+    const QStringList header{QStringLiteral("类别"),     QStringLiteral("型号"),
+                             QStringLiteral("价格"),     QStringLiteral("促销价"),
+                             QStringLiteral("促销开始"), QStringLiteral("促销结束")};
+    const auto row = [](const QString& start, const QString& end) {
+        return QStringList{QStringLiteral("台式机"),
+                           QStringLiteral("M500"),
+                           QStringLiteral("5999"),
+                           QStringLiteral("4599"),
+                           start,
+                           end};
+    };
+    const batch::Plan plan = batch::planBatch(
+        platform::sheetFromRows({header, row(QStringLiteral("12月25日"), QStringLiteral("1月3日")),
+                                 row(QStringLiteral("2026-12-01"), QStringLiteral("2026-12-31")),
+                                 row(QStringLiteral("12月25日"), QStringLiteral("1月3日")),
+                                 row({}, QStringLiteral("12月31日"))}),
+        imaging::FileType::Png, {}, at(2027, 1, 2));
+    QVERIFY(plan.problems.isEmpty());
+    QCOMPARE(plan.notices,
+             (QStringList{
+                 QStringLiteral("第 2、4 行的促销日期没写年份，读作：促销 2026年12月25日 至 2027年1月3日"),
+                 QStringLiteral("第 5 行的促销日期没写年份，读作：促销 至 2026年12月31日")}));
+    QVERIFY(plan.jobs[0].card.promotionRuns);
+    QVERIFY(!plan.jobs[3].card.promotionRuns); // ended two days ago
+
+    // follow --status, kept in the status file and read back.
+    follow::FollowStatus status;
+    status.row = 2;
+    status.product = QStringLiteral("M500");
+    status.price = QStringLiteral("4599元");
+    status.promotion = true;
+    status.promotionWindow = plan.jobs[0].card.window;
+    status.picture = QStringLiteral("/tmp/a.png");
+    QTemporaryDir folder;
+    QVERIFY(follow::saveStatus(folder.path(), status));
+    const std::optional<follow::FollowStatus> loaded = follow::loadStatus(folder.path());
+    QVERIFY(loaded);
+    QCOMPARE(*loaded, status);
+    QVERIFY2(follow::statusText(*loaded).contains(
+                 QStringLiteral("\n促销日期没写年份，读作：促销 2026年12月25日 至 2027年1月3日\n")),
+             qPrintable(follow::statusText(*loaded)));
+    status.promotionWindow.clear();
+    QVERIFY(!follow::statusText(status).contains(QStringLiteral("促销日期")));
+}
+
+void TestPriceCard::everyNumberFieldReadsTheSameDigits_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("typed"); // empty: refused
+    QTest::addColumn<QString>("problem");
+    const int desktop = int(Page::Desktop);
+    const int notebook = int(Page::Notebook);
+    QTest::newRow("groups by blanks") << desktop << "1 299 999"
+                                      << "1299999"
+                                      << "";
+    QTest::newRow("groups by commas, full-width digits") << desktop << "１,２９９"
+                                                         << "1299"
+                                                         << "";
+    QTest::newRow("a comma and a blank")
+        << desktop << "1,299 999"
+        << ""
+        << "“1,299 999”不是价格：千位之间的分隔不一样（“,”和空格），请只用一种";
+    QTest::newRow("two kinds of comma")
+        << notebook << "1,299，999.5"
+        << ""
+        << "“1,299，999.5”不是价格：千位之间的分隔不一样（“,”和“，”），请只用一种";
+    QTest::newRow("the largest") << desktop << "2147483647"
+                                 << "2147483647"
+                                 << "";
+    QTest::newRow("one past it") << desktop << "2147483648"
+                                 << ""
+                                 << "“2147483648”不是价格：数目太大";
+    QTest::newRow("far past it, grouped") << notebook << "99,999,999,999.50"
+                                          << ""
+                                          << "“99,999,999,999.50”不是价格：数目太大";
+}
+
+void TestPriceCard::everyNumberFieldReadsTheSameDigits()
+{
+    QFETCH(int, page);
+    QFETCH(QString, written);
+    QFETCH(QString, typed);
+    QFETCH(QString, problem);
+    const WrittenPrice reading = readWrittenPrice(written, Page(page));
+    QCOMPARE(reading.typed, typed);
+    QCOMPARE(reading.problem, problem);
+    // The card's prices read alike.
+    PriceCardFields fields;
+    fields.originalPrice = written;
+    const PriceCardReading card = readPriceCard(fields, Page(page), 100, kNow);
+    QCOMPARE(card.problems.isEmpty() ? QString() : card.problems.front().problem, problem);
+}
+
+void TestPriceCard::aCodeBeyondAsciiSaysItIsUtf8_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Chinese") << "扫码领券：家悦 M500 国补到手价 4599 元";
+    QTest::newRow("Latin-1 letters too") << "Café Müller";
+    QTest::newRow("as much as it holds") << QString(70, QChar(u'码'));
+}
+
+void TestPriceCard::aCodeBeyondAsciiSaysItIsUtf8()
+{
+    QFETCH(QString, text);
+    const std::optional<QrSymbol> symbol = encodeQr(text.toUtf8());
+    QVERIFY(symbol);
+    QCOMPARE(readBack(*symbol), QStringList{text});
+
+    // ASCII stays the code it always was: no mark, the same modules (as pinned before the mark).
+    const std::optional<QrSymbol> ascii = encodeQr("https://shop.example.cn/p/5999");
+    QVERIFY(ascii);
+    QByteArray modules;
+    for (const bool dark : ascii->dark) {
+        modules += dark ? '1' : '0';
+    }
+    QCOMPARE(ascii->version, 3);
+    QCOMPARE(QCryptographicHash::hash(modules, QCryptographicHash::Sha256).toHex(),
+             QByteArray("e649ee186144f9005550fd5008d503f18d23c67345037bb1b6bcf629e2c198d0"));
+    QCOMPARE(readBack(*ascii), QStringList{QStringLiteral("https://shop.example.cn/p/5999")});
 }
 
 QTEST_MAIN(TestPriceCard)

@@ -117,7 +117,7 @@ void PreviewPane::showFrame(const PreviewFrame& frame)
         return;
     }
     m_picture->setFrame(frame);
-    QStringList lines = frame.refusals;
+    QStringList lines = frame.refusals + frame.notes;
     for (const TextOverflow& overflow : frame.overflows) {
         lines << overflow.line();
     }

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <utility>
+
 PriceCardPanel::PriceCardPanel(QWidget* parent)
     : QGroupBox(QStringLiteral("促销与二维码"), parent)
 {
@@ -37,7 +39,16 @@ PriceCardPanel::PriceCardPanel(QWidget* parent)
     m_start = edit(kPromotionStartLabel, QStringLiteral("如 2026-12-20 或 12月20日 10:00"),
                    QStringLiteral("不填：已经开始。"));
     m_end = edit(kPromotionEndLabel, QStringLiteral("如 2026-12-31 20:00"),
-                 QStringLiteral("不填：一直进行。只写日期时，到那天结束；价格下方写“活动截至…”。"));
+                 QStringLiteral("不填：一直进行。只写日期时，到那天结束；价格下方写“活动截至…”。"
+                                "没写年份时按离现在最近的那天算，结束不早于开始。"));
+    m_window = new QLabel(this);
+    m_window->setWordWrap(true);
+    m_window->setEnabled(false); // a quiet note, greyed like the form's hints
+    m_window->hide();
+    form->addRow(m_window);
+    for (QLineEdit* const date : {m_start, m_end}) {
+        connect(date, &QLineEdit::textChanged, this, &PriceCardPanel::showWindow);
+    }
     m_instalments = new QComboBox(this);
     m_instalments->addItem(QStringLiteral("不分期"), QString());
     for (const int count : pricecard::kInstalmentCounts) {
@@ -52,7 +63,7 @@ PriceCardPanel::PriceCardPanel(QWidget* parent)
     });
     m_qrText =
         edit(kQrLabel, QStringLiteral("网址或文字"),
-             QStringLiteral("画成二维码，如商品页面或门店微信的网址；最多 213 个字节（约 71 个汉字）。"));
+             QStringLiteral("画成二维码，如商品页面或门店微信的网址；最多 213 个字节（约 70 个汉字）。"));
     m_qrCaption = edit(kQrCaptionLabel, pricecard::kDefaultQrCaption.toString(),
                        QStringLiteral("写在二维码下面；不填时写“扫码了解详情”。"));
 }
@@ -83,4 +94,18 @@ void PriceCardPanel::setFields(const pricecard::PriceCardFields& fields)
     m_qrText->setText(fields.qrText);
     m_qrCaption->setText(fields.qrCaption);
     m_quiet = false;
+}
+
+void PriceCardPanel::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+    showWindow();
+}
+
+void PriceCardPanel::showWindow()
+{
+    const QString window = pricecard::readPromotionWindow(m_start->text(), m_end->text(), m_clock()).text;
+    m_window->setText(window.isEmpty() ? QString()
+                                       : QStringLiteral("促销日期没写年份，读作：%1").arg(window));
+    m_window->setVisible(!window.isEmpty());
 }

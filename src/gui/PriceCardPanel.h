@@ -2,9 +2,13 @@
 
 #include "core/pricecard/PriceCard.h"
 
+#include <QDateTime>
 #include <QGroupBox>
 
+#include <functional>
+
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 // "促销与二维码": what the current page's price card shows beyond the price. Every field is
@@ -26,11 +30,19 @@ public:
     QComboBox* instalmentsList() const { return m_instalments; }
     QLineEdit* qrTextEdit() const { return m_qrText; }
     QLineEdit* qrCaptionEdit() const { return m_qrCaption; }
+    // Under the dates: the promotion's window in full dates when a year was not written.
+    QLabel* windowLabel() const { return m_window; }
+
+    // The moment the dates are read as of; the clock's by default.
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock);
 
 Q_SIGNALS:
     void fieldsChanged();
 
 private:
+    void showWindow();
+
     QLineEdit* m_originalPrice = nullptr;
     QLineEdit* m_promotionPrice = nullptr;
     QLineEdit* m_wording = nullptr;
@@ -39,5 +51,7 @@ private:
     QComboBox* m_instalments = nullptr;
     QLineEdit* m_qrText = nullptr;
     QLineEdit* m_qrCaption = nullptr;
+    QLabel* m_window = nullptr;
+    Clock m_clock = &QDateTime::currentDateTime;
     bool m_quiet = false; // while fields are set from outside
 };

@@ -2,6 +2,7 @@
 
 #include "core/batch/FileNames.h"
 #include "core/catalog/ModelCatalog.h"
+#include "core/text/DrawableText.h"
 #include "core/wallpaper/FormLabels.h"
 #include "core/wallpaper/PriceReading.h"
 #include "core/wallpaper/WallpaperSize.h"
@@ -112,6 +113,8 @@ QString lookupKey(const QString& text)
     return text.simplified().toCaseFolded();
 }
 
+QString rowProblem(int rowNumber, const QString& column, const QString& problem);
+
 // What a row says for a field, or why it cannot be known; column names the column it stands in.
 struct CellReading {
     QString text;
@@ -125,6 +128,7 @@ struct Columns {
     QHash<Field, QList<qsizetype>> index;
     QStringList header;
     std::optional<Page> pageByHeader;
+    mutable QStringList takenOut; // what read cells lost unseen, row by row
 
     // The (first) column's name as the sheet writes it; empty when the sheet has no such column.
     QString nameOf(Field field) const
@@ -145,7 +149,21 @@ struct Columns {
             if (const auto problem = row.problems.constFind(column); problem != row.problems.constEnd()) {
                 return {{}, *problem, name};
             }
-            const QString text = platform::cellText(row.cells.value(column));
+            // A text drawn that hides or turns round what it shows is refused; what nobody sees goes.
+            // The sheet's own columns are never drawn: a file name is made safe as it is.
+            const QString cell = platform::cellText(row.cells.value(column));
+            const bool drawn = field != Field::Category && field != Field::FileName &&
+                               field != Field::Theme && field != Field::Size && field != Field::HostName;
+            const DrawableText drawable = drawn ? checkDrawableText(cell, {}) : DrawableText{cell, {}, {}};
+            if (!drawable.problem.isEmpty()) {
+                return {{}, drawable.problem, name};
+            }
+            for (const QString& note : drawable.notes) {
+                if (const QString line = rowProblem(row.number, name, note); !takenOut.contains(line)) {
+                    takenOut << line;
+                }
+            }
+            const QString text = drawable.text;
             if (text.isEmpty()) {
                 continue;
             }
@@ -365,6 +383,7 @@ public:
             return reading.text.isEmpty() && reading.problem.isEmpty();
         });
     }
+    QStringList takenOut() const { return m_columns.takenOut; }
 
 private:
     static constexpr std::array kMachineFields{Field::Category,    Field::Series,   Field::Model,
@@ -637,6 +656,33 @@ QString quoted(const QString& text)
     return QStringLiteral("“%1”").arg(text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text);
 }
 
+// The promotions whose dates were written without a year, in the full dates they were read as,
+// once for the rows that share them: "第 2、3 行的促销日期没写年份，读作：促销 2026年12月25日 至
+// 2027年1月3日".
+QStringList windowNotes(const QList<Job>& jobs)
+{
+    QStringList windows;
+    QList<QStringList> rows;
+    for (const Job& job : jobs) {
+        if (job.card.window.isEmpty()) {
+            continue;
+        }
+        qsizetype at = windows.indexOf(job.card.window);
+        if (at < 0) {
+            at = windows.size();
+            windows << job.card.window;
+            rows << QStringList();
+        }
+        rows[at] << QString::number(job.rowNumber);
+    }
+    QStringList notes;
+    for (qsizetype at = 0; at < windows.size(); ++at) {
+        notes << QStringLiteral("第 %1 行的促销日期没写年份，读作：%2")
+                     .arg(rows[at].join(QStringLiteral("、")), windows[at]);
+    }
+    return notes;
+}
+
 } // namespace
 
 bool hasHeader(const platform::Sheet& sheet)
@@ -750,6 +796,7 @@ Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const pla
         plan.notices << QStringLiteral("%1是笔记本，没有填写产品名称：壁纸上不写产品名称。")
                             .arg(rowNumbers(unnamedNotebooks));
     }
+    plan.notices << reader.takenOut() << windowNotes(plan.jobs);
     return plan;
 }
 

@@ -57,6 +57,7 @@ void describe(const batch::Job& job, FollowStatus& status)
         status.price = job.card.price;
     }
     status.promotion = job.card.promotionRuns;
+    status.promotionWindow = job.card.window;
 }
 
 // Drawn on a thread of its own that ends with the drawing: the fonts, glyphs and buffers a drawing
@@ -305,6 +306,7 @@ std::optional<FollowStatus> loadStatus(const QString& folder)
     status.product = json.value(QLatin1String("product")).toString();
     status.price = json.value(QLatin1String("price")).toString();
     status.promotion = json.value(QLatin1String("promotion")).toBool();
+    status.promotionWindow = json.value(QLatin1String("promotionWindow")).toString();
     status.picture = json.value(QLatin1String("picture")).toString();
     for (const QJsonValue& picture : json.value(QLatin1String("pictures")).toArray()) {
         status.pictures << picture.toString();
@@ -327,6 +329,7 @@ bool saveStatus(const QString& folder, const FollowStatus& status)
         {QStringLiteral("product"), status.product},
         {QStringLiteral("price"), status.price},
         {QStringLiteral("promotion"), status.promotion},
+        {QStringLiteral("promotionWindow"), status.promotionWindow},
         {QStringLiteral("picture"), status.picture},
         {QStringLiteral("pictures"), QJsonArray::fromStringList(status.pictures)},
         {QStringLiteral("shownSince"), moment(status.shownSince)},
@@ -349,6 +352,9 @@ QString statusText(const FollowStatus& status)
                      .arg(status.row)
                      .arg(status.product, status.price,
                           status.promotion ? QStringLiteral("（促销中）") : QString());
+        if (!status.promotionWindow.isEmpty()) {
+            lines << QStringLiteral("促销日期没写年份，读作：%1").arg(status.promotionWindow);
+        }
         lines << QStringLiteral("显示自：%1").arg(timeText(status.shownSince));
         lines << QStringLiteral("壁纸文件：%1").arg(status.picture);
     }

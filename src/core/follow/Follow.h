@@ -30,6 +30,8 @@ struct FollowStatus {
     QString product;
     QString price; // as drawn, "4599元"
     bool promotion = false;
+    // The promotion's window in full dates, where a date was written without a year.
+    QString promotionWindow;
     QString picture;      // the file set as the wallpaper (the largest monitor's)
     QStringList pictures; // every file set, one for each size where each monitor has its own
     QDateTime shownSince; // when it was set

@@ -1,12 +1,14 @@
 #include "core/pricecard/PriceCard.h"
 
 #include "core/pricecard/QrCode.h"
+#include "core/text/DrawableText.h"
 #include "core/wallpaper/FormLabels.h"
 #include "core/wallpaper/PriceReading.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace pricecard {
 
@@ -80,7 +82,9 @@ bool PriceCardFields::isEmpty() const
 
 bool PriceCard::isEmpty() const
 {
-    return *this == PriceCard();
+    PriceCard drawn = *this;
+    drawn.window.clear();
+    return drawn == PriceCard();
 }
 
 QString yuanText(qint64 fen)
@@ -88,20 +92,40 @@ QString yuanText(qint64 fen)
     return QStringLiteral("%1.%2").arg(fen / 100).arg(fen % 100, 2, 10, QLatin1Char('0'));
 }
 
-MomentReading readMoment(QStringView text, int year)
+namespace {
+
+// A moment as written, before a year is chosen for it.
+struct WrittenMoment {
+    QString written; // as typed, blanks simplified
+    std::optional<int> year;
+    int month = 0;
+    int day = 0;
+    std::optional<QTime> time; // none: a day given alone
+    QString problem;
+
+    bool given() const { return !written.isEmpty(); }
+};
+
+QString notADate(const QString& written)
 {
-    const QString written = text.toString().simplified();
-    if (written.isEmpty()) {
-        return {};
+    return QStringLiteral("“%1”不是日期：请写成 2026-12-31、2026/12/31 20:00 或 12月31日").arg(written);
+}
+
+WrittenMoment parseMoment(QStringView text)
+{
+    WrittenMoment moment;
+    moment.written = text.toString().simplified();
+    if (moment.written.isEmpty()) {
+        return moment;
     }
+    const QString digits = withAsciiDigits(moment.written);
     const auto refused = [&] {
-        return MomentReading{
-            std::nullopt, false,
-            QStringLiteral("“%1”不是日期：请写成 2026-12-31、2026/12/31 20:00 或 12月31日").arg(written)};
+        moment.problem = notADate(moment.written);
+        return moment;
     };
     // A spreadsheet's day number: days since 1899-12-30, the fraction the time of day.
     static const QRegularExpression serial(QStringLiteral(R"(^(\d{1,6})(?:\.(\d+))?$)"));
-    if (const QRegularExpressionMatch match = serial.match(written); match.hasMatch()) {
+    if (const QRegularExpressionMatch match = serial.match(digits); match.hasMatch()) {
         const int days = match.capturedView(1).toInt();
         if (days < 1 || days > 2958465) {
             return refused();
@@ -114,40 +138,163 @@ MomentReading readMoment(QStringView text, int year)
         if (minutes >= 24 * 60) {
             return refused();
         }
-        return {QDateTime(date, QTime(minutes / 60, minutes % 60)), match.capturedLength(2) == 0, {}};
+        moment.year = date.year();
+        moment.month = date.month();
+        moment.day = date.day();
+        if (match.capturedLength(2) > 0) {
+            moment.time = QTime(minutes / 60, minutes % 60);
+        }
+        return moment;
     }
-    static const QRegularExpression written_(QStringLiteral(
+    static const QRegularExpression written(QStringLiteral(
         R"(^(?:(\d{4})\s*[-/.年]\s*)?(\d{1,2})\s*[-/.月]\s*(\d{1,2})\s*日?(?:\s*(\d{1,2})\s*[:：]\s*(\d{2})(?:\s*[:：]\s*\d{2})?)?$)"));
-    const QRegularExpressionMatch match = written_.match(written);
+    const QRegularExpressionMatch match = written.match(digits);
     if (!match.hasMatch()) {
         return refused();
     }
     // Without a year only the Chinese form: "12-31" alone reads too much like a range.
-    if (match.capturedLength(1) == 0 && !written.contains(u'月')) {
+    if (match.capturedLength(1) == 0 && !digits.contains(u'月')) {
         return refused();
     }
-    const QDate date(match.capturedLength(1) > 0 ? match.capturedView(1).toInt() : year,
-                     match.capturedView(2).toInt(), match.capturedView(3).toInt());
-    if (!date.isValid()) {
+    if (match.capturedLength(1) > 0) {
+        moment.year = match.capturedView(1).toInt();
+    }
+    moment.month = match.capturedView(2).toInt();
+    moment.day = match.capturedView(3).toInt();
+    // A day no year has ("2月30日") is refused whatever the year; 2月29日 only in a year without one.
+    if (!QDate(moment.year.value_or(2000), moment.month, moment.day).isValid()) {
         return refused();
     }
-    if (match.capturedLength(4) == 0) {
-        return {QDateTime(date, QTime(0, 0)), true, {}};
+    if (match.capturedLength(4) > 0) {
+        const QTime time(match.capturedView(4).toInt(), match.capturedView(5).toInt());
+        if (!time.isValid()) {
+            return refused();
+        }
+        moment.time = time;
     }
-    const QTime time(match.capturedView(4).toInt(), match.capturedView(5).toInt());
-    if (!time.isValid()) {
-        return refused();
-    }
-    return {QDateTime(date, time), false, {}};
+    return moment;
 }
 
-PriceCardReading readPriceCard(const PriceCardFields& fields, Page page, qint64 regularFen,
+MomentReading inYear(const WrittenMoment& moment, int year)
+{
+    if (!moment.given()) {
+        return {};
+    }
+    if (!moment.problem.isEmpty()) {
+        return {std::nullopt, false, true, moment.problem};
+    }
+    const QDate date(moment.year.value_or(year), moment.month, moment.day);
+    if (!date.isValid()) {
+        return {std::nullopt, false, false,
+                QStringLiteral("“%1”不是日期：%2 年没有 %3月%4日，请写上年份")
+                    .arg(moment.written)
+                    .arg(year)
+                    .arg(moment.month)
+                    .arg(moment.day)};
+    }
+    return {QDateTime(date, moment.time.value_or(QTime(0, 0))), !moment.time, moment.year.has_value(), {}};
+}
+
+// The year that puts month nearest to now's month; at six months either way, the one ahead.
+int nearestYear(int month, QDate now)
+{
+    const int ahead = month - now.month();
+    return ahead > 6 ? now.year() - 1 : ahead < -5 ? now.year() + 1 : now.year();
+}
+
+// Whether the day of moment falls on or after day's within a year.
+bool onOrAfter(const WrittenMoment& moment, QDate day)
+{
+    return std::pair(moment.month, moment.day) >= std::pair(day.month(), day.day());
+}
+
+// "2026年12月25日", "2026年12月25日 20:00"
+QString fullMomentText(const MomentReading& moment)
+{
+    const QDate day = moment.at->date();
+    QString text = QStringLiteral("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day());
+    if (!moment.dateOnly) {
+        text += moment.at->toString(QStringLiteral(" HH:mm"));
+    }
+    return text;
+}
+
+} // namespace
+
+MomentReading readMoment(QStringView text, int year)
+{
+    MomentReading reading = inYear(parseMoment(text), year);
+    if (!reading.problem.isEmpty() && !reading.yearWritten) {
+        reading.problem = notADate(text.toString().simplified()); // 2月29日 in the year asked for
+    }
+    return reading;
+}
+
+PromotionWindow readPromotionWindow(QStringView startText, QStringView endText, const QDateTime& now)
+{
+    const WrittenMoment start = parseMoment(startText);
+    const WrittenMoment end = parseMoment(endText);
+    PromotionWindow window;
+    const bool startKnown = start.given() && start.problem.isEmpty();
+    const bool endKnown = end.given() && end.problem.isEmpty();
+    // Each side's year: its own, else the other side's with the window the right way round, else now's.
+    if (startKnown && !start.year && endKnown && end.year) {
+        const bool sameYear = std::pair(start.month, start.day) <= std::pair(end.month, end.day);
+        window.start = inYear(start, sameYear ? *end.year : *end.year - 1);
+    } else {
+        window.start = inYear(start, start.year.value_or(nearestYear(start.month, now.date())));
+    }
+    if (endKnown && !end.year && window.start.at) {
+        const QDate from = window.start.at->date();
+        window.end = inYear(end, onOrAfter(end, from) ? from.year() : from.year() + 1);
+    } else {
+        window.end = inYear(end, end.year.value_or(nearestYear(end.month, now.date())));
+    }
+    if (!window.start.problem.isEmpty()) {
+        window.problems << FieldProblem{kPromotionStartLabel.toString(), window.start.problem};
+    }
+    if (!window.end.problem.isEmpty()) {
+        window.problems << FieldProblem{kPromotionEndLabel.toString(), window.end.problem};
+    }
+    const bool chosen =
+        (window.start.at && !window.start.yearWritten) || (window.end.at && !window.end.yearWritten);
+    if (chosen && window.problems.isEmpty()) {
+        window.text = window.start.at && window.end.at
+                          ? QStringLiteral("促销 %1 至 %2")
+                                .arg(fullMomentText(window.start), fullMomentText(window.end))
+                      : window.start.at ? QStringLiteral("促销 %1 起").arg(fullMomentText(window.start))
+                                        : QStringLiteral("促销 至 %1").arg(fullMomentText(window.end));
+    }
+    return window;
+}
+
+PriceCardReading readPriceCard(const PriceCardFields& typed, Page page, qint64 regularFen,
                                const QDateTime& now)
 {
     PriceCardReading reading;
     const auto refuse = [&](QStringView field, const QString& problem) {
         reading.problems << FieldProblem{field.toString(), problem};
     };
+
+    // Each text as it may be drawn; one that hides or turns round what it shows is all that is said.
+    PriceCardFields fields = typed;
+    for (const auto& [label, text] :
+         {std::pair{kOriginalPriceLabel, &fields.originalPrice},
+          std::pair{kPromotionPriceLabel, &fields.promotionPrice},
+          std::pair{kPromotionWordingLabel, &fields.promotionWording},
+          std::pair{kPromotionStartLabel, &fields.start}, std::pair{kPromotionEndLabel, &fields.end},
+          std::pair{kInstalmentsLabel, &fields.instalments}, std::pair{kQrLabel, &fields.qrText},
+          std::pair{kQrCaptionLabel, &fields.qrCaption}}) {
+        const DrawableText checked = checkDrawableText(*text, label);
+        reading.notes << checked.notes;
+        if (!checked.problem.isEmpty()) {
+            refuse(label, checked.problem.mid(label.size() + 1));
+        }
+        *text = checked.text;
+    }
+    if (!reading.problems.isEmpty()) {
+        return reading;
+    }
 
     const Amount original = readAmount(fields.originalPrice, page);
     if (!original.problem.isEmpty()) {
@@ -161,15 +308,10 @@ PriceCardReading readPriceCard(const PriceCardFields& fields, Page page, qint64 
     const bool promotionGiven = !fields.originalPrice.trimmed().isEmpty() ||
                                 !fields.promotionPrice.trimmed().isEmpty() || !wording.isEmpty();
 
-    const int year = now.date().year();
-    const MomentReading start = readMoment(fields.start, year);
-    if (!start.problem.isEmpty()) {
-        refuse(kPromotionStartLabel, start.problem);
-    }
-    MomentReading end = readMoment(fields.end, year);
-    if (!end.problem.isEmpty()) {
-        refuse(kPromotionEndLabel, end.problem);
-    }
+    const PromotionWindow window = readPromotionWindow(fields.start, fields.end, now);
+    reading.problems << window.problems;
+    const MomentReading& start = window.start;
+    MomentReading end = window.end;
     if (end.at && end.dateOnly) {
         end.at = end.at->addDays(1); // the whole day
     }
@@ -213,10 +355,13 @@ PriceCardReading readPriceCard(const PriceCardFields& fields, Page page, qint64 
             card.endNote = endNote(*end.at, end.dateOnly, now);
         }
     }
+    if (promotionGiven) {
+        card.window = window.text;
+    }
 
     if (const QString count = fields.instalments.simplified(); !count.isEmpty()) {
         static const QRegularExpression grammar(QStringLiteral(R"(^(\d{1,3})\s*期?$)"));
-        const QRegularExpressionMatch match = grammar.match(count);
+        const QRegularExpressionMatch match = grammar.match(withAsciiDigits(count));
         const int instalments = match.hasMatch() ? match.capturedView(1).toInt() : 0;
         const qint64 paid = runs ? promotion.fen.value_or(regularFen) : regularFen;
         if (std::find(kInstalmentCounts.begin(), kInstalmentCounts.end(), instalments) ==
@@ -237,10 +382,11 @@ PriceCardReading readPriceCard(const PriceCardFields& fields, Page page, qint64 
     if (!code.isEmpty()) {
         const QByteArray bytes = code.toUtf8();
         if (!encodeQr(bytes)) {
+            const int capacity = isAsciiOnly(bytes) ? kQrCapacityBytes : kQrCapacityUtf8Bytes;
             refuse(kQrLabel, QStringLiteral("内容有 %1 个字节，一个二维码最多放 %2 个字节（约 %3 个汉字）")
                                  .arg(bytes.size())
-                                 .arg(kQrCapacityBytes)
-                                 .arg(kQrCapacityBytes / 3));
+                                 .arg(capacity)
+                                 .arg(kQrCapacityUtf8Bytes / 3));
         } else {
             card.qrText = code;
             card.qrCaption = caption.isEmpty() ? kDefaultQrCaption.toString() : caption;

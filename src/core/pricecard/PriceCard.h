@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
@@ -51,7 +52,12 @@ struct PriceCard {
     QString instalments; // under the band: "12 期免息 每期 499.92 元"
     QString qrText;      // the code's content
     QString qrCaption;   // under the code
+    // Not drawn: the promotion's window in full dates where a date of it was written without a
+    // year, "促销 2026年12月25日 至 2027年1月3日", so that the summary and the status say what was
+    // taken; kept whether it runs now or not.
+    QString window;
 
+    // Nothing of it is drawn.
     bool isEmpty() const;
     bool operator==(const PriceCard&) const = default;
 };
@@ -60,6 +66,7 @@ struct PriceCard {
 struct PriceCardReading {
     PriceCard card;
     QList<FieldProblem> problems;
+    QStringList notes; // what was taken out of a text unseen: "促销语：去掉了看不见的字符 U+200B"
 };
 
 // Reads fields on page at the moment now, against the page's price as it draws it, in fen. A
@@ -67,17 +74,33 @@ struct PriceCardReading {
 // missing start or end leaves that side open, a date without a time starts at its first minute and
 // ends after its last. Prices are read as the page reads its own; a crossed-out price must be
 // above the price shown (China's price-marking rules), whether the promotion runs now or later.
+// Every text drawn is checked for characters that cannot be seen or turn it round.
 PriceCardReading readPriceCard(const PriceCardFields& fields, Page page, qint64 regularFen,
                                const QDateTime& now);
 
 // A moment as staff write it: "2026-12-31", "2026/12/31 20:00", "2026年12月31日", "12月31日" (in
-// year) or a spreadsheet's day number (46387.5 is 2026-12-31 12:00). dateOnly: no time was given.
+// year) or a spreadsheet's day number (46387.5 is 2026-12-31 12:00), digits of any width.
+// dateOnly: no time was given.
 struct MomentReading {
     std::optional<QDateTime> at;
     bool dateOnly = false;
-    QString problem; // "“12-31”不是日期：…"
+    bool yearWritten = true; // false: the year was not written and was chosen
+    QString problem;         // "“12-31”不是日期：…"
 };
 MomentReading readMoment(QStringView text, int year);
+
+// The promotion's window as 促销开始 and 促销结束 write it, read at now. A date without a year is
+// the one nearest to now: the year that puts its month nearest to now's, six months either way
+// taken ahead ("12月31日" on 2 January is two days ago). An end without a year is the first such
+// day on or after its start, crossing the year when it must (12月25日 to 1月3日); a start
+// without a year, when the end has one, the last such day on or before the end.
+struct PromotionWindow {
+    MomentReading start;
+    MomentReading end; // the moment written: a day given alone is the day itself
+    QString text;      // "促销 2026年12月25日 至 2027年1月3日" when a year was chosen; else empty
+    QList<FieldProblem> problems;
+};
+PromotionWindow readPromotionWindow(QStringView start, QStringView end, const QDateTime& now);
 
 // "499.92": fen as yuan with two decimals.
 QString yuanText(qint64 fen);

@@ -4,20 +4,51 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace pricecard {
 
+namespace {
+
+using Code = std::unique_ptr<QRcode, decltype(&QRcode_free)>;
+
+// UTF-8 behind its ECI mark: without it a reader takes the bytes for Latin-1 or guesses.
+Code encodeMarkedUtf8(const QByteArray& bytes)
+{
+    constexpr unsigned int kUtf8Eci = 26;
+    const std::unique_ptr<QRinput, decltype(&QRinput_free)> input(QRinput_new2(0, QR_ECLEVEL_M),
+                                                                  &QRinput_free);
+    if (!input || QRinput_appendECIheader(input.get(), kUtf8Eci) != 0 ||
+        QRinput_append(input.get(), QR_MODE_8, int(bytes.size()),
+                       reinterpret_cast<const unsigned char*>(bytes.constData())) != 0) {
+        return Code(nullptr, &QRcode_free);
+    }
+    return Code(QRcode_encodeInput(input.get()), &QRcode_free);
+}
+
+} // namespace
+
+bool isAsciiOnly(const QByteArray& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
 std::optional<QrSymbol> encodeQr(const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || bytes.size() > kQrCapacityBytes) {
+    const bool ascii = isAsciiOnly(bytes);
+    if (bytes.isEmpty() || bytes.size() > (ascii ? kQrCapacityBytes : kQrCapacityUtf8Bytes)) {
         return std::nullopt;
     }
-    const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
-                          QR_ECLEVEL_M),
-        &QRcode_free);
+    // ASCII as it always was, so that a code already on a screen stays the same.
+    const Code code = ascii
+                          ? Code(QRcode_encodeData(int(bytes.size()),
+                                                   reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                   0, QR_ECLEVEL_M),
+                                 &QRcode_free)
+                          : encodeMarkedUtf8(bytes);
     if (!code || code->version > kLargestQrVersion) {
         return std::nullopt;
     }

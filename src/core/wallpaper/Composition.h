@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -34,6 +35,11 @@ struct WallpaperTexts {
     // What the price card shows beyond the price, at the moment the wallpaper is made; empty for a
     // wallpaper without one.
     pricecard::PriceCard card;
+    // The form's texts that cannot be drawn as typed, with their labels ("处理器：含有看不见的控制
+    // 字符 U+202E，请删除后重新输入"): nothing is made while there is one. What was taken out of
+    // them unseen ("内存：去掉了看不见的字符 U+200B").
+    QStringList textProblems;
+    QStringList textNotes;
 };
 
 // Loads a background by key; production reads the embedded images of the page.

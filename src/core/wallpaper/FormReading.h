@@ -24,7 +24,9 @@ struct NotebookForm {
 };
 
 // The record the page's Preview and Generate use: the product name joined and cut, each text cut to
-// the record's length, the price read by the page's own rules.
+// the record's length, the price read by the page's own rules. A text that cannot be drawn as typed
+// (a control character) is said in the record's textProblems, and nothing is made of it while there
+// is one; what a person cannot see is taken out, said in its textNotes.
 DesktopWallpaperInfo desktopRecord(const DesktopForm& form);
 NotebookWallpaperInfo notebookRecord(const NotebookForm& form);
 

@@ -129,11 +129,17 @@ PreviewFrame LivePreview::compose(const PreviewRequest& request, const Backgroun
     // The card as of the moment, or, where it cannot be drawn as typed, none and the reasons.
     const QDateTime at = request.at.isValid() ? request.at : QDateTime::currentDateTime();
     const auto withCard = [&](auto info) {
+        frame.refusals << info.textProblems;
+        frame.notes << info.textNotes;
         if (!request.card.isEmpty()) {
             const pricecard::PriceCardReading card =
                 pricecard::readPriceCard(request.card, page, drawnPriceFen(info), at);
             for (const pricecard::FieldProblem& problem : card.problems) {
                 frame.refusals << problem.line();
+            }
+            frame.notes << card.notes;
+            if (!card.card.window.isEmpty()) {
+                frame.notes << QStringLiteral("促销日期没写年份，读作：%1").arg(card.card.window);
             }
             info.card = card.card;
         }

@@ -35,7 +35,10 @@ struct PreviewFrame {
     QImage picture; // null when the wallpaper could not be composed
     QSize fullSize; // the wallpaper's own size, which the outlines are in
     QList<TextOverflow> overflows;
-    QStringList refusals; // the card's values that cannot be drawn as typed: the card is left out
+    QStringList refusals; // the values that cannot be drawn as typed: the card's leave the card out
+    // What the reading took out unseen, and the promotion's window in full dates where a year was
+    // not written ("促销 2026年12月25日 至 2027年1月3日").
+    QStringList notes;
 };
 
 // Composes previews on a thread of its own, so typing never waits for drawing. Only the latest

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace {
 
 // The page's own reading of its field, as drawn, without the "元".
@@ -30,7 +32,22 @@ QString asciiDigits(QStringView digits)
     return ascii;
 }
 
+QString separatorName(QChar separator)
+{
+    return separator == u' ' ? QStringLiteral("空格") : QStringLiteral("“%1”").arg(separator);
+}
+
 } // namespace
+
+QString withAsciiDigits(QStringView text)
+{
+    QString ascii;
+    ascii.reserve(text.size());
+    for (const QChar c : text) {
+        ascii += c.isDigit() ? QChar(u'0' + c.digitValue()) : c;
+    }
+    return ascii;
+}
 
 WrittenPrice readWrittenPrice(QStringView text, Page page)
 {
@@ -54,9 +71,27 @@ WrittenPrice readWrittenPrice(QStringView text, Page page)
     if (!match.hasMatch()) {
         return {{}, QStringLiteral("“%1”不是价格").arg(written)};
     }
-    QString whole = asciiDigits(match.capturedView(1));
+    // "1,299 999" is two numbers or a typo, never one price: the groups are split one way.
+    const QStringView groups = match.capturedView(1);
+    QChar separator;
+    for (const QChar c : groups) {
+        if (c.isDigit()) {
+            continue;
+        }
+        if (!separator.isNull() && c != separator) {
+            return {{},
+                    QStringLiteral("“%1”不是价格：千位之间的分隔不一样（%2和%3），请只用一种")
+                        .arg(written, separatorName(separator), separatorName(c))};
+        }
+        separator = c;
+    }
+    QString whole = asciiDigits(groups);
     while (whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) {
         whole.remove(0, 1);
+    }
+    // Past what a record holds the page would draw its limit, a price nobody wrote.
+    if (whole.size() > 10 || whole.toLongLong() > std::numeric_limits<int>::max()) {
+        return {{}, QStringLiteral("“%1”不是价格：数目太大").arg(written)};
     }
     QString fraction = asciiDigits(match.capturedView(2));
     while (fraction.endsWith(QLatin1Char('0'))) {

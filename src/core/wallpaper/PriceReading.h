@@ -13,11 +13,15 @@ struct WrittenPrice {
 };
 
 // Reads the forms people write a number in: groups of three split by "," "，" or blanks, a leading
-// "¥" or "￥", a trailing "元" or "RMB", digits of any width. Anything else, or a number the page
-// would draw otherwise (a fraction on the desktop page, which shows whole yuan; more than two
-// decimals; a value past what the page holds), is a problem that shows the reading:
-// "“面议”不是价格", "台式机的价格是整数元，“5999.9”会写成 5999 元".
+// "¥" or "￥", a trailing "元" or "RMB", digits of any width. Anything else (groups split two
+// ways, a value past 2147483647), or a number the page would draw otherwise (a fraction on the
+// desktop page, which shows whole yuan; more than two decimals), is a problem that says the value
+// as written: "“面议”不是价格", "台式机的价格是整数元，“5999.9”会写成 5999 元".
 WrittenPrice readWrittenPrice(QStringView text, Page page);
+
+// text with every decimal digit, of any width or script, as its ASCII digit: the one reading of
+// digits every number field shares ("１２" is 12 wherever a number is typed).
+QString withAsciiDigits(QStringView text);
 
 // A line for the live preview when the page reads its price field otherwise than it is written:
 // "价格：“5,999”读作 5 元"; empty when the field is empty or reads as written. The form keeps the

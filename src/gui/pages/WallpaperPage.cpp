@@ -27,6 +27,11 @@ void WallpaperPage::OnBnClickedPreview()
 
 bool WallpaperPage::applyPriceCard(WallpaperTexts& info, Page page, qint64 priceFen)
 {
+    if (!info.textProblems.isEmpty()) {
+        m_services.showWarning(QStringLiteral("有内容不能这样画，请先修改：\n") +
+                               info.textProblems.join(QLatin1Char('\n')));
+        return false;
+    }
     if (m_priceCard.isEmpty()) {
         return true;
     }

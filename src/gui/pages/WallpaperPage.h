@@ -62,7 +62,7 @@ protected:
     // through the save dialog.
     virtual imaging::OutputResult RenderForm(const QString& destination) = 0;
     // Puts the page's price card into info as of now; false, once a message has said which values
-    // cannot be drawn as typed and why, when it cannot.
+    // (of the card, or the form's texts in info) cannot be drawn as typed and why, when it cannot.
     bool applyPriceCard(WallpaperTexts& info, Page page, qint64 priceFen);
     // The Preview and Generate buttons of both pages.
     void OnBnClickedPreview();
