@@ -27,7 +27,7 @@ int runCatalogCommand(const QStringList& arguments)
         QStringLiteral("笔记本页的型号库：每个型号和它的三条卖点。不导入时用程序内置的型号库。\n"
                        "导入的表格要有 型号、卖点1、卖点2、卖点3 四列（CSV 或 XLSX），每行一个型号；\n"
                        "有问题的表格说明是哪一行、什么问题，型号库保持不变。\n"
-                       "已有的文件不会被替换，除非加 --overwrite。\n"
+                       "写出（--export）时已有的文件不会被替换，除非加 --overwrite。\n"
                        "\n"
                        "退出状态：0 完成；1 没有导入或写出，型号库不变；2 用法不对。\n"
                        "\n"
