@@ -4,6 +4,7 @@
 #include "core/batch/Plan.h"
 #include "core/catalog/ModelCatalog.h"
 #include "core/sheet/Sheet.h"
+#include "core/sheet/XlsxWriter.h"
 #include "core/system/AtomicFile.h"
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/NotebookWallpaper.h"
@@ -17,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 using namespace catalog;
 
 namespace {
@@ -25,6 +29,44 @@ bool writeText(const QString& path, const QByteArray& text)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode : 0;
+}
+
+struct Run {
+    int status = -1;
+    QString output;
+    QString errors;
+};
+
+// The catalog command, its data folder in dir.
+Run catalogCommand(const QTemporaryDir& dir, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    process.setProcessEnvironment(environment);
+    process.start(qEnvironmentVariable("WALLPAPER_BINARY"),
+                  QStringList{QStringLiteral("catalog")} + arguments);
+    process.waitForFinished(60000);
+    return Run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+               QString::fromUtf8(process.readAllStandardError())};
+}
+
+// The shop's catalog file as the command keeps it for dir.
+QString keptCatalog(const QTemporaryDir& dir)
+{
+    return dir.filePath(QStringLiteral("data/murello-wallpaper/型号库.csv"));
 }
 
 // Sets the built-in catalog back however a test ends.
@@ -47,6 +89,11 @@ private Q_SLOTS:
     void aDamagedCatalogOnDiskFallsBack();
     void aFailedSaveKeepsTheOldCatalog();
     void theCommandLineImportsExportsAndResets();
+    void anImportPastWhatTheReaderReadsBackIsRefusedWhole();
+    void aCatalogIsHeldToTheFileTheReaderTakes();
+    void anExportReplacesAFileOnlyWhenAsked_data();
+    void anExportReplacesAFileOnlyWhenAsked();
+    void aCatalogLinkedToASharedOneUpdatesTheShare();
     void killedWhileSavingItLeavesACatalogWhole();
     void aBatchRowsOwnPointsOverrideOnlyThatRow();
     void aBatchRowsPointIsHeldToTheLimit();
@@ -129,6 +176,9 @@ void TestCatalog::badCatalogsAreRefusedWithTheirRows_data()
     QTest::newRow("a point too long")
         << header + "轻风 14," + QString(QChar(u'长')).repeated(53).toUtf8() + ",b,c\n"
         << QStringLiteral("第 2 行：卖点1 有 53 个字，超过 52 个字的上限");
+    QTest::newRow("a name too long") << header + QString(QChar(u'名')).repeated(65).toUtf8() + ",a,b,c\n" +
+                                            good
+                                     << QStringLiteral("第 2 行：型号有 65 个字，超过 64 个字的上限");
     QTest::newRow("a column missing") << QByteArray("型号,卖点1,卖点2\n") + "轻风 14,a,b\n"
                                       << QStringLiteral("没有“卖点3”列");
     QTest::newRow("a column it does not know")
@@ -278,6 +328,154 @@ void TestCatalog::theCommandLineImportsExportsAndResets()
     QCOMPARE(catalogCommand({QStringLiteral("--reset")}).status, 0);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("data/murello-wallpaper/型号库.csv"))));
     QCOMPARE(catalogCommand({QStringLiteral("--import"), shop, QStringLiteral("--reset")}).status, 2);
+}
+
+void TestCatalog::anImportPastWhatTheReaderReadsBackIsRefusedWhole()
+{
+    // A small workbook that names a model with a few hundred thousand characters: written, its
+    // catalog would be one the reader refuses, and the shop's catalog would be gone.
+    QTemporaryDir dir;
+    const QString shop = dir.filePath(QStringLiteral("shop.csv"));
+    QVERIFY(writeText(shop, "型号,卖点1,卖点2,卖点3\n新品 X1,a,b,c\n"));
+    QCOMPARE(catalogCommand(dir, {QStringLiteral("--import"), shop}).status, 0);
+    const QByteArray kept = contentOf(keptCatalog(dir));
+
+    const QString huge = dir.filePath(QStringLiteral("huge.xlsx"));
+    const std::optional<QByteArray> workbook = platform::xlsxWorkbook(
+        {{QStringLiteral("型号"), QStringLiteral("卖点1"), QStringLiteral("卖点2"), QStringLiteral("卖点3")},
+         {QStringLiteral("新品 X2"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+         {QString(QChar(u'长')).repeated(300000), QStringLiteral("a"), QStringLiteral("b"),
+          QStringLiteral("c")}},
+        QStringLiteral("型号库"));
+    QVERIFY(workbook && workbook->size() < 64 * 1024);
+    QVERIFY(writeText(huge, *workbook));
+    const Run refused = catalogCommand(dir, {QStringLiteral("--import"), huge});
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.errors.contains(QStringLiteral("第 3 行：型号有 300000 个字，超过 64 个字的上限")),
+             qPrintable(refused.errors));
+    QCOMPARE(contentOf(keptCatalog(dir)), kept);
+    QVERIFY2(catalogCommand(dir, {}).output.contains(QStringLiteral("正在用门店的型号库：1 个型号")),
+             "the shop's catalog stands");
+}
+
+void TestCatalog::aCatalogIsHeldToTheFileTheReaderTakes()
+{
+    // Names and points at their lengths, in characters of four bytes each: the file passes the
+    // reader's size limit at some row, and that row is said.
+    const QString point = QString::fromUcs4(std::u32string(kMaxPointLength, U'😀').data(), kMaxPointLength);
+    Catalog large;
+    for (int at = 0; at < 80000; ++at) {
+        const QString number = QString::number(at);
+        const QString name = QString::fromUcs4(std::u32string(kMaxNameLength - number.size(), U'😀').data(),
+                                               kMaxNameLength - number.size()) +
+                             number;
+        large.models.push_back({name, {point, point, point}});
+    }
+    const QStringList problems = catalogProblems(large);
+    QCOMPARE(problems.size(), qsizetype(1));
+    static const QRegularExpression said(
+        QStringLiteral("^第 (\\d+) 行：型号库写到这一行就超过 64 MB，保存后读不回来$"));
+    const QRegularExpressionMatch match = said.match(problems.constFirst());
+    QVERIFY2(match.hasMatch(), qPrintable(problems.constFirst()));
+    // The row named is the first that does not fit in the file as it is written: the file up to
+    // the line before it (the first model on line 2) is within the limit, with its line past it.
+    const int row = match.captured(1).toInt();
+    const QByteArray file = catalogCsv(large);
+    qsizetype lineEnd = -2;
+    for (int line = 0; line < row - 1; ++line) {
+        lineEnd = file.indexOf("\r\n", lineEnd + 2);
+        QVERIFY(lineEnd > 0);
+    }
+    const qsizetype nextEnd = file.indexOf("\r\n", lineEnd + 2);
+    QVERIFY(lineEnd + 2 <= platform::kMaxSheetFileBytes);
+    QVERIFY(nextEnd + 2 > platform::kMaxSheetFileBytes);
+}
+
+void TestCatalog::anExportReplacesAFileOnlyWhenAsked_data()
+{
+    QTest::addColumn<QString>("there"); // what is at the export's path before
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    const QString exists = QStringLiteral("已经存在，没有替换");
+    const QString ask = QStringLiteral("已有的文件没有替换；要替换请加 --overwrite。");
+    QTest::newRow("nothing") << QString() << false << 0 << QStringLiteral("已写出 55 个型号");
+    QTest::newRow("the shop's price sheet")
+        << QStringLiteral("file") << false << 1 << exists + QLatin1Char('\n') + ask;
+    QTest::newRow("the price sheet, --overwrite")
+        << QStringLiteral("file") << true << 0 << QStringLiteral("已写出");
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << false << 1 << exists;
+    QTest::newRow("a FIFO, --overwrite") << QStringLiteral("fifo") << true << 1
+                                         << QStringLiteral("是一个命名管道（FIFO），不是普通文件，没有写入");
+    QTest::newRow("a device, --overwrite")
+        << QStringLiteral("device") << true << 1 << QStringLiteral("是一个设备，不是普通文件，没有写入");
+}
+
+void TestCatalog::anExportReplacesAFileOnlyWhenAsked()
+{
+    QFETCH(QString, there);
+    QFETCH(bool, overwrite);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("价目表.xlsx"));
+    const QByteArray native = QFile::encodeName(path);
+    if (there == QLatin1String("file")) {
+        QVERIFY(writeText(path, "the shop's prices"));
+    } else if (there == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+    } else if (there == QLatin1String("device") &&
+               ::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        // As /dev/null is, in a folder where a fault costs nothing.
+        QSKIP("making a device needs root");
+    }
+    const mode_t before = modeOf(path);
+    QStringList arguments{QStringLiteral("--export"), path};
+    if (overwrite) {
+        arguments << QStringLiteral("--overwrite");
+    }
+    const Run run = catalogCommand(dir, arguments);
+    QCOMPARE(run.status, status);
+    QVERIFY2((run.output + run.errors).contains(said), qPrintable(run.output + run.errors));
+    if (status == 0) {
+        QCOMPARE(readCatalogFile(path).catalog, std::optional<Catalog>(builtInCatalog()));
+    } else {
+        QCOMPARE(modeOf(path), before);
+        if (there == QLatin1String("file")) {
+            QCOMPARE(contentOf(path), QByteArray("the shop's prices"));
+        }
+    }
+}
+
+void TestCatalog::aCatalogLinkedToASharedOneUpdatesTheShare()
+{
+    // The shop keeps one catalog in a shared folder; each machine's catalog is a link to it.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("data/murello-wallpaper")) &&
+            QDir(dir.path()).mkpath(QStringLiteral("share")));
+    const QString share = dir.filePath(QStringLiteral("share/型号库.csv"));
+    QCOMPARE(saveCatalog(share, Catalog{{{QStringLiteral("旧型号"),
+                                          {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}}}),
+             int(imaging::SaveOk));
+    QVERIFY(QFile::link(share, keptCatalog(dir)));
+    const QString shop = dir.filePath(QStringLiteral("shop.csv"));
+    QVERIFY(writeText(shop, "型号,卖点1,卖点2,卖点3\n新品 X1,a,b,c\n新品 X2,d,e,f\n"));
+    const Run imported = catalogCommand(dir, {QStringLiteral("--import"), shop});
+    QCOMPARE(imported.status, 0);
+    QVERIFY2(imported.output.contains(QStringLiteral("已导入 2 个型号")), qPrintable(imported.output));
+    QVERIFY(S_ISLNK(modeOf(keptCatalog(dir))));
+    QCOMPARE(readCatalogFile(share).catalog->models.size(), std::size_t(2));
+    // An export onto a link to a file writes that file, with --overwrite, and keeps the link.
+    const QString sheet = dir.filePath(QStringLiteral("share/导出.csv"));
+    QVERIFY(writeText(sheet, "old"));
+    const QString link = dir.filePath(QStringLiteral("导出.csv"));
+    QVERIFY(QFile::link(sheet, link));
+    QCOMPARE(catalogCommand(dir, {QStringLiteral("--export"), link}).status, 1);
+    QCOMPARE(contentOf(sheet), QByteArray("old"));
+    QCOMPARE(catalogCommand(dir, {QStringLiteral("--export"), link, QStringLiteral("--overwrite")}).status,
+             0);
+    QVERIFY(S_ISLNK(modeOf(link)));
+    QCOMPARE(readCatalogFile(sheet).catalog->models.size(), std::size_t(2));
 }
 
 void TestCatalog::killedWhileSavingItLeavesACatalogWhole()

@@ -68,7 +68,7 @@ private Q_SLOTS:
     void refusesWhatItCannotSave();
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
-    void overwriteKeepsModeAndReplacesLinks();
+    void overwriteKeepsModeAndFollowsLinks();
     void neverReplacingKeepsWhatIsThere();
     void handlesAwkwardAndLongPaths_data();
     void handlesAwkwardAndLongPaths();
@@ -267,7 +267,7 @@ void TestImageExport::failedSaveKeepsTheOldFile()
     }
 }
 
-void TestImageExport::overwriteKeepsModeAndReplacesLinks()
+void TestImageExport::overwriteKeepsModeAndFollowsLinks()
 {
     const QString path = m_dir->filePath(QStringLiteral("wall.png"));
     QVERIFY(writeText(path, "old"));
@@ -278,14 +278,14 @@ void TestImageExport::overwriteKeepsModeAndReplacesLinks()
     QCOMPARE(status.st_mode & 0777, mode_t(0640));
     QCOMPARE(QImage(path).size(), m_picture.size());
 
-    // A link at the name is replaced by the file; what it pointed at is left alone.
-    const QString target = m_dir->filePath(QStringLiteral("target.txt"));
-    QVERIFY(writeText(target, "someone else's"));
+    // A link at the name stays, and the file it leads to is the one replaced.
+    const QString target = m_dir->filePath(QStringLiteral("target.png"));
+    QVERIFY(writeText(target, "the old picture"));
     const QString link = m_dir->filePath(QStringLiteral("link.png"));
     QVERIFY(QFile::link(target, link));
     QCOMPARE(SaveBitmapAs(m_picture, link, u"image/png"), int(SaveOk));
-    QVERIFY(!QFileInfo(link).isSymLink());
-    QCOMPARE(readAll(target), QByteArray("someone else's"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QImage(target).size(), m_picture.size());
 }
 
 void TestImageExport::handlesAwkwardAndLongPaths_data()

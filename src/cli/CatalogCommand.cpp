@@ -27,6 +27,7 @@ int runCatalogCommand(const QStringList& arguments)
         QStringLiteral("笔记本页的型号库：每个型号和它的三条卖点。不导入时用程序内置的型号库。\n"
                        "导入的表格要有 型号、卖点1、卖点2、卖点3 四列（CSV 或 XLSX），每行一个型号；\n"
                        "有问题的表格说明是哪一行、什么问题，型号库保持不变。\n"
+                       "写出（--export）时已有的文件不会被替换，除非加 --overwrite。\n"
                        "\n"
                        "退出状态：0 完成；1 没有导入或写出，型号库不变；2 用法不对。\n"
                        "\n"
@@ -44,8 +45,10 @@ int runCatalogCommand(const QStringList& arguments)
         QStringLiteral("export"),
         QStringLiteral("把正在用的型号库写成这个文件（以 .xlsx 结尾时写成工作簿，否则写成 CSV）。"),
         QStringLiteral("文件"));
+    const QCommandLineOption overwrite(QStringLiteral("overwrite"),
+                                       QStringLiteral("用 --export 时替换已有的同名文件。"));
     const QCommandLineOption reset(QStringLiteral("reset"), QStringLiteral("恢复内置型号库。"));
-    parser.addOptions({help, import, exportTo, reset});
+    parser.addOptions({help, import, exportTo, overwrite, reset});
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
     }
@@ -59,10 +62,15 @@ int runCatalogCommand(const QStringList& arguments)
     if (int(parser.isSet(import)) + int(parser.isSet(exportTo)) + int(parser.isSet(reset)) > 1) {
         return usageError(QStringLiteral("--import、--export 和 --reset 一次只能用一个。"));
     }
+    if (parser.isSet(overwrite) && !parser.isSet(exportTo)) {
+        return usageError(QStringLiteral("--overwrite 只和 --export 一起用。"));
+    }
     const QString problem = catalog::useSavedCatalog();
     if (!problem.isEmpty()) {
         print(stderr, problem + QLatin1Char('\n'));
     }
+    // Without a data folder there is no shop's catalog to change: nothing is written anywhere else.
+    const QString noFolder = catalog::catalogFolderProblem();
     const std::shared_ptr<const catalog::Catalog> inForce = catalog::catalogInForce();
     if (parser.isSet(import)) {
         const QString file = parser.value(import);
@@ -70,6 +78,10 @@ int runCatalogCommand(const QStringList& arguments)
         if (!reading.catalog) {
             print(stderr, QStringLiteral("没有导入“%1”，型号库不变：\n  %2\n")
                               .arg(file, reading.problems.join(QStringLiteral("\n  "))));
+            return 1;
+        }
+        if (!noFolder.isEmpty()) {
+            print(stderr, QStringLiteral("没有导入“%1”：型号库没有地方保存。\n").arg(file));
             return 1;
         }
         if (const int saved = catalog::useCatalog(*reading.catalog); saved != imaging::SaveOk) {
@@ -84,14 +96,24 @@ int runCatalogCommand(const QStringList& arguments)
     }
     if (parser.isSet(exportTo)) {
         const QString file = QDir().absoluteFilePath(parser.value(exportTo));
-        if (const int saved = catalog::exportCatalog(file, *inForce); saved != imaging::SaveOk) {
+        const int saved = catalog::exportCatalog(file, *inForce,
+                                                 parser.isSet(overwrite) ? imaging::Replacing::Allowed
+                                                                         : imaging::Replacing::Never);
+        if (saved != imaging::SaveOk) {
             print(stderr, QStringLiteral("没有写出：%1\n").arg(imaging::saveErrorMessage(saved, file)));
+            if (saved == imaging::SaveFileExists) {
+                print(stderr, QStringLiteral("已有的文件没有替换；要替换请加 --overwrite。\n"));
+            }
             return 1;
         }
         print(stdout, QStringLiteral("已写出 %1 个型号到“%2”。\n").arg(inForce->models.size()).arg(file));
         return 0;
     }
     if (parser.isSet(reset)) {
+        if (!noFolder.isEmpty()) {
+            print(stderr, QStringLiteral("型号库没有地方保存，没有恢复。\n"));
+            return 1;
+        }
         if (const int reset_ = catalog::useBuiltInCatalog(); reset_ != imaging::SaveOk) {
             print(stderr, QStringLiteral("删不掉“%1”，型号库不变。\n").arg(catalog::catalogPath()));
             return 1;

@@ -10,6 +10,7 @@
 #include "core/pricecard/PriceCard.h"
 #include "core/system/AtomicFile.h"
 #include "core/system/LargeBuffers.h"
+#include "core/system/UserFolders.h"
 #include "core/wallpaper/Pages.h"
 #include "core/wallpaper/WallpaperSize.h"
 
@@ -211,10 +212,20 @@ int runFollowCommand(const QStringList& arguments)
         return 0;
     }
     const QString folder = follow::followFolder();
+    // Without a home the state would go under "/": said, and nothing done.
+    if (folder.isEmpty()) {
+        print(stderr, platform::userFolder(platform::UserFolderKind::Data).problem + QLatin1Char('\n'));
+        return 1;
+    }
     if (parser.isSet(options.status)) {
         const std::optional<follow::FollowStatus> status = follow::loadStatus(folder);
         print(stdout, status ? follow::statusText(*status) : QStringLiteral("这台机器还没有跟随过表格。\n"));
         return 0;
+    }
+    if ((parser.isSet(options.uninstall) || parser.isSet(options.install)) &&
+        follow::autostartPath().isEmpty()) {
+        print(stderr, platform::userFolder(platform::UserFolderKind::Config).problem + QLatin1Char('\n'));
+        return 1;
     }
     if (parser.isSet(options.uninstall)) {
         const QString entry = follow::autostartPath();

@@ -299,9 +299,11 @@ void CatalogDialog::accept()
     const int saved =
         m_draft == catalog::builtInCatalog() ? catalog::useBuiltInCatalog() : catalog::useCatalog(m_draft);
     if (saved != imaging::SaveOk) {
-        QMessageBox::warning(this, QLatin1String(kCaption),
-                             QStringLiteral("型号库没有保存，仍用原来的。\n") +
-                                 imaging::saveErrorMessage(saved, catalog::catalogPath()));
+        const QString noFolder = catalog::catalogFolderProblem();
+        QMessageBox::warning(
+            this, QLatin1String(kCaption),
+            QStringLiteral("型号库没有保存，仍用原来的。\n") +
+                (noFolder.isEmpty() ? imaging::saveErrorMessage(saved, catalog::catalogPath()) : noFolder));
         return;
     }
     QDialog::accept();

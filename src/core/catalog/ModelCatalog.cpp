@@ -5,6 +5,7 @@
 #include "core/sheet/XlsxWriter.h"
 #include "core/system/AtomicFile.h"
 #include "core/system/UnfinishedFiles.h"
+#include "core/system/UserFolders.h"
 #include "core/wallpaper/NotebookCatalog.h"
 
 #include <QDir>
@@ -22,6 +23,24 @@ namespace {
 
 constexpr std::array<QStringView, 4> kColumns{u"型号", u"卖点1", u"卖点2", u"卖点3"};
 
+QStringList modelRow(const Model& model)
+{
+    return {model.name, model.points[0], model.points[1], model.points[2]};
+}
+
+QList<QStringList> catalogRows(const Catalog& catalog)
+{
+    QStringList header;
+    for (const QStringView column : kColumns) {
+        header << column.toString();
+    }
+    QList<QStringList> rows{header};
+    for (const Model& model : catalog.models) {
+        rows << modelRow(model);
+    }
+    return rows;
+}
+
 QString rowProblem(int row, const QString& problem)
 {
     return QStringLiteral("第 %1 行：%2").arg(row).arg(problem);
@@ -34,18 +53,38 @@ QStringList problemsOf(const Catalog& catalog, const std::vector<int>& rows)
     if (catalog.models.empty()) {
         problems << QStringLiteral("型号库里一个型号也没有");
     }
+    // A sheet's rows, the title row among them, are what the reader takes at most.
+    constexpr int kMaxModels = platform::kMaxSheetRows - 1;
+    if (catalog.models.size() > std::size_t(kMaxModels)) {
+        problems
+            << QStringLiteral("型号库有 %1 个型号，最多 %2 个").arg(catalog.models.size()).arg(kMaxModels);
+    }
     QHash<QString, int> seen; // names as the page's list and the batch tell them apart
+    // The file the catalog is kept in, as catalogCsv writes it: the reader refuses a larger one.
+    qint64 fileBytes = 3 + platform::csvLine(catalogRows(Catalog{}).constFirst()).toUtf8().size() + 2;
+    bool fileTooLarge = false;
     for (std::size_t at = 0; at < catalog.models.size(); ++at) {
         const Model& model = catalog.models[at];
         const int row = rows[at];
         const QString name = model.name.trimmed();
         const QString key = name.simplified().toCaseFolded();
+        const qsizetype nameLength = name.toUcs4().size();
         if (name.isEmpty()) {
             problems << rowProblem(row, QStringLiteral("型号是空的"));
+        } else if (nameLength > kMaxNameLength) {
+            problems << rowProblem(
+                row,
+                QStringLiteral("型号有 %1 个字，超过 %2 个字的上限").arg(nameLength).arg(kMaxNameLength));
         } else if (const auto before = seen.constFind(key); before != seen.constEnd()) {
             problems << rowProblem(row, QStringLiteral("型号“%1”和第 %2 行重复").arg(name).arg(*before));
         } else {
             seen.insert(key, row);
+        }
+        fileBytes += platform::csvLine(modelRow(model)).toUtf8().size() + 2;
+        if (!fileTooLarge && fileBytes > platform::kMaxSheetFileBytes) {
+            fileTooLarge = true;
+            problems << rowProblem(row, QStringLiteral("型号库写到这一行就超过 %1 MB，保存后读不回来")
+                                            .arg(platform::kMaxSheetFileBytes >> 20));
         }
         for (std::size_t point = 0; point < model.points.size(); ++point) {
             const QString text = model.points[point].trimmed();
@@ -157,23 +196,6 @@ CatalogReading readCatalogFile(const QString& path)
     return readCatalog(*reading.sheet);
 }
 
-namespace {
-
-QList<QStringList> catalogRows(const Catalog& catalog)
-{
-    QStringList header;
-    for (const QStringView column : kColumns) {
-        header << column.toString();
-    }
-    QList<QStringList> rows{header};
-    for (const Model& model : catalog.models) {
-        rows << QStringList{model.name, model.points[0], model.points[1], model.points[2]};
-    }
-    return rows;
-}
-
-} // namespace
-
 QByteArray catalogCsv(const Catalog& catalog)
 {
     QString text(QChar(0xFEFF));
@@ -183,20 +205,27 @@ QByteArray catalogCsv(const Catalog& catalog)
     return text.toUtf8();
 }
 
-int exportCatalog(const QString& path, const Catalog& catalog)
+int exportCatalog(const QString& path, const Catalog& catalog, imaging::Replacing replacing)
 {
     if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
         const std::optional<QByteArray> workbook =
             platform::xlsxWorkbook(catalogRows(catalog), QStringLiteral("型号库"));
-        return workbook ? imaging::writeFileAtomically(path, *workbook) : int(imaging::SaveOutOfMemory);
+        return workbook
+                   ? imaging::writeFileAtomically(path, *workbook, imaging::Durability::Flushed, replacing)
+                   : int(imaging::SaveOutOfMemory);
     }
-    return imaging::writeFileAtomically(path, catalogCsv(catalog));
+    return imaging::writeFileAtomically(path, catalogCsv(catalog), imaging::Durability::Flushed, replacing);
 }
 
 QString catalogPath()
 {
     const QString data = platform::dataFolder();
     return data.isEmpty() ? QString() : data + QStringLiteral("/型号库.csv");
+}
+
+QString catalogFolderProblem()
+{
+    return platform::userFolder(platform::UserFolderKind::Data).problem;
 }
 
 LoadedCatalog loadCatalog(const QString& path)
@@ -276,6 +305,10 @@ int useBuiltInCatalog()
 
 QString useSavedCatalog()
 {
+    if (const QString problem = catalogFolderProblem(); !problem.isEmpty()) {
+        setCatalogInForce(builtInCatalog());
+        return QStringLiteral("找不到门店的型号库，改用内置型号库：%1").arg(problem);
+    }
     LoadedCatalog loaded = loadCatalog(catalogPath());
     setCatalogInForce(std::move(loaded.catalog));
     return loaded.problem;

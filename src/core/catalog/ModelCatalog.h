@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/system/AtomicFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,8 @@ namespace catalog {
 
 // The longest selling point, in characters: a card's box holds no more.
 inline constexpr int kMaxPointLength = 52;
+// The longest model name, in characters: a line of the page's model list, and a batch's file name.
+inline constexpr int kMaxNameLength = 64;
 
 struct Model {
     QString name;
@@ -37,7 +41,9 @@ struct Catalog {
 Catalog builtInCatalog();
 
 // Why each model cannot stand in a catalog, one line a problem naming its row (the first model
-// on firstRow, as a sheet numbers it); empty when every one can.
+// on firstRow, as a sheet numbers it); empty when every one can. What stands is what the catalog's
+// reader reads back whole: names and points within their lengths, the file within a sheet's
+// limits.
 QStringList catalogProblems(const Catalog& catalog, int firstRow = 2);
 
 // A catalog read, or every reason it could not be, each naming its row.
@@ -55,11 +61,14 @@ CatalogReading readCatalogFile(const QString& path);
 QByteArray catalogCsv(const Catalog& catalog);
 
 // The catalog written to path, as a workbook when its name ends in .xlsx, else as CSV: whole or
-// not at all; a SaveResult.
-int exportCatalog(const QString& path, const Catalog& catalog);
+// not at all; a SaveResult (SaveFileExists when a file is there and replacing is Never).
+int exportCatalog(const QString& path, const Catalog& catalog,
+                  imaging::Replacing replacing = imaging::Replacing::Allowed);
 
-// Where the shop's own catalog is kept.
+// Where the shop's own catalog is kept; empty when there is no data folder, and then
+// catalogFolderProblem() says why.
 QString catalogPath();
+QString catalogFolderProblem();
 
 // The catalog in force: the shop's own when it is there and whole, else the built-in one, with
 // why the shop's could not be used.

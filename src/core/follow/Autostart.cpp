@@ -1,13 +1,14 @@
 #include "core/follow/Autostart.h"
 
-#include <QStandardPaths>
+#include "core/system/UserFolders.h"
 
 namespace follow {
 
 QString autostartPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/autostart/murello-wallpaper-follow.desktop");
+    const QString config = platform::userFolder(platform::UserFolderKind::Config).path;
+    return config.isEmpty() ? QString()
+                            : config + QStringLiteral("/autostart/murello-wallpaper-follow.desktop");
 }
 
 QString execArgument(const QString& argument)

@@ -7,7 +7,8 @@
 // a desktop entry in $XDG_CONFIG_HOME/autostart.
 namespace follow {
 
-// Where the follow command's entry goes.
+// Where the follow command's entry goes; empty without a config folder (platform::userFolder
+// says why).
 QString autostartPath();
 
 // The entry that runs program with arguments at login. Each argument is quoted as the desktop

@@ -8,6 +8,7 @@
 #include "core/sheet/Sheet.h"
 #include "core/system/AtomicFile.h"
 #include "core/system/LargeBuffers.h"
+#include "core/system/UnfinishedFiles.h"
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/WallpaperSize.h"
 
@@ -18,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 
@@ -282,8 +282,8 @@ FollowOutcome failed(const FollowRequest& request, FollowStatus status, const QS
 
 QString followFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/murello-wallpaper/follow");
+    const QString data = platform::dataFolder();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/follow");
 }
 
 std::optional<FollowStatus> loadStatus(const QString& folder)

@@ -49,7 +49,8 @@ bool saveStatus(const QString& folder, const FollowStatus& status);
 // The status in a few Chinese lines, for people.
 QString statusText(const FollowStatus& status);
 
-// The user's own folder for what this machine follows: the pictures and the status.
+// The user's own folder for what this machine follows: the pictures and the status. Empty
+// without a data folder (platform::userFolder says why).
 QString followFolder();
 
 // A connected monitor, named as the system names its output, and its size in its own pixels.

@@ -3,10 +3,12 @@
 #include "core/system/NativePath.h"
 #include "core/system/UnfinishedFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -84,6 +86,64 @@ QByteArray temporaryName(const QByteArray& folder)
     return name;
 }
 
+// Whether a link may be followed where it stands: in a folder that everybody may write to and
+// only owners may delete from (/tmp), only a link of our own or of the folder's owner is, as the
+// kernel's protected_symlinks has it, so that nobody leads our save onto a file of ours.
+bool mayFollow(const QByteArray& link, const struct stat& status)
+{
+    if (status.st_uid == ::geteuid()) {
+        return true;
+    }
+    const qsizetype slash = link.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? link.left(slash) : QByteArray("/");
+    struct stat folderStatus {};
+    if (::stat(folder.constData(), &folderStatus) != 0) {
+        return false;
+    }
+    const bool shared = (folderStatus.st_mode & S_ISVTX) && (folderStatus.st_mode & S_IWOTH);
+    return !shared || status.st_uid == folderStatus.st_uid;
+}
+
+// Where a save to path writes: the end of the links at it, whether a file or nothing is there;
+// else a SaveResult, and the path where the links stopped.
+struct Destination {
+    QByteArray path;
+    int result = SaveOk;
+};
+
+Destination destinationOf(const QByteArray& path)
+{
+    constexpr int kMaxLinks = 40; // as the kernel follows
+    QByteArray at = path;
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (::lstat(at.constData(), &status) != 0) {
+            // Nothing there yet: the file is made here, in a folder that must exist.
+            return {at, errno == ENOENT || errno == ENOTDIR ? int(SaveOk) : resultFromErrno(errno)};
+        }
+        if (S_ISREG(status.st_mode)) {
+            return {at};
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            return {at, SaveNotAFile};
+        }
+        if (links == kMaxLinks) {
+            return {at, SaveSystemError};
+        }
+        if (!mayFollow(at, status)) {
+            return {at, SaveAccessDenied};
+        }
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(at.constData(), target.data(), size_t(target.size()));
+        if (length < 0 || length >= target.size()) {
+            return {at, length < 0 ? resultFromErrno(errno) : int(SaveSystemError)};
+        }
+        target.truncate(length);
+        // A relative link is read from the folder it stands in.
+        at = target.startsWith('/') ? target : at.left(at.lastIndexOf('/') + 1) + target;
+    }
+}
+
 mode_t modeForNewFile(const QByteArray& target)
 {
     struct stat existing {};
@@ -123,7 +183,16 @@ int writeFileAtomically(const QString& path, const NextPiece& nextPiece, Durabil
     if (!native) {
         return SaveUnrepresentableName;
     }
-    const QByteArray& targetPath = *native;
+    // A link is followed, and the file it leads to replaced beside it. Without replacing, the
+    // rename itself refuses whatever is at the path, a link too.
+    Destination destination{*native};
+    if (replacing == Replacing::Allowed) {
+        destination = destinationOf(*native);
+        if (destination.result != SaveOk) {
+            return destination.result;
+        }
+    }
+    const QByteArray& targetPath = destination.path;
     const QByteArray folder = targetPath.left(targetPath.lastIndexOf('/'));
     const QByteArray folderOrRoot = folder.isEmpty() ? QByteArray("/") : folder;
 
@@ -131,14 +200,14 @@ int writeFileAtomically(const QString& path, const NextPiece& nextPiece, Durabil
     // leaves nothing behind; named only once complete, for the moment until the rename.
     // It gets its name through /proc; without /proc it is named from the start.
     int descriptor = -1;
-    errno = EOPNOTSUPP;
     if (::access("/proc/self/fd", X_OK) == 0) {
         descriptor = ::open(folderOrRoot.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        // Only the open's own failure is a reason: a file system without unnamed files is not one.
+        if (descriptor < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return resultFromErrno(errno);
+        }
     }
     const bool unnamed = descriptor >= 0;
-    if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        return resultFromErrno(errno);
-    }
     // Where it does not, the name is noted first, and a later start removes what a killed
     // process left.
     std::optional<platform::UnfinishedFileNote> note;
@@ -240,6 +309,17 @@ bool isPathTaken(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+QString savedPath(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const std::optional<QByteArray> native = platform::nativePath(absolute);
+    if (!native) {
+        return absolute;
+    }
+    const QByteArray destination = destinationOf(*native).path;
+    return destination == *native ? absolute : QFile::decodeName(destination);
 }
 
 } // namespace imaging

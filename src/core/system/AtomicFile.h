@@ -21,6 +21,7 @@ enum SaveResult : int {
     SaveInvalidParameter = 87,     // no picture, or no path
     SaveUnrepresentableName = 123, // a folder's name is not UTF-8, and more than one folder reads as it
     SaveDiskFull = 112,            // no space left on the device, or the user's quota is used up
+    SaveNotAFile = 222,            // at the path (or where its link leads) is a folder, a FIFO or a device
     SaveInvalidDataType = 1804,    // no encoder for the MIME type
 };
 
@@ -34,6 +35,10 @@ enum class Replacing { Allowed, Never };
 
 // Writes bytes to path by way of a temporary file beside it; a SaveResult. A process killed at any
 // point leaves the old file as it was and, once removeAbandonedFiles has run, nothing else.
+// Where path is a symbolic link, the file it leads to is written (beside that file, then renamed
+// onto it), so that a link to a shared file keeps sharing; what is neither a file nor a link (a
+// folder, a FIFO, a device) is never replaced: SaveNotAFile. With Replacing::Never anything at
+// path, a link too, is a file that exists.
 int writeFileAtomically(const QString& path, const QByteArray& bytes,
                         Durability durability = Durability::Flushed,
                         Replacing replacing = Replacing::Allowed);
@@ -48,5 +53,9 @@ int writeFileAtomically(const QString& path, const NextPiece& nextPiece,
 
 // Whether anything stands at path: a file, a folder, or a link, even one that leads nowhere.
 bool isPathTaken(const QString& path);
+
+// Where a save to path (Replacing::Allowed) writes: path itself, or the end of the links at it,
+// as far as they could be followed.
+QString savedPath(const QString& path);
 
 } // namespace imaging

@@ -1,5 +1,7 @@
 #include "core/system/PrivateTempDir.h"
 
+#include "core/system/UserFolders.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -44,8 +46,8 @@ bool isPrivateDirectory(const QString& path)
 // Where the directory is to be.
 QString candidatePath()
 {
-    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtimeDir.isEmpty() && QDir::isAbsolutePath(runtimeDir) && isPrivateDirectory(runtimeDir)) {
+    const QString runtimeDir = userFolder(UserFolderKind::Runtime).path;
+    if (!runtimeDir.isEmpty() && isPrivateDirectory(runtimeDir)) {
         return QDir(runtimeDir).filePath(QStringLiteral("murello-wallpaper"));
     }
     return QDir(QDir::tempPath()).filePath(QStringLiteral("murello-wallpaper-%1").arg(::geteuid()));

@@ -1,8 +1,9 @@
 #include "core/system/UnfinishedFiles.h"
 
+#include "core/system/UserFolders.h"
+
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <atomic>
 #include <cerrno>
@@ -68,7 +69,7 @@ QString notesFolder()
 
 QString dataFolder()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString data = userFolder(UserFolderKind::Data).path;
     return data.isEmpty() ? QString() : data + QStringLiteral("/murello-wallpaper");
 }
 

@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// The program's own data folder ($XDG_DATA_HOME/murello-wallpaper); empty when there is no home.
+// The program's own data folder ($XDG_DATA_HOME/murello-wallpaper); empty when there is no home
+// (userFolder(UserFolderKind::Data) says why).
 QString dataFolder();
 
 // A temporary file name beside a file being saved, noted in the data folder for as long as this

@@ -5,7 +5,10 @@
 #include "core/wallpaper/PreviewFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace imaging {
 
@@ -17,6 +20,32 @@ QStringList saveDialogFilters()
     }
     return filters;
 }
+
+namespace {
+
+// What stands at path in place of a file.
+QString notAFile(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        return QStringLiteral("打不开");
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return QStringLiteral("是一个文件夹");
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        return QStringLiteral("是一个命名管道（FIFO）");
+    }
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+        return QStringLiteral("是一个设备");
+    }
+    if (S_ISSOCK(status.st_mode)) {
+        return QStringLiteral("是一个套接字");
+    }
+    return QStringLiteral("是一个特殊文件");
+}
+
+} // namespace
 
 QString saveErrorMessage(int result, const QString& path)
 {
@@ -41,6 +70,14 @@ QString saveErrorMessage(int result, const QString& path)
     case SaveFileExists:
         reason = QStringLiteral("“%1”已经存在，没有替换").arg(file);
         break;
+    case SaveNotAFile: {
+        const QString target = savedPath(path);
+        const QString what = QStringLiteral("%1，不是普通文件，没有写入").arg(notAFile(target));
+        reason = target == QFileInfo(path).absoluteFilePath()
+                     ? QStringLiteral("“%1”%2").arg(file, what)
+                     : QStringLiteral("“%1”指向的“%2”%3").arg(file, QDir::toNativeSeparators(target), what);
+        break;
+    }
     case SaveSystemError:
         reason = QStringLiteral("系统拒绝写入“%1”").arg(file);
         break;
