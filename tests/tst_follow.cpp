@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "core/backends/BackendLoader.h"
 #include "core/backends/SystemCommands.h"
+#include "core/follow/FileLock.h"
 #include "core/follow/FollowWatch.h"
 
 #include <QElapsedTimer>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void anAutostartEntryIsTriedBeforeItIsInstalled_data();
     void anAutostartEntryIsTriedBeforeItIsInstalled();
     void twoRunsAtOnceKeepThePictureThatIsSet();
+    void everyRunWaitsForAnothersDrawing_data();
+    void everyRunWaitsForAnothersDrawing();
     void aFolderThatCannotBeWrittenIsSaid_data();
     void aFolderThatCannotBeWrittenIsSaid();
 
@@ -925,6 +928,62 @@ void TestFollow::twoRunsAtOnceKeepThePictureThatIsSet()
         QCOMPARE(status()->picture, shown);
         // Nothing else is kept: the one shown before went once the next was set.
         QCOMPARE(QDir(pictures).entryList(QDir::Files), QStringList{QFileInfo(shown).fileName()});
+    }
+}
+
+void TestFollow::everyRunWaitsForAnothersDrawing_data()
+{
+    QTest::addColumn<bool>("watching"); // else a run by hand
+    QTest::newRow("by hand") << false;
+    QTest::newRow("watching") << true;
+}
+
+void TestFollow::everyRunWaitsForAnothersDrawing()
+{
+    QFETCH(bool, watching);
+    const QString me = QSysInfo::machineHostName();
+    const QString sheet = writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(me));
+    const auto priced = [this](const char* price) {
+        return QTest::qWaitFor(
+            [&] {
+                const std::optional<follow::FollowStatus> now = status();
+                return now && now->price == QString::fromUtf8(price) && shownPicture() == now->picture &&
+                       QFileInfo::exists(now->picture);
+            },
+            20000);
+    };
+    QProcess run;
+    run.setProcessEnvironment(environment());
+    if (watching) {
+        startWatching(run, {sheet, QStringLiteral("--every"), QStringLiteral("1h")});
+    } else {
+        QCOMPARE(follow({sheet}).status, 0);
+    }
+    QVERIFY(priced("5999元"));
+    const QString before = shownPicture();
+
+    // Another run is drawing (this test holds its lock): the new price waits for it.
+    auto drawing = std::make_unique<follow::FileLock>(
+        follow::drawingLockPath(m_home->filePath(QStringLiteral("data/murello-wallpaper/follow"))));
+    QVERIFY2(drawing->lock(), qPrintable(drawing->error()));
+    writeSheet(QStringLiteral("台式机,%1,家悦,M500,6999,,,\n").arg(me));
+    if (!watching) {
+        run.start(qEnvironmentVariable("WALLPAPER_BINARY"), {QStringLiteral("follow"), sheet});
+    }
+    QTest::qWait(2500); // past the watch's second for a changed file to settle, and a drawing
+    QCOMPARE(status()->price, QStringLiteral("5999元"));
+    QCOMPARE(shownPicture(), before);
+    QVERIFY(QFileInfo::exists(before));
+    QCOMPARE(run.state(), QProcess::Running);
+
+    drawing.reset();
+    QVERIFY(priced("6999元"));
+    if (watching) {
+        run.terminate();
+    }
+    QVERIFY(run.waitForFinished(20000));
+    if (!watching) {
+        QCOMPARE(run.exitCode(), 0);
     }
 }
 
