@@ -920,7 +920,7 @@ void TestFollow::twoRunsAtOnceKeepThePictureThatIsSet()
             qEnvironmentVariable("WALLPAPER_BINARY"),
             {QStringLiteral("follow"), sheet, QStringLiteral("--name"), QStringLiteral("展示机-02")});
         for (QProcess* const run : {&first, &second}) {
-            QVERIFY(run->waitForFinished(120000));
+            QVERIFY(run->state() == QProcess::NotRunning || run->waitForFinished(120000));
             QVERIFY2(run->exitCode() == 0, run->readAllStandardError().constData());
         }
         const QString shown = shownPicture();
@@ -981,7 +981,7 @@ void TestFollow::everyRunWaitsForAnothersDrawing()
     if (watching) {
         run.terminate();
     }
-    QVERIFY(run.waitForFinished(20000));
+    QVERIFY(run.state() == QProcess::NotRunning || run.waitForFinished(20000));
     if (!watching) {
         QCOMPARE(run.exitCode(), 0);
     }
