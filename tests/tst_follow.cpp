@@ -2,6 +2,9 @@
 // machine's row at the screen's size and sets it in the desktop's real settings store (GNOME's
 // keys, kept in a key file); a row it cannot draw leaves the wallpaper as it was and says why.
 #include "TestSupport.h"
+#include "core/backends/BackendLoader.h"
+#include "core/backends/SystemCommands.h"
+#include "core/follow/FileLock.h"
 #include "core/follow/FollowWatch.h"
 
 #include <QElapsedTimer>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <sys/mount.h>
 
 #include <sys/stat.h>
 
@@ -51,6 +55,14 @@ private Q_SLOTS:
     void aRefusedWebSheetIsSaidOnceAndLetGo();
     void aPasswordInTheSheetsAddressIsKeptPrivate();
     void aWorkbooksSheetIsChosen();
+    void aSlowFetchRunsNoCheckInsideAnother();
+    void anAutostartEntryIsTriedBeforeItIsInstalled_data();
+    void anAutostartEntryIsTriedBeforeItIsInstalled();
+    void twoRunsAtOnceKeepThePictureThatIsSet();
+    void everyRunWaitsForAnothersDrawing_data();
+    void everyRunWaitsForAnothersDrawing();
+    void aFolderThatCannotBeWrittenIsSaid_data();
+    void aFolderThatCannotBeWrittenIsSaid();
 
 private:
     struct Run {
@@ -74,11 +86,13 @@ private:
     std::optional<follow::FollowStatus> status() const;
 
     std::unique_ptr<QTemporaryDir> m_home;
+    QString m_runtime; // the session's runtime folder, where a test gives one
 };
 
 void TestFollow::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
+    m_runtime.clear();
 }
 
 QProcessEnvironment TestFollow::environment() const
@@ -90,6 +104,9 @@ QProcessEnvironment TestFollow::environment() const
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("MURELLO_WALLPAPER_BACKEND"));
+    if (!m_runtime.isEmpty()) {
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+    }
     return environment;
 }
 
@@ -329,6 +346,7 @@ void TestFollow::theAutostartEntryStartsTheSameCommand()
     // A path and a name with every character an Exec line treats specially.
     const QString sheet = m_home->filePath(QStringLiteral("门店 \"价目\" $表`%\\x.csv"));
     const QString name = QStringLiteral("展示机 \"07\"");
+    QVERIFY(QFile::rename(writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(name)), sheet));
     const Run installed = follow({sheet, QStringLiteral("--install"), QStringLiteral("--name"), name,
                                   QStringLiteral("--every"), QStringLiteral("30s")},
                                  false);
@@ -984,6 +1002,302 @@ void TestFollow::aWorkbooksSheetIsChosen()
     const QString text = QString::fromUtf8(entry.readAll());
     QVERIFY2(text.contains(QStringLiteral("\"--watch\" \"--sheet\" \"价格\" \"--row\" \"2\"")),
              qPrintable(text));
+}
+
+void TestFollow::aSlowFetchRunsNoCheckInsideAnother()
+{
+    // A promotion that starts while the web server takes its time; the watch starts from the last
+    // good sheet, as at a login, and looks at the row every tenth of a second.
+    const QDateTime starts(QDate(2026, 12, 20), QTime(10, 0));
+    const QString rows =
+        QStringLiteral("类别,主机名,系列,型号,价格,促销价,促销语,促销开始\n"
+                       "台式机,%1,家悦,M500,5999,4599,国补到手价,%2\n")
+            .arg(QSysInfo::machineHostName(), starts.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    const QString folder = m_home->filePath(QStringLiteral("data/murello-wallpaper/follow"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString& path : {m_home->filePath(QStringLiteral("sheet.csv")),
+                                QDir(folder).filePath(QStringLiteral("last-good-sheet.csv"))}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(rows.toUtf8());
+    }
+    SheetServer server(m_home->path());
+    QVERIFY(server.running());
+
+    // This test's own desktop settings, for the tools the backend runs.
+    const QProcessEnvironment session = environment();
+    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray backendBefore = qgetenv("GSETTINGS_BACKEND");
+    qputenv("XDG_CONFIG_HOME", session.value(QStringLiteral("XDG_CONFIG_HOME")).toUtf8());
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    const auto restoreEnvironment = qScopeGuard([&] {
+        qputenv("XDG_CONFIG_HOME", configBefore);
+        qputenv("GSETTINGS_BACKEND", backendBefore);
+    });
+    // The clock passes the start while the fetch is under way.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto clock = [&] {
+        return starts.addSecs(elapsed.elapsed() < 400 ? -30 : 30);
+    };
+    follow::FollowRequest request;
+    request.source = server.url("/slow");
+    request.name = QSysInfo::machineHostName();
+    request.folder = folder;
+    follow::FollowWatch watch(
+        request, std::chrono::hours(1),
+        [session]() -> std::shared_ptr<platform::WallpaperBackend> {
+            auto commands = std::make_shared<platform::ProcessCommands>();
+            QString error;
+            std::unique_ptr<platform::WallpaperBackend> backend =
+                platform::sessionWallpaperBackend(session, *commands, &error);
+            if (!backend) {
+                return {};
+            }
+            return {backend.release(), [commands](platform::WallpaperBackend* owned) {
+                        delete owned;
+                    }};
+        },
+        [] {
+            return std::vector<follow::Monitor>{{QStringLiteral("screen"), QSize(2560, 1440)}};
+        },
+        clock);
+    watch.setMinuteTick(std::chrono::milliseconds(100));
+    QStringList said;
+    connect(&watch, &follow::FollowWatch::said, this, [&](const QString& line, bool) { said << line; });
+    watch.start();
+    QVERIFY2(server.log().count(QStringLiteral("GET /slow")) == 1, qPrintable(server.log()));
+
+    // Drawn once, with the promotion on, and never taken down by a check from before the fetch.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        said.contains(QStringLiteral("已设为壁纸：第 2 行，家悦 M500，4599元（2560×1440）")),
+        qPrintable(said.join(QLatin1Char('\n'))), 20000);
+    QTest::qWait(500); // a few more ticks
+    QCOMPARE(said, QStringList{QStringLiteral("已设为壁纸：第 2 行，家悦 M500，4599元（2560×1440）")});
+    // The status names the picture that is set, and it is there.
+    const std::optional<follow::FollowStatus> now = status();
+    QVERIFY(now);
+    QCOMPARE(now->picture, shownPicture());
+    QVERIFY(QFileInfo::exists(now->picture));
+    QVERIFY(now->promotion);
+    QCOMPARE(now->lastRead, starts.addSecs(30));
+}
+
+void TestFollow::anAutostartEntryIsTriedBeforeItIsInstalled_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // from this test's home folder, with relative paths
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("installed");
+    const QString me = QSysInfo::machineHostName();
+    QTest::newRow("relative paths") << QStringList{QStringLiteral("价目表.csv"), QStringLiteral("--report"),
+                                                   QStringLiteral("状态"),       QStringLiteral("--catalog"),
+                                                   QStringLiteral("型号库.csv"), QStringLiteral("--install")}
+                                    << 0 << QStringLiteral("登录时会自动运行") << true;
+    QTest::newRow("no row for this machine")
+        << QStringList{QStringLiteral("价目表.csv"), QStringLiteral("--name"), QStringLiteral("展示机-09"),
+                       QStringLiteral("--install")}
+        << 1
+        << QStringLiteral(
+               "没有设为登录时自动运行：从主文件夹试运行这条命令不成功：表格里没有主机名是“展示机-09”的行")
+        << false;
+    QTest::newRow("a catalog it cannot use")
+        << QStringList{QStringLiteral("价目表.csv"), QStringLiteral("--catalog"),
+                       QStringLiteral("坏型号库.csv"), QStringLiteral("--install")}
+        << 1 << QStringLiteral("不能用：没有“卖点3”列") << false;
+    QTest::newRow("no such sheet") << QStringList{QStringLiteral("没有.csv"), QStringLiteral("--install")}
+                                   << 1 << QStringLiteral("读不到表格") << false;
+    QTest::newRow("tried alone") << QStringList{QStringLiteral("价目表.csv"), QStringLiteral("--check")} << 0
+                                 << QStringLiteral("可以跟随：第 2 行，家悦 M500，5999元\n") << false;
+}
+
+void TestFollow::anAutostartEntryIsTriedBeforeItIsInstalled()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QFETCH(bool, installed);
+    writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(QSysInfo::machineHostName()));
+    QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("状态"))));
+    for (const auto& [name, text] : {std::pair{"型号库.csv", "型号,卖点1,卖点2,卖点3\nM500,a,b,c\n"},
+                                     std::pair{"坏型号库.csv", "型号,卖点1,卖点2\nM500,a,b\n"}}) {
+        QFile file(m_home->filePath(QString::fromUtf8(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    const QString before = shownPicture();
+    const Run run = follow(arguments, false);
+    QCOMPARE(run.status, exitCode);
+    QVERIFY2((exitCode == 0 ? run.output : run.errors).contains(said), qPrintable(run.output + run.errors));
+    const QString entry =
+        m_home->filePath(QStringLiteral("config/autostart/murello-wallpaper-follow.desktop"));
+    QCOMPARE(QFileInfo::exists(entry), installed);
+    if (installed) {
+        // Every path in it is whole: at login it starts in the home folder.
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const char* const path : {"价目表.csv", "状态", "型号库.csv"}) {
+            QVERIFY2(text.contains(QLatin1Char('"') + m_home->filePath(QString::fromUtf8(path)) +
+                                   QLatin1Char('"')),
+                     qPrintable(text));
+        }
+    }
+    // Tried, never drawn, set or kept.
+    QCOMPARE(shownPicture(), before);
+    QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("data/murello-wallpaper/follow"))));
+    QVERIFY(QDir(m_home->filePath(QStringLiteral("状态"))).isEmpty());
+}
+
+void TestFollow::twoRunsAtOnceKeepThePictureThatIsSet()
+{
+    const QString me = QSysInfo::machineHostName();
+    const QString sheet = writeSheet(
+        QStringLiteral("台式机,%1,家悦,M500,5999,,,\n台式机,展示机-02,家悦,M700,6999,,,\n").arg(me));
+    const QString pictures = m_home->filePath(QStringLiteral("data/murello-wallpaper/follow/pictures"));
+    // Two started by hand at once, a few times over: whichever sets last, its picture is there.
+    for (int round = 0; round < 3; ++round) {
+        QProcess first;
+        QProcess second;
+        for (QProcess* const run : {&first, &second}) {
+            run->setProcessEnvironment(environment());
+        }
+        first.start(qEnvironmentVariable("WALLPAPER_BINARY"), {QStringLiteral("follow"), sheet});
+        second.start(
+            qEnvironmentVariable("WALLPAPER_BINARY"),
+            {QStringLiteral("follow"), sheet, QStringLiteral("--name"), QStringLiteral("展示机-02")});
+        for (QProcess* const run : {&first, &second}) {
+            QVERIFY(run->state() == QProcess::NotRunning || run->waitForFinished(120000));
+            QVERIFY2(run->exitCode() == 0, run->readAllStandardError().constData());
+        }
+        const QString shown = shownPicture();
+        QVERIFY2(QFileInfo::exists(shown), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(shown)));
+        QCOMPARE(status()->picture, shown);
+        // Nothing else is kept: the one shown before went once the next was set.
+        QCOMPARE(QDir(pictures).entryList(QDir::Files), QStringList{QFileInfo(shown).fileName()});
+    }
+}
+
+void TestFollow::everyRunWaitsForAnothersDrawing_data()
+{
+    QTest::addColumn<bool>("watching"); // else a run by hand
+    QTest::newRow("by hand") << false;
+    QTest::newRow("watching") << true;
+}
+
+void TestFollow::everyRunWaitsForAnothersDrawing()
+{
+    QFETCH(bool, watching);
+    const QString me = QSysInfo::machineHostName();
+    const QString sheet = writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(me));
+    const auto priced = [this](const char* price) {
+        return QTest::qWaitFor(
+            [&] {
+                const std::optional<follow::FollowStatus> now = status();
+                return now && now->price == QString::fromUtf8(price) && shownPicture() == now->picture &&
+                       QFileInfo::exists(now->picture);
+            },
+            20000);
+    };
+    QProcess run;
+    run.setProcessEnvironment(environment());
+    if (watching) {
+        startWatching(run, {sheet, QStringLiteral("--every"), QStringLiteral("1h")});
+    } else {
+        QCOMPARE(follow({sheet}).status, 0);
+    }
+    QVERIFY(priced("5999元"));
+    const QString before = shownPicture();
+
+    // Another run is drawing (this test holds its lock): the new price waits for it.
+    auto drawing = std::make_unique<follow::FileLock>(
+        follow::drawingLockPath(m_home->filePath(QStringLiteral("data/murello-wallpaper/follow"))));
+    QVERIFY2(drawing->lock(), qPrintable(drawing->error()));
+    writeSheet(QStringLiteral("台式机,%1,家悦,M500,6999,,,\n").arg(me));
+    if (!watching) {
+        run.start(qEnvironmentVariable("WALLPAPER_BINARY"), {QStringLiteral("follow"), sheet});
+    }
+    QTest::qWait(2500); // past the watch's second for a changed file to settle, and a drawing
+    QCOMPARE(status()->price, QStringLiteral("5999元"));
+    QCOMPARE(shownPicture(), before);
+    QVERIFY(QFileInfo::exists(before));
+    QCOMPARE(run.state(), QProcess::Running);
+
+    drawing.reset();
+    QVERIFY(priced("6999元"));
+    if (watching) {
+        run.terminate();
+    }
+    QVERIFY(run.state() == QProcess::NotRunning || run.waitForFinished(20000));
+    if (!watching) {
+        QCOMPARE(run.exitCode(), 0);
+    }
+}
+
+void TestFollow::aFolderThatCannotBeWrittenIsSaid_data()
+{
+    QTest::addColumn<bool>("readOnly"); // else a file where the data folder goes
+    QTest::newRow("a read-only file system") << true;
+    QTest::newRow("a file in the way") << false;
+}
+
+void TestFollow::aFolderThatCannotBeWrittenIsSaid()
+{
+    QFETCH(bool, readOnly);
+    m_runtime = m_home->filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(m_runtime));
+    const QString sheet =
+        writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(QSysInfo::machineHostName()));
+    const QString data = m_home->filePath(QStringLiteral("data"));
+    QString lockProblem;
+    std::optional<testing::SmallFilesystem> filesystem;
+    if (readOnly) {
+        // One good run first, then the folder goes read-only under it.
+        filesystem.emplace(data, 64 << 20);
+        if (!filesystem->isMounted()) {
+            QSKIP("mounting a tmpfs needs root");
+        }
+        QCOMPARE(follow({sheet}).status, 0);
+        QCOMPARE(
+            ::mount(nullptr, QFile::encodeName(data).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr),
+            0);
+        lockProblem = QStringLiteral("打不开锁文件“%1/murello-wallpaper/follow/watch.lock”：%2")
+                          .arg(data, qt_error_string(EROFS));
+    } else {
+        QVERIFY(QDir().mkpath(data));
+        QFile inTheWay(data + QStringLiteral("/murello-wallpaper"));
+        QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        lockProblem =
+            QStringLiteral("不能建立文件夹“%1/murello-wallpaper”：%2").arg(data, qt_error_string(ENOTDIR));
+    }
+    const QString before = shownPicture();
+
+    // The watch says why it cannot run, and fails; it is not taken for another one running.
+    const Run watching = follow({sheet, QStringLiteral("--watch")});
+    QCOMPARE(watching.status, 1);
+    QVERIFY2(watching.errors.contains(QStringLiteral("不能跟随表格：") + lockProblem),
+             qPrintable(watching.errors));
+    QVERIFY2(!watching.output.contains(QStringLiteral("已经有一个")), qPrintable(watching.output));
+
+    // A run by hand says the same of its own lock, and --status says it, though nothing can be
+    // written beside the pictures.
+    writeSheet(QStringLiteral("台式机,%1,家悦,M500,6999,,,\n").arg(QSysInfo::machineHostName()));
+    const Run once = follow({sheet});
+    QCOMPARE(once.status, 1);
+    const QString drawingProblem =
+        readOnly ? QString(lockProblem).replace(QStringLiteral("watch.lock"), QStringLiteral("drawing.lock"))
+                 : lockProblem;
+    QVERIFY2(once.errors.contains(drawingProblem), qPrintable(once.errors));
+    QCOMPARE(shownPicture(), before);
+    const Run said = follow({QStringLiteral("--status")});
+    QCOMPARE(said.status, 0);
+    QVERIFY2(said.output.contains(QStringLiteral("上次错误：") + drawingProblem + QStringLiteral("（自 ")),
+             qPrintable(said.output));
+    QVERIFY2(said.output.contains(QStringLiteral("以上是这次登录里另外记下的")), qPrintable(said.output));
+    if (readOnly) {
+        QVERIFY2(said.output.startsWith(QStringLiteral("显示：第 2 行，家悦 M500，5999元\n")),
+                 qPrintable(said.output));
+    }
 }
 
 QTEST_MAIN(TestFollow)

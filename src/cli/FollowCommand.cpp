@@ -5,6 +5,7 @@
 #include "core/backends/SystemCommands.h"
 #include "core/catalog/ModelCatalog.h"
 #include "core/follow/Autostart.h"
+#include "core/follow/FileLock.h"
 #include "core/follow/Follow.h"
 #include "core/follow/FollowWatch.h"
 #include "core/pricecard/PriceCard.h"
@@ -19,7 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLockFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QSysInfo>
@@ -77,6 +78,10 @@ struct FollowOptions {
         QStringLiteral("不画壁纸，而是让本用户登录时自动运行 follow 表格 --watch（带上这里的 "
                        "--catalog、--sheet、--name、--row、--every、--report、--no-restore）。")};
     QCommandLineOption uninstall{QStringLiteral("uninstall"), QStringLiteral("取消登录时的自动运行。")};
+    QCommandLineOption check{
+        QStringLiteral("check"),
+        QStringLiteral("不画壁纸，只读一遍表格和型号库，说明会画哪一行或为什么不能画；什么也不设置、不保存。"
+                       "--install 装好之前就这样从主文件夹试运行一次。")};
     QCommandLineOption status{
         QStringLiteral("status"),
         QStringLiteral("不画壁纸，只说明现在显示的是哪一行、从何时起、上次读取和上次错误。")};
@@ -98,7 +103,7 @@ struct FollowOptions {
                                      QStringLiteral("门店的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
         parser.addOptions({help, name, row, sheet, at, watch, every, catalogSource, noRestore, report,
-                           install, uninstall, status});
+                           install, uninstall, check, status});
     }
 };
 
@@ -130,16 +135,22 @@ bool madePrivate(const QString& path)
 // Runs until the session ends, one at a time for each user.
 int watch(const follow::FollowRequest& request, std::chrono::seconds every, bool restoring)
 {
-    QDir().mkpath(request.folder);
-    QLockFile lock(QDir(request.folder).filePath(QStringLiteral("watch.lock")));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        lock.getLockInfo(&pid, &host, &application);
-        print(stdout, QStringLiteral("已经有一个在跟随表格（进程 %1），这个退出。\n").arg(pid));
-        return 0;
+    // Let go by the system when the watch ends, however it ends.
+    follow::FileLock lock(QDir(request.folder).filePath(QStringLiteral("watch.lock")));
+    if (!lock.lock()) {
+        if (lock.busy()) {
+            print(stdout, QStringLiteral("已经有一个在跟随表格（进程 %1），这个退出。\n").arg(lock.holder()));
+            return 0;
+        }
+        // Nothing could be drawn or kept here either: said, kept for --status where it can be, and
+        // not taken for another watch.
+        follow::FollowRequest failing = request;
+        failing.every = every;
+        follow::FollowStatus status = follow::loadStatus(request.folder).value_or(follow::FollowStatus());
+        status.source = request.source;
+        follow::failed(failing, status, lock.error());
+        print(stderr, QStringLiteral("不能跟随表格：%1。\n").arg(lock.error()));
+        return 1;
     }
     // One heap for every thread: a watch that runs for weeks would otherwise keep a heap for each
     // thread that ever drew, and what each drawing frees is handed back after it.
@@ -187,11 +198,33 @@ int watch(const follow::FollowRequest& request, std::chrono::seconds every, bool
     return QCoreApplication::exec();
 }
 
+// Runs command (follow …, --watch) once from the home folder in the dry mode; empty when it would
+// follow there, else why not.
+QString checkAtLogin(QStringList command)
+{
+    command.replace(command.indexOf(QStringLiteral("--watch")), QStringLiteral("--check"));
+    QProcess check;
+    check.setWorkingDirectory(QDir::homePath());
+    check.start(QCoreApplication::applicationFilePath(), command);
+    // Both sources fetched within their deadlines, and room.
+    if (!check.waitForFinished(150'000)) {
+        check.kill();
+        check.waitForFinished();
+        return QStringLiteral("试运行没有在 150 秒内结束。");
+    }
+    const QString errors = QString::fromUtf8(check.readAllStandardError()).trimmed();
+    if (check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0) {
+        return QStringLiteral("从主文件夹试运行这条命令不成功：%1")
+            .arg(errors.isEmpty() ? QStringLiteral("退出状态 %1").arg(check.exitCode()) : errors);
+    }
+    return {};
+}
+
 } // namespace
 
 bool followNeedsNoDisplay(const QStringList& arguments)
 {
-    for (const char* const option : {"--status", "--help", "-h", "--install", "--uninstall"}) {
+    for (const char* const option : {"--status", "--help", "-h", "--install", "--uninstall", "--check"}) {
         if (arguments.contains(QLatin1String(option))) {
             return true;
         }
@@ -218,8 +251,12 @@ int runFollowCommand(const QStringList& arguments)
         return 1;
     }
     if (parser.isSet(options.status)) {
-        const std::optional<follow::FollowStatus> status = follow::loadStatus(folder);
+        bool keptAside = false;
+        const std::optional<follow::FollowStatus> status = follow::loadLatestStatus(folder, &keptAside);
         print(stdout, status ? follow::statusText(*status) : QStringLiteral("这台机器还没有跟随过表格。\n"));
+        if (keptAside) {
+            print(stdout, QStringLiteral("注意：状态写不进“%1”，以上是这次登录里另外记下的。\n").arg(folder));
+        }
         return 0;
     }
     if ((parser.isSet(options.uninstall) || parser.isSet(options.install)) &&
@@ -288,16 +325,26 @@ int runFollowCommand(const QStringList& arguments)
             command << QStringLiteral("--catalog") << request.catalogSource;
         }
         for (const QCommandLineOption* const option :
-             {&options.sheet, &options.name, &options.row, &options.every, &options.report}) {
+             {&options.sheet, &options.name, &options.row, &options.every}) {
             if (parser.isSet(*option)) {
                 command << QStringLiteral("--") + option->names().constFirst() << parser.value(*option);
             }
+        }
+        // Every path as found from here: at login the command starts in the home folder.
+        if (!request.reportFolder.isEmpty()) {
+            command << QStringLiteral("--report") << request.reportFolder;
         }
         if (parser.isSet(options.noRestore)) {
             command << QStringLiteral("--no-restore");
         }
         if (parser.isSet(options.every) && !follow::readInterval(parser.value(options.every))) {
             return usageError(QStringLiteral("--every 要写 30s、5m 或 1h 这样的间隔（10 秒到 1 天）。"));
+        }
+        // The entry's own command, run once as login would run it but drawing nothing: a command that
+        // would fail there is not installed.
+        if (const QString problem = checkAtLogin(command); !problem.isEmpty()) {
+            print(stderr, QStringLiteral("没有设为登录时自动运行：%1\n").arg(problem));
+            return 1;
         }
         const QString entry = follow::autostartPath();
         const bool existed = QFileInfo::exists(entry);
@@ -318,6 +365,11 @@ int runFollowCommand(const QStringList& arguments)
         print(stdout, QStringLiteral("登录时会自动运行（%1）：murello-wallpaper %2\n")
                           .arg(entry, shown.join(QLatin1Char(' '))));
         return 0;
+    }
+    if (parser.isSet(options.check)) {
+        const follow::CheckOutcome checked = follow::checkFollow(request);
+        print(checked.ok ? stdout : stderr, checked.message + QLatin1Char('\n'));
+        return checked.ok ? 0 : 1;
     }
     if (parser.isSet(options.watch)) {
         if (parser.isSet(options.at)) {

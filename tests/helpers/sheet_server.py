@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A web server for the follow command's tests, on 127.0.0.1 at the port given second or one of the
 system's choosing, which it prints first. /sheet.csv serves the file "sheet.csv" of the folder given, with an ETag and
-304 answers; the other paths serve it or fail as web servers do. Each request is logged on stdout."""
+304 answers, and /slow serves it slowly; the other paths serve it or fail as web servers do. Each request is logged on stdout."""
 import base64
 import hashlib
 import http.server
@@ -112,6 +112,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
         elif self.path == '/moved':
             self.redirect('/sheet.csv')
+        elif self.path == '/slow':
+            # A slow server, well within the fetch's deadlines: sheet.csv after a second and a half.
+            time.sleep(1.5)
+            with open(os.path.join(FOLDER, 'sheet.csv'), 'rb') as sheet:
+                body = sheet.read()
+            self.send_response(200)
+            self.send_header('Content-Type', 'text/csv; charset=utf-8')
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            print('200', flush=True)
         elif self.path == '/loop':
             self.redirect('/loop')
         elif self.path == '/error':

@@ -3,6 +3,7 @@
 #include "core/backends/Wallpaper.h"
 #include "core/backends/WallpaperBackend.h"
 #include "core/batch/Run.h"
+#include "core/follow/FileLock.h"
 #include "core/follow/FleetReport.h"
 #include "core/follow/FollowedRow.h"
 #include "core/sheet/Sheet.h"
@@ -12,6 +13,7 @@
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/WallpaperSize.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -211,6 +213,49 @@ bool endsWithinARecord(const QByteArray& bytes)
     return !bytes.endsWith('\n') && !bytes.endsWith('\r');
 }
 
+// Where the status goes when it cannot be kept beside the pictures (a full disk, a folder gone
+// read-only): the session's runtime folder, kept in memory, under a name of its own for each
+// folder; none without one.
+QString fallbackStatusFolder(const QString& folder)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !QFileInfo(runtime).isDir()) {
+        return {};
+    }
+    const QByteArray key =
+        QCryptographicHash::hash(QFileInfo(folder).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    return QDir(runtime).filePath(QStringLiteral("murello-wallpaper/follow-") + QString::fromLatin1(key));
+}
+
+// This machine's row as the sources read now, or why there is none: the shop's catalog is put in
+// force first.
+RowReading readSources(const FollowRequest& request)
+{
+    Validators none;
+    // The selling points come from the shop's catalog when one is given: never from another.
+    if (!request.catalogSource.isEmpty()) {
+        Validators catalogNone;
+        const CatalogRead catalog = readCatalogSource(readSource(request.catalogSource, catalogNone),
+                                                      displaySource(request.catalogSource));
+        if (!catalog.catalog) {
+            return {std::nullopt, catalog.problem};
+        }
+        catalog::setCatalogInForce(*catalog.catalog);
+    }
+    const SourceRead source = readSource(request.source, none);
+    if (source.kind != SourceRead::Kind::Read) {
+        return {std::nullopt, source.error};
+    }
+    const platform::SheetReading reading =
+        platform::readSheetData(source.bytes, source.fileName, request.sheetName);
+    if (!reading.sheet) {
+        return {std::nullopt, reading.error};
+    }
+    return readRow(*reading.sheet, request);
+}
+
 } // namespace
 
 SourceRead readSource(const QString& source, Validators& validators, std::chrono::milliseconds quiet)
@@ -264,7 +309,16 @@ CatalogRead readCatalogSource(const SourceRead& source, const QString& name)
 
 void keepStatus(const FollowRequest& request, const FollowStatus& status)
 {
-    saveStatus(request.folder, status);
+    // A status that cannot be written beside the pictures is kept where --status still finds it,
+    // until one can be again.
+    const QString fallback = fallbackStatusFolder(request.folder);
+    if (saveStatus(request.folder, status)) {
+        if (!fallback.isEmpty()) {
+            QFile::remove(QDir(fallback).filePath(QLatin1String(kStatusFile)));
+        }
+    } else if (!fallback.isEmpty()) {
+        saveStatus(fallback, status);
+    }
     if (!request.reportFolder.isEmpty()) {
         writeReport(request.reportFolder, request.name, status, request.every, request.at);
     }
@@ -316,6 +370,16 @@ std::optional<FollowStatus> loadStatus(const QString& folder)
     status.lastError = json.value(QLatin1String("lastError")).toString();
     status.errorSince = moment("errorSince");
     return status;
+}
+
+std::optional<FollowStatus> loadLatestStatus(const QString& folder, bool* keptAside)
+{
+    const QString fallback = fallbackStatusFolder(folder);
+    std::optional<FollowStatus> status = fallback.isEmpty() ? std::nullopt : loadStatus(fallback);
+    if (keptAside != nullptr) {
+        *keptAside = status.has_value();
+    }
+    return status ? status : loadStatus(folder);
 }
 
 bool saveStatus(const QString& folder, const FollowStatus& status)
@@ -474,10 +538,15 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
     if (backend->hasLockScreen() && !backend->setLockScreen(main)) {
         lockScreen = QStringLiteral("；锁屏图片没有换上：") + backend->failureReason();
     }
-    // The pictures shown before are no longer needed.
+    // The pictures shown before are no longer needed; whatever the desktop says it shows is kept
+    // all the same.
+    QStringList keep = made;
+    if (const std::optional<QStringList> shown = backend->shownWallpapers()) {
+        keep << *shown;
+    }
     const QDir folder(options.folder);
     for (const QString& name : folder.entryList(QDir::Files)) {
-        if (!made.contains(folder.filePath(name))) {
+        if (!keep.contains(folder.filePath(name))) {
             QFile::remove(folder.filePath(name));
         }
     }
@@ -505,33 +574,42 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
 
 FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBackend* backend)
 {
+    // Read first, then drawn, set and cleared away under the lock every run holds for it, with the
+    // status as the last run left it: no run deletes what another has just set.
+    const RowReading row = readSources(request);
+    FileLock lock(drawingLockPath(request.folder));
+    const bool locked = lock.lock(kDrawingLockWait);
     FollowStatus status = loadStatus(request.folder).value_or(FollowStatus());
     status.source = displaySource(request.source);
-    Validators none;
-    // The selling points come from the shop's catalog when one is given: never from another.
-    if (!request.catalogSource.isEmpty()) {
-        Validators catalogNone;
-        const CatalogRead catalog = readCatalogSource(readSource(request.catalogSource, catalogNone),
-                                                      displaySource(request.catalogSource));
-        if (!catalog.catalog) {
-            return failed(request, status, catalog.problem);
-        }
-        catalog::setCatalogInForce(*catalog.catalog);
+    if (!locked) {
+        return failed(request, status, drawingLockProblem(lock));
     }
-    const SourceRead source = readSource(request.source, none);
-    if (source.kind != SourceRead::Kind::Read) {
-        return failed(request, status, source.error);
-    }
-    const platform::SheetReading reading =
-        platform::readSheetData(source.bytes, source.fileName, request.sheetName);
-    if (!reading.sheet) {
-        return failed(request, status, reading.error);
-    }
-    const RowReading row = readRow(*reading.sheet, request);
     if (!row.job) {
         return failed(request, status, row.problem);
     }
     return showRow(*row.job, request, backend, status);
+}
+
+QString drawingLockProblem(const FileLock& lock)
+{
+    return lock.busy() ? QStringLiteral("另一个 follow（进程 %1）在换壁纸，等了 %2 秒还没有换完")
+                             .arg(lock.holder())
+                             .arg(kDrawingLockWait.count())
+                       : lock.error();
+}
+
+CheckOutcome checkFollow(const FollowRequest& request)
+{
+    const RowReading row = readSources(request);
+    if (!row.job) {
+        return {false, row.problem};
+    }
+    FollowStatus would;
+    describe(*row.job, would);
+    return {true,
+            QStringLiteral("可以跟随：第 %1 行，%2，%3%4")
+                .arg(row.job->rowNumber)
+                .arg(would.product, would.price, would.promotion ? QStringLiteral("（促销中）") : QString())};
 }
 
 } // namespace follow

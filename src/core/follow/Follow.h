@@ -44,6 +44,9 @@ struct FollowStatus {
 
 // The status kept in folder; nothing before the first run or when it cannot be read.
 std::optional<FollowStatus> loadStatus(const QString& folder);
+// The status as --status says it: where it could not be written beside the pictures, the one kept
+// aside for the session instead (keptAside says so).
+std::optional<FollowStatus> loadLatestStatus(const QString& folder, bool* keptAside = nullptr);
 // Written whole or not at all.
 bool saveStatus(const QString& folder, const FollowStatus& status);
 // The status in a few Chinese lines, for people.
@@ -91,9 +94,9 @@ struct FollowOutcome {
 // Sets pictures as made by showRow: one on each monitor where the desktop can, else the first.
 bool setPictures(const std::vector<platform::MonitorPicture>& pictures, platform::WallpaperBackend* backend);
 
-// Reads the sheet, draws this machine's row at the screen's size as the batch draws it, saves it
-// whole under folder and sets it through backend. On any failure the wallpaper shown is left as it
-// is, and the status says why and since when.
+// Reads the sheet, then, under the lock every run holds for it, draws this machine's row at the
+// screen's size as the batch draws it, saves it whole under folder and sets it through backend. On
+// any failure the wallpaper shown is left as it is, and the status says why and since when.
 FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBackend* backend);
 
 // The two halves of it. This machine's row of sheet as of request.at, or why there is none to draw.
@@ -102,7 +105,8 @@ struct RowReading {
     QString problem;
 };
 RowReading readRow(const platform::Sheet& sheet, const FollowRequest& request);
-// Draws job at request.screen and sets it; status is what was shown before.
+// Draws job at request.screen and sets it; status is what was shown before. Called under the
+// drawing lock.
 FollowOutcome showRow(const batch::Job& job, const FollowRequest& request,
                       platform::WallpaperBackend* backend, FollowStatus status);
 // The sheet's bytes, from a file or a web server; Unchanged when the server says so.
@@ -127,6 +131,17 @@ struct CatalogRead {
     QString problem;
 };
 CatalogRead readCatalogSource(const SourceRead& source, const QString& name);
+
+class FileLock;
+// Why a run could not take the drawing lock, in a line.
+QString drawingLockProblem(const FileLock& lock);
+
+// What a run would draw, read as it reads, with nothing drawn, set or written.
+struct CheckOutcome {
+    bool ok = false;
+    QString message; // the row it would draw, or why it cannot
+};
+CheckOutcome checkFollow(const FollowRequest& request);
 
 // Keeps status beside the pictures, and reports it in the shop's folder when the request has one.
 void keepStatus(const FollowRequest& request, const FollowStatus& status);

@@ -2,6 +2,7 @@
 
 #include "core/backends/Wallpaper.h"
 #include "core/backends/WallpaperBackend.h"
+#include "core/follow/FileLock.h"
 #include "core/sheet/Sheet.h"
 #include "core/system/AtomicFile.h"
 
@@ -156,34 +157,59 @@ bool FollowWatch::readCatalog(const std::function<void(const QString&)>& fail)
 
 void FollowWatch::scheduleMinute()
 {
+    if (m_minuteTick.count() > 0) {
+        m_minute.start(m_minuteTick);
+        return;
+    }
     // Just past the next minute, when a promotion's start or end takes effect.
     const QDateTime now = m_clock();
     const qint64 intoMinute = now.time().second() * 1000 + now.time().msec();
     m_minute.start(int(60'000 - intoMinute + 500));
 }
 
+void FollowWatch::setMinuteTick(std::chrono::milliseconds tick)
+{
+    m_minuteTick = tick;
+    if (m_minute.isActive()) {
+        scheduleMinute();
+    }
+}
+
 void FollowWatch::check(bool readSource)
+{
+    // One check at a time. A slow fetch waits in an event loop of its own, where the timers and the
+    // screens still call: what they ask for is run once this check is over, and only once.
+    if (m_checking) {
+        m_checkAgain = true;
+        m_readAgain = m_readAgain || readSource;
+        return;
+    }
+    m_checking = true;
+    checkOnce(readSource);
+    while (m_checkAgain) {
+        const bool read = m_readAgain;
+        m_checkAgain = false;
+        m_readAgain = false;
+        checkOnce(read);
+    }
+    m_checking = false;
+}
+
+void FollowWatch::checkOnce(bool readSource)
 {
     watchFile();
     FollowRequest request = m_request;
-    request.at = m_clock();
-    request.monitors = m_screens();
-    request.screen = wallpaperSizeFor(largestMonitor(request.monitors));
-    FollowStatus status = loadStatus(request.folder).value_or(FollowStatus());
-    status.source = displaySource(request.source);
-
-    const auto fail = [&](const QString& why) {
-        const FollowOutcome outcome = failed(request, status, why);
-        if (why != m_lastProblem) { // said once, not at every minute
-            Q_EMIT said(outcome.message, true);
-        }
-        m_lastProblem = why;
+    // What the reads found wrong, said once the status is at hand.
+    QStringList problems;
+    const auto fail = [&problems](const QString& why) {
+        problems << why;
     };
     bool sourceRead = false;
+    bool drawable = true;
     if (readSource && !m_request.catalogSource.isEmpty() && !readCatalog(fail)) {
-        return; // no selling points are drawn but the shop's
+        drawable = false; // no selling points are drawn but the shop's
     }
-    if (readSource) {
+    if (readSource && drawable) {
         if (!m_parsed) {
             m_validators = {}; // nothing kept that a "not modified" could stand for
         }
@@ -218,17 +244,36 @@ void FollowWatch::check(bool readSource)
         }
         if (!problem.isEmpty()) {
             fail(!m_parsed ? problem : problem + QStringLiteral("；仍用上次读到的表格"));
-            if (!m_parsed) {
-                return;
-            }
         }
     }
-    if (!m_parsed) {
+    // The time of the drawing and the status are taken after the reads, however long they took;
+    // the rest is done under the lock that every run holds while it draws, sets and clears away.
+    request.at = m_clock();
+    request.monitors = m_screens();
+    request.screen = wallpaperSizeFor(largestMonitor(request.monitors));
+    FileLock lock(drawingLockPath(request.folder));
+    const bool locked = lock.lock(kDrawingLockWait);
+    FollowStatus status = loadStatus(request.folder).value_or(FollowStatus());
+    status.source = displaySource(request.source);
+    const auto say = [&](const QString& why) {
+        const FollowOutcome outcome = failed(request, status, why);
+        if (why != m_lastProblem) { // said once, not at every minute
+            Q_EMIT said(outcome.message, true);
+        }
+        m_lastProblem = why;
+    };
+    if (!locked) {
+        return say(drawingLockProblem(lock));
+    }
+    for (const QString& problem : std::as_const(problems)) {
+        say(problem);
+    }
+    if (!drawable || !m_parsed) {
         return;
     }
     const RowReading row = readRow(*m_parsed, request);
     if (!row.job) {
-        return fail(row.problem);
+        return say(row.problem);
     }
     // Only what would look otherwise is drawn again; a good read still ends a run of failures.
     const std::shared_ptr<const catalog::Catalog> models = catalog::catalogInForce();

@@ -45,7 +45,10 @@ public:
     void start();
     // Reads the sheet again (readSource) or uses the last good one, and draws the row if it changed.
     // A wallpaper someone changed away from ours is put back, unless restoring is off.
+    // A check asked for while one runs (inside a slow fetch) runs after it, once.
     void check(bool readSource);
+    // The row is looked at again every tick instead of just past each minute.
+    void setMinuteTick(std::chrono::milliseconds tick);
     void setRestoring(bool restoring) { m_restoring = restoring; }
 
 Q_SIGNALS:
@@ -53,6 +56,7 @@ Q_SIGNALS:
     void said(const QString& line, bool failure);
 
 private:
+    void checkOnce(bool readSource);
     void watchFile();
     // Reads the shop's model catalog and puts it in force; false when there is none to draw with.
     bool readCatalog(const std::function<void(const QString&)>& fail);
@@ -75,6 +79,10 @@ private:
     std::vector<Monitor> m_shownMonitors;
     std::vector<platform::MonitorPicture> m_shownPictures;
     bool m_restoring = true;
+    bool m_checking = false;
+    bool m_checkAgain = false; // asked for while a check ran
+    bool m_readAgain = false;  // and with a read of the sheet
+    std::chrono::milliseconds m_minuteTick{0};
     QString m_lastProblem;
     QTimer m_every;
     QTimer m_minute;
