@@ -3,14 +3,19 @@
 // say (tests/fixtures/sheets, made by make_sheets.py there); workbooks as LibreOffice Calc and
 // Gnumeric save them (tests/fixtures/sheets/office, made by make.sh there); workbooks put together
 // here that inflate past what a price list can be.
+#include "core/batch/Plan.h"
 #include "core/sheet/Csv.h"
 #include "core/sheet/Sheet.h"
 #include "core/sheet/Xlsx.h"
 #include "core/sheet/XlsxWriter.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <map>
@@ -113,8 +118,10 @@ private Q_SLOTS:
     void mergedCells();
     void csvRowsPastTheHeader_data();
     void csvRowsPastTheHeader();
+    void aSplitPriceIsNotDrawn();
     void whatInflatesIsBounded_data();
     void whatInflatesIsBounded();
+    void runningOutOfMemoryIsARefusal();
 };
 
 void TestSpreadsheet::sameRowsWhateverTheFormat_data()
@@ -488,6 +495,22 @@ void TestSpreadsheet::csvRowsPastTheHeader()
     QCOMPARE(book.sheet->rows.front().problem, QString());
 }
 
+// As a batch meets it: the row whose price was split is named with both counts and not drawn (with
+// "5" as its price), under a title row the header is found below, and the other rows are made.
+void TestSpreadsheet::aSplitPriceIsNotDrawn()
+{
+    const SheetReading reading =
+        readSheetData("Murello 价目表\n类别,型号,处理器,价格\n台式机,510S,i5,5,999\n台式机,S7,i7,6999\n",
+                      QStringLiteral("价目表.csv"));
+    QVERIFY2(reading.sheet, qPrintable(reading.error));
+    const batch::Plan plan = batch::planBatch(*reading.sheet, imaging::FileType::Png);
+    QCOMPARE(plan.problems,
+             QStringList{QStringLiteral(
+                 "第 3 行：这一行有 5 个单元格，标题行只有 4 个（可能是价格里的千位逗号没有加引号）")});
+    QCOMPARE(plan.jobs.size(), 1);
+    QCOMPARE(plan.jobs[0].rowNumber, 4);
+}
+
 void TestSpreadsheet::whatInflatesIsBounded_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -549,6 +572,48 @@ void TestSpreadsheet::whatInflatesIsBounded()
     QCOMPARE(reading.error, file.startsWith("PK")
                                 ? said
                                 : QString(said).replace(QStringLiteral(".xlsx"), QStringLiteral(".csv")));
+}
+
+// A sheet within the limits on a machine (or under a process limit) without the memory for it: a
+// refusal, in a process that goes on. Read in a fresh run of this test (whose heap holds nothing
+// of the other tests) with its address space limited to a little more than it has.
+void TestSpreadsheet::runningOutOfMemoryIsARefusal()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer's own reservations leave no address space to limit");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the address sanitizer's own reservations leave no address space to limit");
+#endif
+#endif
+    const QByteArray childVariable = "TST_SPREADSHEET_LIMITED_CHILD";
+    if (qEnvironmentVariableIsSet(childVariable.constData())) {
+        // An abort ends this run at once, for the parent to see, without the test's crash report.
+        std::signal(SIGABRT, SIG_DFL);
+        std::signal(SIGSEGV, SIG_DFL);
+        // A thousand rows of a thousand cells: 24 MB of cells, from 2 MB of text.
+        const QByteArray text = repeated("x" + repeated(",x", kMaxSheetColumns - 25) + "\n", 1000);
+        QFile status(QStringLiteral("/proc/self/statm"));
+        const qint64 pages =
+            status.open(QIODevice::ReadOnly) ? status.readAll().split(' ').value(0).toLongLong() : 0;
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(8) << 20);
+        const rlimit bounded{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &bounded) != 0) {
+            _exit(2);
+        }
+        const SheetReading reading = readSheetData(text, QStringLiteral("价目表.csv"));
+        _exit(reading.sheet                                                             ? 3
+              : reading.error == QStringLiteral("“价目表.csv”太大：读它的时候内存不够") ? 0
+                                                                                        : 4);
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("runningOutOfMemoryIsARefusal")});
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit, "the reading ended the process");
+    QCOMPARE(child.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheet)
