@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             cells << fuzzing::consumeText(data, 300);
         }
         cells << QStringLiteral("4999");
-        sheet.rows << platform::Sheet::Row{row + 2, cells, {}};
+        sheet.rows << platform::Sheet::Row{row + 2, cells, {}, {}};
     }
     const batch::Plan plan = batch::planBatch(sheet, imaging::FileType::Png);
     QSet<QString> seen;

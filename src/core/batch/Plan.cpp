@@ -324,6 +324,9 @@ public:
 
     RowReading read(const platform::Sheet::Row& row) const
     {
+        if (!row.problem.isEmpty()) {
+            return {std::nullopt, {}, rowProblem(row.number, {}, row.problem)};
+        }
         Job job;
         job.rowNumber = row.number;
         const PageChoice page = pageOf(row);
@@ -593,6 +596,8 @@ std::optional<platform::Sheet> atHeader(const platform::Sheet& sheet)
             }
             split.headerRow = sheet.rows[at].number;
             split.rows = sheet.rows.mid(at + 1);
+            split.delimited = sheet.delimited;
+            platform::checkCellCounts(split); // by this header, not the title row above it
             return split;
         }
     }

@@ -159,6 +159,10 @@ CatalogReading readCatalog(const platform::Sheet& sheet)
     Catalog catalog;
     std::vector<int> rows;
     for (const platform::Sheet::Row& row : sheet.rows) {
+        if (!row.problem.isEmpty()) {
+            problems << QStringLiteral("第 %1 行：%2").arg(row.number).arg(row.problem);
+            continue;
+        }
         Model model;
         bool known = true;
         for (std::size_t at = 0; at < kColumns.size(); ++at) {

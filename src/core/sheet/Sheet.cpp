@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <new>
+
 namespace platform {
 namespace {
 
@@ -35,8 +37,28 @@ bool looksLikeText(const QString& text)
 
 } // namespace
 
-QString tooLarge(const QString& fileName)
+QString tooLarge(const QString& fileName, SheetLimit limit)
 {
+    switch (limit) {
+    case SheetLimit::RowsAndColumns:
+        break;
+    case SheetLimit::Cells:
+        return QStringLiteral("“%1”太大：价目表最多读 %2 万个单元格")
+            .arg(fileName)
+            .arg(kMaxSheetCells / 10000);
+    case SheetLimit::SharedStrings:
+        return QStringLiteral("“%1”太大：工作簿的文字表最多读 %2 万条文字")
+            .arg(fileName)
+            .arg(kMaxSharedStrings / 10000);
+    case SheetLimit::Text:
+        return QStringLiteral("“%1”太大：价目表的文字最多读 %2 万个字")
+            .arg(fileName)
+            .arg(kMaxSheetTextChars / 10000);
+    case SheetLimit::CellText:
+        return QStringLiteral("“%1”太大：一个单元格最多读 %2 个字").arg(fileName).arg(kMaxCellChars);
+    case SheetLimit::Memory:
+        return QStringLiteral("“%1”太大：读它的时候内存不够").arg(fileName);
+    }
     return QStringLiteral("“%1”太大：价目表最多读 %2 行、%3 列")
         .arg(fileName)
         .arg(kMaxSheetRows)
@@ -77,16 +99,38 @@ Sheet sheetFromNumberedRows(const QList<Sheet::Row>& rows)
     return sheet;
 }
 
+void checkCellCounts(Sheet& sheet)
+{
+    if (!sheet.delimited) {
+        return;
+    }
+    for (Sheet::Row& row : sheet.rows) {
+        qsizetype filled = row.cells.size();
+        while (filled > 0 && row.cells.at(filled - 1).trimmed().isEmpty()) {
+            --filled;
+        }
+        // A row shorter than the header is how many programs write trailing empty cells.
+        row.problem =
+            filled > sheet.header.size()
+                ? QStringLiteral("这一行有 %1 个单元格，标题行只有 %2 个（可能是价格里的千位逗号没有加引号）")
+                      .arg(filled)
+                      .arg(sheet.header.size())
+                : QString();
+    }
+}
+
 Sheet sheetFromRows(const QList<QStringList>& rows)
 {
     QList<Sheet::Row> numbered;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        numbered << Sheet::Row{int(i + 1), rows.at(i), {}};
+        numbered << Sheet::Row{int(i + 1), rows.at(i), {}, {}};
     }
     return sheetFromNumberedRows(numbered);
 }
 
-SheetReading readSheet(const QString& path, const QString& sheetName, const RowProgress& progress)
+namespace {
+
+SheetReading readSheetFile(const QString& path, const QString& sheetName, const RowProgress& progress)
 {
     const QString fileName = QFileInfo(path).fileName();
     QFile file(path);
@@ -108,8 +152,10 @@ SheetReading readSheet(const QString& path, const QString& sheetName, const RowP
     return readSheetData(bytes, fileName, sheetName, progress);
 }
 
-SheetReading readSheetData(const QByteArray& bytes, const QString& fileName, const QString& sheetName,
-                           const RowProgress& progress)
+SheetReading readText(const QByteArray& bytes, const QString& fileName, const RowProgress& progress);
+
+SheetReading readBytes(const QByteArray& bytes, const QString& fileName, const QString& sheetName,
+                       const RowProgress& progress)
 {
     if (bytes.startsWith("PK\x03\x04")) {
         return readXlsx(bytes, sheetName, fileName, progress);
@@ -123,6 +169,11 @@ SheetReading readSheetData(const QByteArray& bytes, const QString& fileName, con
     if (fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
         return {std::nullopt, QStringLiteral("“%1”不是 Excel 工作簿").arg(fileName)};
     }
+    return readText(bytes, fileName, progress);
+}
+
+SheetReading readText(const QByteArray& bytes, const QString& fileName, const RowProgress& progress)
+{
     // Text has no zero bytes, except as the high half of UTF-16; pictures and programs do, and
     // they decode to control characters and undecodable bytes where text has none.
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
@@ -133,32 +184,46 @@ SheetReading readSheetData(const QByteArray& bytes, const QString& fileName, con
     // Blank lines are passed over as they are read: a file of them costs nothing.
     QList<Sheet::Row> rows;
     int number = 0;
-    bool tooLong = false;
+    std::optional<SheetLimit> past;
     bool stopped = false;
+    qint64 cells = 0;
+    qint64 characters = 0;
     const DelimitedEnd end = forEachDelimitedRow(
         text,
-        [&](QStringList& cells) {
+        [&](QStringList& row) {
             ++number;
             if (progress && number % kRowsBetweenProgress == 0 && !progress(number, 0)) {
                 stopped = true;
                 return false;
             }
-            if (isBlank(cells)) {
+            if (isBlank(row)) {
                 return true;
             }
-            if (rows.size() >= kMaxSheetRows || cells.size() > kMaxSheetColumns) {
-                tooLong = true;
+            if (rows.size() >= kMaxSheetRows || row.size() > kMaxSheetColumns) {
+                past = SheetLimit::RowsAndColumns;
                 return false;
             }
-            rows << Sheet::Row{number, std::move(cells), {}};
+            cells += row.size();
+            for (const QString& cell : row) {
+                characters += cell.size();
+                if (cell.size() > kMaxCellChars) {
+                    past = SheetLimit::CellText;
+                    return false;
+                }
+            }
+            if (cells > kMaxSheetCells || characters > kMaxSheetTextChars) {
+                past = cells > kMaxSheetCells ? SheetLimit::Cells : SheetLimit::Text;
+                return false;
+            }
+            rows << Sheet::Row{number, std::move(row), {}, {}};
             return true;
         },
         kMaxSheetColumns);
     if (stopped) {
         return {std::nullopt, {}, true};
     }
-    if (tooLong || end == DelimitedEnd::TooManyCells) {
-        return {std::nullopt, tooLarge(fileName)};
+    if (past || end == DelimitedEnd::TooManyCells) {
+        return {std::nullopt, tooLarge(fileName, past.value_or(SheetLimit::RowsAndColumns))};
     }
     if (end == DelimitedEnd::OpenQuote) {
         return {
@@ -172,7 +237,32 @@ SheetReading readSheetData(const QByteArray& bytes, const QString& fileName, con
     if (sheet.header.isEmpty()) {
         return {std::nullopt, QStringLiteral("“%1”是空的：没有标题行").arg(fileName)};
     }
+    sheet.delimited = true;
+    checkCellCounts(sheet);
     return {std::move(sheet), {}};
+}
+
+} // namespace
+
+// What is read is bounded by the limits above; memory running out all the same (a small machine, a
+// process limit) refuses the sheet rather than ending the program.
+SheetReading readSheet(const QString& path, const QString& sheetName, const RowProgress& progress)
+{
+    try {
+        return readSheetFile(path, sheetName, progress);
+    } catch (const std::bad_alloc&) {
+        return {std::nullopt, tooLarge(QFileInfo(path).fileName(), SheetLimit::Memory)};
+    }
+}
+
+SheetReading readSheetData(const QByteArray& bytes, const QString& fileName, const QString& sheetName,
+                           const RowProgress& progress)
+{
+    try {
+        return readBytes(bytes, fileName, sheetName, progress);
+    } catch (const std::bad_alloc&) {
+        return {std::nullopt, tooLarge(fileName, SheetLimit::Memory)};
+    }
 }
 
 QStringList sheetNames(const QString& path)
@@ -181,8 +271,13 @@ QStringList sheetNames(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    const QByteArray bytes = file.size() <= kMaxSheetFileBytes ? file.read(kMaxSheetFileBytes) : QByteArray();
-    return bytes.startsWith("PK\x03\x04") ? xlsxSheetNames(bytes) : QStringList();
+    try {
+        const QByteArray bytes =
+            file.size() <= kMaxSheetFileBytes ? file.read(kMaxSheetFileBytes) : QByteArray();
+        return bytes.startsWith("PK\x03\x04") ? xlsxSheetNames(bytes) : QStringList();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 QString headerKey(QString name)

@@ -21,8 +21,14 @@ struct Sheet {
         // Cells whose value cannot be known, by column: a formula whose result the file does not
         // hold, or a formula's error. Their text in cells is empty.
         QHash<qsizetype, QString> problems;
+        // Why the row as a whole cannot be read (more cells than the header in a text file);
+        // empty when it can.
+        QString problem;
     };
     QList<Row> rows; // without blank rows
+    // Read from a text file, whose rows hold every cell written: a cell past the header's is a
+    // separator inside a cell without quotes, never a column of its own.
+    bool delimited = false;
 };
 
 // What a price list can hold; past these a sheet is refused with the limit rather than read into
@@ -31,6 +37,13 @@ inline constexpr int kMaxSheetRows = 100000;
 inline constexpr int kMaxSheetColumns = 1024;
 // A file past this is not read at all: a price list of the rows above is a few megabytes.
 inline constexpr qint64 kMaxSheetFileBytes = qint64(64) << 20;
+// What a sheet read becomes in memory, whatever the file's size (a workbook's parts inflate a
+// thousandfold): the cells its rows hold (the empty ones before a filled cell too), the texts of a
+// workbook's table of texts, the characters of all its cells, and of one cell (Excel's own limit).
+inline constexpr qint64 kMaxSheetCells = 4'000'000;
+inline constexpr qint64 kMaxSharedStrings = 2'000'000;
+inline constexpr qint64 kMaxSheetTextChars = 64'000'000;
+inline constexpr qint64 kMaxCellChars = 32767;
 
 // A sheet read, or why not, in a few Chinese words that name the file.
 struct SheetReading {
@@ -53,8 +66,17 @@ SheetReading readSheet(const QString& path, const QString& sheetName = {}, const
 SheetReading readSheetData(const QByteArray& bytes, const QString& fileName, const QString& sheetName = {},
                            const RowProgress& progress = {});
 
+// Which of those limits a sheet is past.
+enum class SheetLimit {
+    RowsAndColumns,
+    Cells,
+    SharedStrings,
+    Text,
+    CellText,
+    Memory, // the machine's: memory ran out while reading
+};
 // The message for a sheet past those limits.
-QString tooLarge(const QString& fileName);
+QString tooLarge(const QString& fileName, SheetLimit limit = SheetLimit::RowsAndColumns);
 // The message for a file, or a part of a workbook, past its size limit.
 QString tooManyBytes(const QString& what, qint64 size, qint64 limit);
 
@@ -65,6 +87,11 @@ QStringList sheetNames(const QString& path);
 // The sheet of rows numbered from 1; of rows that keep their own numbers.
 Sheet sheetFromRows(const QList<QStringList>& rows);
 Sheet sheetFromNumberedRows(const QList<Sheet::Row>& rows);
+
+// Of a text file's sheet, each row's problem by its header: a row with a filled cell past the
+// header's last is refused with both counts. Nothing for a workbook, whose cells past the header are
+// where staff put them. Again after the header is taken from another row.
+void checkCellCounts(Sheet& sheet);
 
 // A header cell as staff may write it, as a key to compare: spaces around, a colon of either width
 // after, a unit in brackets of either width ("价格(元)", "价格（元）"), letters of either case.

@@ -7,10 +7,81 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 namespace platform {
+
+namespace {
+
+// A number format code read as spreadsheet programs read it. Its sections are separated by ';' (for
+// positive numbers, negative ones, zero, text); the first decides, as it is the one for a price.
+// Quoted texts ("年"), characters shown as they are (\年; _) for a space as wide as ')'; *- to fill
+// with '-') and brackets (a colour [Red], a condition [<0], a locale and currency [$¥-804]) are
+// passed over; [h] [mm] [ss] are elapsed times. A date or time is what the letters y m d h s (and
+// e, the year of an era) say, and aaa (a weekday), AM/PM, A/P and 上午/下午. "General" (and
+// "G/通用格式", as Chinese Excel writes it), @ (text) and the E+ / e- of scientific notation are
+// none of these.
+NumberKind formatCodeKind(QStringView code)
+{
+    const auto at = [&](qsizetype index, QLatin1StringView word) {
+        return code.mid(index).startsWith(word, Qt::CaseInsensitive);
+    };
+    for (qsizetype index = 0; index < code.size(); ++index) {
+        const QChar c = code[index];
+        if (c == QLatin1Char(';')) {
+            break;
+        }
+        if (c == QLatin1Char('"')) {
+            const qsizetype end = code.indexOf(QLatin1Char('"'), index + 1);
+            index = end < 0 ? code.size() : end;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++index;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = code.indexOf(QLatin1Char(']'), index);
+            const QStringView inside = code.mid(index + 1, end < 0 ? -1 : end - index - 1);
+            const bool elapsed = !inside.isEmpty() && QStringView(u"hHmMsS").contains(inside.front()) &&
+                                 std::all_of(inside.begin(), inside.end(), [&](QChar letter) {
+                                     return letter.toLower() == inside.front().toLower();
+                                 });
+            if (elapsed) {
+                return NumberKind::Elapsed;
+            }
+            index = end < 0 ? code.size() : end;
+        } else if (at(index, QLatin1StringView("General"))) {
+            index += 6;
+        } else if (at(index, QLatin1StringView("G/"))) {
+            ++index; // the name that follows is in the language of the program
+        } else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && index + 1 < code.size() &&
+                   (code[index + 1] == QLatin1Char('+') || code[index + 1] == QLatin1Char('-'))) {
+            ++index;
+        } else if (at(index, QLatin1StringView("AM/PM")) || at(index, QLatin1StringView("A/P")) ||
+                   code.mid(index).startsWith(u"上午/下午") || at(index, QLatin1StringView("aaa"))) {
+            return NumberKind::Date;
+        } else if (QStringView(u"yYmMdDhHsSeE").contains(c)) {
+            return NumberKind::Date;
+        }
+    }
+    return NumberKind::Number;
+}
+
+} // namespace
+
+NumberKind numberFormatKind(int id, const std::optional<QString>& code)
+{
+    if (code) {
+        return formatCodeKind(*code);
+    }
+    if (id == 46) {
+        return NumberKind::Elapsed; // [h]:mm:ss
+    }
+    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || id == 45 || id == 47 || (id >= 50 && id <= 58)) {
+        return NumberKind::Date;
+    }
+    return NumberKind::Number;
+}
+
 namespace {
 
 struct ZipCloser {
@@ -21,9 +92,15 @@ struct ZipFileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-// A part of the package read as it is inflated: a large worksheet is never held whole.
+// A part of the package read as it is inflated: a large worksheet is never held whole. The XML
+// reader holds a text between two tags whole, so a run of bytes without a tag longer than any cell
+// can be is cut off here, before it is held (a part of one 250 MB text inflates from a few
+// hundred kilobytes).
 class ZipEntryDevice final : public QIODevice {
 public:
+    // Escaped, every character of the longest cell can take ten bytes ("&#x10FFFF;").
+    static constexpr qint64 kMaxRunBytes = kMaxCellChars * 10 + 4096;
+
     ZipEntryDevice(zip_file_t* file, qint64 size)
         : m_file(file)
         , m_size(size)
@@ -33,11 +110,22 @@ public:
 
     bool isSequential() const override { return true; }
     qint64 size() const override { return m_size; } // as the package says
+    bool runTooLong() const { return m_runTooLong; }
 
 protected:
     qint64 readData(char* data, qint64 size) override
     {
+        if (m_runTooLong) {
+            return -1;
+        }
         const zip_int64_t read = zip_fread(m_file.get(), data, zip_uint64_t(size));
+        for (zip_int64_t at = 0; at < read; ++at) {
+            m_run = (data[at] == '<' || data[at] == '>') ? 0 : m_run + 1;
+            if (m_run > kMaxRunBytes) {
+                m_runTooLong = true;
+                return -1;
+            }
+        }
         return read < 0 ? -1 : qint64(read);
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -45,6 +133,8 @@ protected:
 private:
     std::unique_ptr<zip_file_t, ZipFileCloser> m_file;
     qint64 m_size;
+    qint64 m_run = 0;
+    bool m_runTooLong = false;
 };
 
 class Workbook {
@@ -71,7 +161,7 @@ public:
     std::optional<QByteArray> part(const QString& name) const
     {
         QString ignored;
-        const std::unique_ptr<QIODevice> device = stream(name, &ignored);
+        const std::unique_ptr<ZipEntryDevice> device = stream(name, &ignored);
         if (!device) {
             return std::nullopt;
         }
@@ -84,7 +174,7 @@ public:
 
     // A part as it is inflated, for the parts that can be large; nothing when it is missing or
     // cannot be read, and then, unless it is missing, *fault says why.
-    std::unique_ptr<QIODevice> stream(const QString& name, QString* fault) const
+    std::unique_ptr<ZipEntryDevice> stream(const QString& name, QString* fault) const
     {
         constexpr zip_uint64_t kLimit = zip_uint64_t(256) << 20;
         const QByteArray path = name.toUtf8();
@@ -114,32 +204,52 @@ private:
     std::unique_ptr<zip_t, ZipCloser> m_archive;
 };
 
-// The workbook's table of texts; nothing when it is damaged (a cut file, an entity past the
-// reader's limit): its cells would otherwise read as empty.
-std::optional<QStringList> sharedStrings(QIODevice* xml)
+// The workbook's table of texts, or why not: damaged (a cut file, an entity past the reader's limit),
+// whose cells would otherwise read as empty, or past the limits.
+struct SharedStrings {
+    std::optional<QStringList> strings;
+    std::optional<SheetLimit> past;
+};
+
+SharedStrings sharedStrings(ZipEntryDevice* xml)
 {
     QStringList strings;
     QXmlStreamReader reader(xml);
     QString current;
     bool inItem = false;
+    qint64 characters = 0;
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement() && reader.name() == QLatin1String("si")) {
             inItem = true;
             current.clear();
         } else if (reader.isStartElement() && inItem && reader.name() == QLatin1String("t")) {
-            current += reader.readElementText();
+            const QString piece = reader.readElementText();
+            current += piece;
+            characters += piece.size();
+            if (current.size() > kMaxCellChars) {
+                return {std::nullopt, SheetLimit::CellText};
+            }
+            if (characters > kMaxSheetTextChars) {
+                return {std::nullopt, SheetLimit::Text};
+            }
         } else if (reader.isStartElement() && reader.name() == QLatin1String("rPh")) {
             reader.skipCurrentElement(); // phonetic hints, not part of the text
         } else if (reader.isEndElement() && reader.name() == QLatin1String("si")) {
+            if (strings.size() >= kMaxSharedStrings) {
+                return {std::nullopt, SheetLimit::SharedStrings};
+            }
             strings << current;
             inItem = false;
         }
     }
-    if (reader.hasError()) {
-        return std::nullopt;
+    if (xml->runTooLong()) {
+        return {std::nullopt, SheetLimit::CellText};
     }
-    return strings;
+    if (reader.hasError()) {
+        return {};
+    }
+    return {std::move(strings), std::nullopt};
 }
 
 // "B12": column 1 (from 0); -1 when it is no cell reference.
@@ -165,47 +275,16 @@ QString numberText(const QString& stored)
     return ok ? QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest) : stored;
 }
 
-// How the workbook shows its numbers: which cell styles are dates or times, and where its day count
-// starts.
+// How the workbook shows its numbers: what each cell style shows, and where its day count starts.
 struct NumberStyles {
-    QList<bool> dateStyle; // by the cell's style index
+    QList<NumberKind> kinds; // by the cell's style index
     bool from1904 = false;
 
-    bool isDate(int style) const { return style >= 0 && style < dateStyle.size() && dateStyle[style]; }
+    NumberKind kind(int style) const
+    {
+        return style >= 0 && style < kinds.size() ? kinds[style] : NumberKind::Number;
+    }
 };
-
-// Whether a number format shows a date or a time: the built-in ones that do, and any format whose
-// codes outside quotes, escapes and brackets name a year, month, day, hour or second.
-bool isDateFormat(int id, const QString& code)
-{
-    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-        (id >= 50 && id <= 58)) {
-        return true;
-    }
-    bool quoted = false;
-    for (qsizetype at = 0; at < code.size(); ++at) {
-        const QChar c = code[at];
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (quoted) {
-            continue;
-        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
-            ++at; // the next character is shown as it is
-        } else if (c == QLatin1Char('[')) {
-            const qsizetype end = code.indexOf(QLatin1Char(']'), at);
-            const QString inside = code.mid(at + 1, end - at - 1).toLower();
-            if (inside == QLatin1String("h") || inside == QLatin1String("hh") ||
-                inside == QLatin1String("m") || inside == QLatin1String("mm") ||
-                inside == QLatin1String("s") || inside == QLatin1String("ss")) {
-                return true; // elapsed time
-            }
-            at = end < 0 ? code.size() : end;
-        } else if (QStringView(u"yYmMdDhHsSeE").contains(c)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 NumberStyles numberStyles(const std::optional<QByteArray>& styles, const std::optional<QByteArray>& book)
 {
@@ -242,7 +321,9 @@ NumberStyles numberStyles(const std::optional<QByteArray>& styles, const std::op
             inCellFormats = true;
         } else if (inCellFormats && reader.name() == QLatin1String("xf")) {
             const int id = attributes.value(QLatin1String("numFmtId")).toInt();
-            result.dateStyle << isDateFormat(id, codes.value(id));
+            const auto code = codes.constFind(id);
+            result.kinds << numberFormatKind(id, code == codes.constEnd() ? std::nullopt
+                                                                          : std::optional<QString>(*code));
         }
     }
     return result;
@@ -281,23 +362,120 @@ QString dateText(const QString& stored, bool from1904)
     return minutes == 0 ? day : day + QLatin1Char(' ') + time;
 }
 
+// A duration in hours and minutes ("30:00"), as "[h]:mm" shows it.
+QString elapsedText(const QString& stored)
+{
+    bool ok = false;
+    const double days = stored.toDouble(&ok);
+    if (!ok || days < 0 || days > 2958465) {
+        return numberText(stored);
+    }
+    const qint64 minutes = qRound64(days * 24 * 60);
+    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+// "B12": row 12 and column 1 (from 0); nothing when it is no cell reference.
+struct CellReference {
+    int row = 0;
+    int column = 0;
+};
+
+std::optional<CellReference> cellReference(QStringView reference)
+{
+    const int column = columnOf(reference);
+    qsizetype digits = 0;
+    while (digits < reference.size() && reference[digits].isLetter()) {
+        ++digits;
+    }
+    bool ok = false;
+    const int row = reference.mid(digits).toInt(&ok);
+    if (column < 0 || !ok || row < 1) {
+        return std::nullopt;
+    }
+    return CellReference{row, column};
+}
+
+// A range of merged cells, "A2:A5": the value of its first cell is the value of each.
+struct Merge {
+    CellReference first;
+    CellReference last;
+};
+
 // The rows of a worksheet, or why not: damaged (after the row it names), or past the limits.
 struct WorksheetRows {
     std::optional<QList<Sheet::Row>> rows;
-    bool pastLimits = false;
+    std::optional<SheetLimit> past;
     int damagedAfter = 0; // the last row read whole before the damage
     bool stopped = false;
 };
 
-WorksheetRows worksheetRows(QIODevice* xml, const QStringList& strings, const NumberStyles& styles,
+// Each cell of the merged ranges takes its first cell's value, in the rows that hold something of
+// their own: a merge over rows that are otherwise blank adds no rows. Every cell a range covers
+// counts against the sheet's limit of cells, whether it was filled or not, so that ranges over each
+// other cost no more than the cells there are.
+std::optional<SheetLimit> fillMerges(QList<Sheet::Row>& rows, const QList<Merge>& merges, qint64 cells,
+                                     qint64 characters)
+{
+    const auto byNumber = [](const Sheet::Row& row, int number) {
+        return row.number < number;
+    };
+    for (const Merge& merge : merges) {
+        const auto source = std::lower_bound(rows.begin(), rows.end(), merge.first.row, byNumber);
+        if (source == rows.end() || source->number != merge.first.row) {
+            continue;
+        }
+        const QString value = source->cells.value(merge.first.column);
+        const QString problem = source->problems.value(merge.first.column);
+        if (value.isEmpty() && problem.isEmpty()) {
+            continue;
+        }
+        const int lastColumn = std::min(merge.last.column, kMaxSheetColumns - 1);
+        for (auto row = source; row != rows.end() && row->number <= merge.last.row; ++row) {
+            for (int column = merge.first.column; column <= lastColumn; ++column) {
+                const qsizetype added = std::max<qsizetype>(0, column + 1 - row->cells.size());
+                cells += std::max<qsizetype>(1, added);
+                characters += value.size();
+                if (cells > kMaxSheetCells || characters > kMaxSheetTextChars) {
+                    return cells > kMaxSheetCells ? SheetLimit::Cells : SheetLimit::Text;
+                }
+                while (row->cells.size() <= column) {
+                    row->cells << QString();
+                }
+                if (row->cells[column].isEmpty() && !row->problems.contains(column)) {
+                    row->cells[column] = value;
+                    if (!problem.isEmpty()) {
+                        row->problems.insert(column, problem);
+                    }
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+WorksheetRows worksheetRows(ZipEntryDevice* xml, const QStringList& strings, const NumberStyles& styles,
                             const RowProgress& progress)
 {
     constexpr int kLastExcelRow = 1048576;
     QList<Sheet::Row> rows;
+    QList<Merge> merges;
     QXmlStreamReader reader(xml);
     Sheet::Row row;
     int nextRow = 1;
-    int nextColumn = 0; // of a cell that does not say its own
+    int nextColumn = 0;    // of a cell that does not say its own
+    qint64 cells = 0;      // held by the rows, the empty ones before a filled one too
+    qint64 characters = 0; // of all the cells
+    const auto keep = [&](Sheet::Row& kept) -> std::optional<SheetLimit> {
+        if (rows.size() >= kMaxSheetRows) {
+            return SheetLimit::RowsAndColumns;
+        }
+        cells += kept.cells.size();
+        if (cells > kMaxSheetCells) {
+            return SheetLimit::Cells;
+        }
+        rows << std::move(kept);
+        return std::nullopt;
+    };
     while (!reader.atEnd()) {
         reader.readNext();
         if (!reader.isStartElement()) {
@@ -305,12 +483,11 @@ WorksheetRows worksheetRows(QIODevice* xml, const QStringList& strings, const Nu
         }
         if (reader.name() == QLatin1String("row")) {
             if (!row.cells.isEmpty() || !row.problems.isEmpty()) {
-                if (rows.size() >= kMaxSheetRows) {
-                    return {std::nullopt, true, 0};
+                if (const auto past = keep(row)) {
+                    return {std::nullopt, past};
                 }
-                rows << std::move(row);
                 if (progress && rows.size() % kRowsBetweenProgress == 0 && !progress(int(rows.size()), 0)) {
-                    return {std::nullopt, false, 0, true};
+                    return {std::nullopt, std::nullopt, 0, true};
                 }
             }
             const int lastRow = nextRow - 1;
@@ -320,10 +497,21 @@ WorksheetRows worksheetRows(QIODevice* xml, const QStringList& strings, const Nu
             // No spreadsheet program numbers a row past its last, or a row again: messages would
             // name the wrong row.
             if (row.number > kLastExcelRow || row.number < nextRow) {
-                return {std::nullopt, false, lastRow};
+                return {std::nullopt, std::nullopt, lastRow};
             }
             nextRow = row.number + 1;
             nextColumn = 0;
+        } else if (reader.name() == QLatin1String("mergeCell")) {
+            const QStringView range = reader.attributes().value(QLatin1String("ref"));
+            const qsizetype colon = range.indexOf(QLatin1Char(':'));
+            const auto first = cellReference(range.left(colon));
+            const auto last = colon < 0 ? std::nullopt : cellReference(range.mid(colon + 1));
+            if (first && last && first->row <= last->row && first->column <= last->column) {
+                if (merges.size() >= kMaxSheetCells) {
+                    return {std::nullopt, SheetLimit::Cells};
+                }
+                merges << Merge{*first, *last};
+            }
         } else if (reader.name() == QLatin1String("c")) {
             const QXmlStreamAttributes attributes = reader.attributes();
             const QString type = attributes.value(QLatin1String("t")).toString();
@@ -391,10 +579,18 @@ WorksheetRows worksheetRows(QIODevice* xml, const QStringList& strings, const Nu
                     problem = QStringLiteral("文字编号“%1”不在工作簿的文字表里，文件可能已损坏").arg(value);
                     value.clear();
                 }
-            } else if ((type.isEmpty() || type == QLatin1String("n")) && styles.isDate(style)) {
-                value = dateText(value, styles.from1904);
             } else if (type.isEmpty() || type == QLatin1String("n")) {
-                value = numberText(value);
+                switch (styles.kind(style)) {
+                case NumberKind::Number:
+                    value = numberText(value);
+                    break;
+                case NumberKind::Date:
+                    value = dateText(value, styles.from1904);
+                    break;
+                case NumberKind::Elapsed:
+                    value = elapsedText(value);
+                    break;
+                }
             } else if (type == QLatin1String("b")) {
                 value = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             }
@@ -404,7 +600,11 @@ WorksheetRows worksheetRows(QIODevice* xml, const QStringList& strings, const Nu
                 continue;
             }
             if (column >= kMaxSheetColumns) {
-                return {std::nullopt, true, 0};
+                return {std::nullopt, SheetLimit::RowsAndColumns};
+            }
+            characters += value.size();
+            if (value.size() > kMaxCellChars || characters > kMaxSheetTextChars) {
+                return {std::nullopt, value.size() > kMaxCellChars ? SheetLimit::CellText : SheetLimit::Text};
             }
             while (row.cells.size() <= column) {
                 row.cells << QString();
@@ -415,13 +615,21 @@ WorksheetRows worksheetRows(QIODevice* xml, const QStringList& strings, const Nu
             }
         }
     }
+    if (xml->runTooLong()) {
+        return {std::nullopt, SheetLimit::CellText};
+    }
     if (reader.hasError()) {
-        return {std::nullopt, false, row.number - 1};
+        return {std::nullopt, std::nullopt, row.number - 1};
     }
     if (!row.cells.isEmpty() || !row.problems.isEmpty()) {
-        rows << std::move(row);
+        if (const auto past = keep(row)) {
+            return {std::nullopt, past};
+        }
     }
-    return {std::move(rows), false, 0};
+    if (const auto past = fillMerges(rows, merges, cells, characters)) {
+        return {std::nullopt, past};
+    }
+    return {std::move(rows), std::nullopt, 0};
 }
 
 // The worksheet part of the sheet named name, or of the first sheet; empty when there is none.
@@ -490,27 +698,31 @@ SheetReading readXlsx(const QByteArray& bytes, const QString& sheetName, const Q
         return SheetReading{std::nullopt, QStringLiteral("“%1”读不出来：%2").arg(fileName, why)};
     };
     QString fault;
-    const std::unique_ptr<QIODevice> stringsPart =
+    const std::unique_ptr<ZipEntryDevice> stringsPart =
         workbook.stream(QStringLiteral("xl/sharedStrings.xml"), &fault);
     if (!fault.isEmpty()) {
         return damaged(fault);
     }
-    const auto strings = stringsPart ? sharedStrings(stringsPart.get()) : QStringList();
-    if (!strings) {
+    const SharedStrings strings =
+        stringsPart ? sharedStrings(stringsPart.get()) : SharedStrings{QStringList(), {}};
+    if (strings.past) {
+        return {std::nullopt, tooLarge(fileName, *strings.past)};
+    }
+    if (!strings.strings) {
         return damaged(QStringLiteral("文字表“xl/sharedStrings.xml”已损坏"));
     }
-    const std::unique_ptr<QIODevice> worksheet = workbook.stream(part, &fault);
+    const std::unique_ptr<ZipEntryDevice> worksheet = workbook.stream(part, &fault);
     if (!worksheet) {
         return damaged(fault.isEmpty() ? QStringLiteral("缺少工作表“%1”").arg(part) : fault);
     }
     const NumberStyles styles = numberStyles(workbook.part(QStringLiteral("xl/styles.xml")),
                                              workbook.part(QStringLiteral("xl/workbook.xml")));
-    const WorksheetRows read = worksheetRows(worksheet.get(), *strings, styles, progress);
+    const WorksheetRows read = worksheetRows(worksheet.get(), *strings.strings, styles, progress);
     if (read.stopped) {
         return {std::nullopt, {}, true};
     }
-    if (read.pastLimits) {
-        return {std::nullopt, tooLarge(fileName)};
+    if (read.past) {
+        return {std::nullopt, tooLarge(fileName, *read.past)};
     }
     if (!read.rows) {
         return {std::nullopt,
