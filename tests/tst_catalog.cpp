@@ -288,46 +288,30 @@ void TestCatalog::aFailedSaveKeepsTheOldCatalog()
 void TestCatalog::theCommandLineImportsExportsAndResets()
 {
     QTemporaryDir dir;
-    struct Run {
-        int status = -1;
-        QString output;
-        QString errors;
-    };
-    const auto catalogCommand = [&](const QStringList& arguments) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        process.setProcessEnvironment(environment);
-        process.start(qEnvironmentVariable("WALLPAPER_BINARY"),
-                      QStringList{QStringLiteral("catalog")} + arguments);
-        process.waitForFinished(60000);
-        return Run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                   QString::fromUtf8(process.readAllStandardError())};
-    };
     const QString shop = dir.filePath(QStringLiteral("shop.csv"));
     QVERIFY(writeText(shop, "型号,卖点1,卖点2,卖点3\n新品 X1,a,b,c\n"));
     const QString bad = dir.filePath(QStringLiteral("bad.csv"));
     QVERIFY(writeText(bad, "型号,卖点1,卖点2,卖点3\n新品 X2,a,b,\n"));
 
-    QCOMPARE(catalogCommand({QStringLiteral("--import"), shop}).status, 0);
-    const Run refused = catalogCommand({QStringLiteral("--import"), bad});
+    QCOMPARE(catalogCommand(dir, {QStringLiteral("--import"), shop}).status, 0);
+    const Run refused = catalogCommand(dir, {QStringLiteral("--import"), bad});
     QCOMPARE(refused.status, 1);
     QVERIFY2(refused.errors.contains(QStringLiteral("第 2 行：卖点3 是空的")), qPrintable(refused.errors));
     // The shop's catalog stands, and goes out as it came in.
     const QString out = dir.filePath(QStringLiteral("out.xlsx"));
-    QCOMPARE(catalogCommand({QStringLiteral("--export"), out}).status, 0);
+    QCOMPARE(catalogCommand(dir, {QStringLiteral("--export"), out}).status, 0);
     QCOMPARE(readCatalogFile(out).catalog->models.front().name, QStringLiteral("新品 X1"));
 
     // Damaged on disk: said, and the built-in one serves.
     QVERIFY(writeText(dir.filePath(QStringLiteral("data/murello-wallpaper/型号库.csv")), "型号\n"));
-    const Run damaged = catalogCommand({});
+    const Run damaged = catalogCommand(dir, {});
     QVERIFY2(damaged.errors.contains(QStringLiteral("改用内置型号库")), qPrintable(damaged.errors));
     QVERIFY2(damaged.output.contains(QStringLiteral("正在用内置型号库：55 个型号")),
              qPrintable(damaged.output));
 
-    QCOMPARE(catalogCommand({QStringLiteral("--reset")}).status, 0);
+    QCOMPARE(catalogCommand(dir, {QStringLiteral("--reset")}).status, 0);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("data/murello-wallpaper/型号库.csv"))));
-    QCOMPARE(catalogCommand({QStringLiteral("--import"), shop, QStringLiteral("--reset")}).status, 2);
+    QCOMPARE(catalogCommand(dir, {QStringLiteral("--import"), shop, QStringLiteral("--reset")}).status, 2);
 }
 
 void TestCatalog::anImportPastWhatTheReaderReadsBackIsRefusedWhole()

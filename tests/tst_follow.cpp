@@ -47,8 +47,6 @@ private Q_SLOTS:
     void aDayOnTheShopFloor();
     void intervalsAreReadOrRefused_data();
     void intervalsAreReadOrRefused();
-    void aWebSheetIsDrawnOnlyWhole_data();
-    void aWebSheetIsDrawnOnlyWhole();
     void aSheetThatIsNoFileIsRefused_data();
     void aSheetThatIsNoFileIsRefused();
     void aSheetBeingWrittenIsReadWhole();
@@ -492,6 +490,19 @@ void TestFollow::aSheetOnAWebServer_data()
     QTest::newRow("a body cut short") << QByteArray("/truncated") << 1 << "没有传完就断开了";
     QTest::newRow("too large") << QByteArray("/huge") << 1 << "超过 20.0 MB 的上限";
     QTest::newRow("no answer") << QByteArray("/hang") << 1 << "超过 15 秒没有回应";
+    const QString drawn = QStringLiteral("已设为壁纸：第 2 行，家悦 M500，5999元");
+    QTest::newRow("cut, ended by closing the connection")
+        << QByteArray("/cut-no-length") << 1 << QStringLiteral("的答复没有说明长度");
+    QTest::newRow("whole, ended by closing the connection")
+        << QByteArray("/whole-no-length") << 1 << QStringLiteral("的答复没有说明长度");
+    QTest::newRow("in chunks") << QByteArray("/chunked") << 0 << drawn;
+    QTest::newRow("cut between chunks")
+        << QByteArray("/chunked-cut") << 1 << QStringLiteral("没有传完就断开了");
+    QTest::newRow("whole by its length, its last line without a line end")
+        << QByteArray("/no-final-line-end") << 1 << QStringLiteral("的最后一行后面没有换行，可能还没有写完");
+    QTest::newRow("not modified, to a first question") << QByteArray("/first-304") << 0 << drawn;
+    QTest::newRow("not modified, always")
+        << QByteArray("/always-304") << 1 << QStringLiteral("只答复 304（没有改动），不给出表格本身");
 }
 
 void TestFollow::aSheetOnAWebServer()
@@ -771,45 +782,6 @@ void TestFollow::intervalsAreReadOrRefused()
     QCOMPARE(interval ? int(interval->count()) : 0, seconds);
 }
 
-void TestFollow::aWebSheetIsDrawnOnlyWhole_data()
-{
-    QTest::addColumn<QByteArray>("path");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("said");
-    const QString drawn = QStringLiteral("已设为壁纸：第 2 行，家悦 M500，5999元");
-    QTest::newRow("cut, ended by closing the connection")
-        << QByteArray("/cut-no-length") << 1 << QStringLiteral("的答复没有说明长度");
-    QTest::newRow("whole, ended by closing the connection")
-        << QByteArray("/whole-no-length") << 1 << QStringLiteral("的答复没有说明长度");
-    QTest::newRow("in chunks") << QByteArray("/chunked") << 0 << drawn;
-    QTest::newRow("cut between chunks")
-        << QByteArray("/chunked-cut") << 1 << QStringLiteral("没有传完就断开了");
-    QTest::newRow("whole by its length, its last line without a line end")
-        << QByteArray("/no-final-line-end") << 1 << QStringLiteral("的最后一行后面没有换行，可能还没有写完");
-    QTest::newRow("not modified, to a first question") << QByteArray("/first-304") << 0 << drawn;
-    QTest::newRow("not modified, always")
-        << QByteArray("/always-304") << 1 << QStringLiteral("只答复 304（没有改动），不给出表格本身");
-}
-
-void TestFollow::aWebSheetIsDrawnOnlyWhole()
-{
-    QFETCH(QByteArray, path);
-    QFETCH(int, status);
-    QFETCH(QString, said);
-    writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(QSysInfo::machineHostName()));
-    QFile::copy(m_home->filePath(QStringLiteral("价目表.csv")),
-                m_home->filePath(QStringLiteral("sheet.csv")));
-    SheetServer server(m_home->path());
-    QVERIFY(server.running());
-    const QString before = shownPicture();
-    const Run run = follow({server.url(path.constData())});
-    QVERIFY2((status == 0 ? run.output : run.errors).contains(said), qPrintable(run.output + run.errors));
-    QCOMPARE(run.status, status);
-    if (status != 0) {
-        QCOMPARE(shownPicture(), before);
-    }
-}
-
 void TestFollow::aSheetThatIsNoFileIsRefused_data()
 {
     QTest::addColumn<QString>("name"); // in the test's home, made by the test; or a path of the system
@@ -1045,19 +1017,7 @@ void TestFollow::aSlowFetchRunsNoCheckInsideAnother()
     request.name = QSysInfo::machineHostName();
     request.folder = folder;
     follow::FollowWatch watch(
-        request, std::chrono::hours(1),
-        [session]() -> std::shared_ptr<platform::WallpaperBackend> {
-            auto commands = std::make_shared<platform::ProcessCommands>();
-            QString error;
-            std::unique_ptr<platform::WallpaperBackend> backend =
-                platform::sessionWallpaperBackend(session, *commands, &error);
-            if (!backend) {
-                return {};
-            }
-            return {backend.release(), [commands](platform::WallpaperBackend* owned) {
-                        delete owned;
-                    }};
-        },
+        request, std::chrono::hours(1), follow::sessionBackends(session),
         [] {
             return std::vector<follow::Monitor>{{QStringLiteral("screen"), QSize(2560, 1440)}};
         },

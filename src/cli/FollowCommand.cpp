@@ -147,7 +147,7 @@ int watch(const follow::FollowRequest& request, std::chrono::seconds every, bool
         follow::FollowRequest failing = request;
         failing.every = every;
         follow::FollowStatus status = follow::loadStatus(request.folder).value_or(follow::FollowStatus());
-        status.source = request.source;
+        status.source = follow::displaySource(request.source);
         follow::failed(failing, status, lock.error());
         print(stderr, QStringLiteral("不能跟随表格：%1。\n").arg(lock.error()));
         return 1;
@@ -156,23 +156,7 @@ int watch(const follow::FollowRequest& request, std::chrono::seconds every, bool
     // thread that ever drew, and what each drawing frees is handed back after it.
     platform::shareOneHeapBetweenThreads();
     const QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
-    follow::FollowWatch watching(
-        request, every,
-        [session]() -> std::shared_ptr<platform::WallpaperBackend> {
-            // The tools' deadlines run from when their commands are made: new ones for each setting,
-            // kept as long as the backend that runs them.
-            auto commands = std::make_shared<platform::ProcessCommands>();
-            QString error;
-            std::unique_ptr<platform::WallpaperBackend> backend =
-                platform::sessionWallpaperBackend(session, *commands, &error);
-            if (!backend) {
-                return {};
-            }
-            return {backend.release(), [commands](platform::WallpaperBackend* owned) {
-                        delete owned;
-                    }};
-        },
-        &monitors);
+    follow::FollowWatch watching(request, every, follow::sessionBackends(session), &monitors);
     watching.setRestoring(restoring);
     QObject::connect(&watching, &follow::FollowWatch::said, [](const QString& line, bool failure) {
         print(failure ? stderr : stdout,

@@ -1,5 +1,7 @@
 #include "core/follow/FollowWatch.h"
 
+#include "core/backends/BackendLoader.h"
+#include "core/backends/SystemCommands.h"
 #include "core/backends/Wallpaper.h"
 #include "core/backends/WallpaperBackend.h"
 #include "core/follow/FileLock.h"
@@ -350,6 +352,25 @@ void FollowWatch::restore(const FollowStatus& status)
                     .arg(status.row)
                     .arg(status.product, status.price),
                 false);
+}
+
+FollowWatch::Backends sessionBackends(const QProcessEnvironment& session)
+{
+    return [session]() -> std::shared_ptr<platform::WallpaperBackend> {
+        // The backend runs its tools through these commands: both live as long as it is used.
+        struct Held {
+            platform::ProcessCommands commands;
+            std::unique_ptr<platform::WallpaperBackend> backend;
+        };
+        auto held = std::make_shared<Held>();
+        QString error;
+        held->backend = platform::sessionWallpaperBackend(session, held->commands, &error);
+        if (!held->backend) {
+            return {};
+        }
+        platform::WallpaperBackend* const backend = held->backend.get();
+        return {std::move(held), backend};
+    };
 }
 
 } // namespace follow

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 #include <chrono>
@@ -89,5 +90,9 @@ private:
     QTimer m_settle; // a changed file is read once it has been still a moment
     QFileSystemWatcher m_files;
 };
+
+// A backend of the session's desktop for each setting, with commands of its own whose deadlines run
+// from when it is made; none where the session has no way to set a wallpaper.
+FollowWatch::Backends sessionBackends(const QProcessEnvironment& session);
 
 } // namespace follow
