@@ -316,8 +316,8 @@ void TestCatalog::theCommandLineImportsExportsAndResets()
 
 void TestCatalog::anImportPastWhatTheReaderReadsBackIsRefusedWhole()
 {
-    // A small workbook that names a model with a few hundred thousand characters: written, its
-    // catalog would be one the reader refuses, and the shop's catalog would be gone.
+    // A small workbook that names a model with thousands of characters, as many as a cell holds:
+    // written, its catalog would be one the reader refuses, and the shop's catalog would be gone.
     QTemporaryDir dir;
     const QString shop = dir.filePath(QStringLiteral("shop.csv"));
     QVERIFY(writeText(shop, "型号,卖点1,卖点2,卖点3\n新品 X1,a,b,c\n"));
@@ -328,14 +328,14 @@ void TestCatalog::anImportPastWhatTheReaderReadsBackIsRefusedWhole()
     const std::optional<QByteArray> workbook = platform::xlsxWorkbook(
         {{QStringLiteral("型号"), QStringLiteral("卖点1"), QStringLiteral("卖点2"), QStringLiteral("卖点3")},
          {QStringLiteral("新品 X2"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
-         {QString(QChar(u'长')).repeated(300000), QStringLiteral("a"), QStringLiteral("b"),
+         {QString(QChar(u'长')).repeated(30000), QStringLiteral("a"), QStringLiteral("b"),
           QStringLiteral("c")}},
         QStringLiteral("型号库"));
     QVERIFY(workbook && workbook->size() < 64 * 1024);
     QVERIFY(writeText(huge, *workbook));
     const Run refused = catalogCommand(dir, {QStringLiteral("--import"), huge});
     QCOMPARE(refused.status, 1);
-    QVERIFY2(refused.errors.contains(QStringLiteral("第 3 行：型号有 300000 个字，超过 64 个字的上限")),
+    QVERIFY2(refused.errors.contains(QStringLiteral("第 3 行：型号有 30000 个字，超过 64 个字的上限")),
              qPrintable(refused.errors));
     QCOMPARE(contentOf(keptCatalog(dir)), kept);
     QVERIFY2(catalogCommand(dir, {}).output.contains(QStringLiteral("正在用门店的型号库：1 个型号")),
