@@ -570,8 +570,8 @@ void TestPreview::textsThatCannotBeSeenAreSaid()
     edit(rid::kDesktopMemory)->setText(QStringLiteral("16\u200BGB"));
     waitForLatestFrame();
     const QString refusal = QStringLiteral("处理器：含有看不见的控制字符 U+202E，请删除后重新输入");
-    QCOMPARE(m_window->previewPane()->problems()->text(),
-             refusal + QStringLiteral("\n内存：去掉了看不见的字符 U+200B"));
+    QCOMPARE(m_window->previewPane()->problems()->text(), refusal);
+    QCOMPARE(m_window->previewPane()->notes()->text(), QStringLiteral("内存：去掉了看不见的字符 U+200B"));
     QTemporaryDir saves;
     m_services.saveAnswer = imaging::SaveDialogAnswer{saves.filePath(QStringLiteral("wall")), 1};
     qobject_cast<QPushButton*>(m_window->desktopPage().controlById(rid::kDesktopGenerate))->click();
@@ -583,21 +583,22 @@ void TestPreview::textsThatCannotBeSeenAreSaid()
     panel->setClock([] { return QDateTime(QDate(2027, 1, 2), QTime(10, 0)); });
     panel->startEdit()->setText(QStringLiteral("12月25日"));
     panel->endEdit()->setText(QStringLiteral("1月3日"));
-    QVERIFY(!panel->windowLabel()->isHidden());
     QCOMPARE(panel->windowLabel()->text(),
-             QStringLiteral("促销日期没写年份，读作：促销 2026年12月25日 至 2027年1月3日"));
+             QStringLiteral("没写年份，读作：促销 2026年12月25日 至 2027年1月3日"));
     // The pane says them too, as of the moment it draws.
     edit(rid::kDesktopCpu)->setText(QStringLiteral("i5-12400"));
     edit(rid::kDesktopPrice)->setText(QStringLiteral("5999"));
     panel->promotionPriceEdit()->setText(QStringLiteral("4599"));
     waitForLatestFrame();
-    const QString pane = m_window->previewPane()->problems()->text();
+    // In the window's own colour, under the lines of what is wrong: nothing is.
+    QCOMPARE(m_window->previewPane()->problems()->text(), QString());
+    const QString pane = m_window->previewPane()->notes()->text();
     QVERIFY2(pane.contains(QStringLiteral("促销日期没写年份，读作：促销 ")) &&
                  pane.contains(QStringLiteral("年12月25日 至 ")),
              qPrintable(pane));
     panel->startEdit()->setText(QStringLiteral("2026-12-25"));
     panel->endEdit()->setText(QStringLiteral("2027-01-03"));
-    QVERIFY(panel->windowLabel()->isHidden());
+    QCOMPARE(panel->windowLabel()->text(), QString());
 }
 
 QTEST_MAIN(TestPreview)

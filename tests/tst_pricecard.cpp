@@ -377,15 +377,15 @@ void TestPriceCard::datesWithoutAYearAreTheNearest_data()
     QTest::addColumn<QString>("endNote"); // drawn while it runs
     QTest::addColumn<QString>("problem");
     QTest::newRow("an end two days ago has ended") << at(2027, 1, 2) << ""
-                                                   << "12月31日" << false << "促销 至 2026年12月31日"
+                                                   << "12月31日" << false << "促销截至 2026年12月31日"
                                                    << ""
                                                    << "";
     QTest::newRow("the same end on its day runs") << at(2026, 12, 31, 23) << ""
-                                                  << "12月31日" << true << "促销 至 2026年12月31日"
+                                                  << "12月31日" << true << "促销截至 2026年12月31日"
                                                   << "活动截至今天"
                                                   << "";
     QTest::newRow("half a year ahead is this year's") << at(2026, 6, 30) << ""
-                                                      << "12月31日" << true << "促销 至 2026年12月31日"
+                                                      << "12月31日" << true << "促销截至 2026年12月31日"
                                                       << "活动截至 12月31日"
                                                       << "";
     QTest::newRow("half a year behind is next year's") << at(2026, 7, 15) << "1月1日"
@@ -429,11 +429,11 @@ void TestPriceCard::datesWithoutAYearAreTheNearest_data()
         << ""
         << "促销结束：“2月29日”不是日期：2027 年没有 2月29日，请写上年份";
     QTest::newRow("29 February nearest a leap year") << at(2027, 12, 20) << ""
-                                                     << "2月29日" << true << "促销 至 2028年2月29日"
+                                                     << "2月29日" << true << "促销截至 2028年2月29日"
                                                      << "活动截至 2028年2月29日"
                                                      << "";
     QTest::newRow("full-width digits") << at(2026, 12, 20) << ""
-                                       << "１２月３１日" << true << "促销 至 2026年12月31日"
+                                       << "１２月３１日" << true << "促销截至 2026年12月31日"
                                        << "活动截至 12月31日"
                                        << "";
     QTest::newRow("years written: nothing to say") << at(2026, 12, 20) << "2026-12-18"
@@ -492,7 +492,7 @@ void TestPriceCard::theDatesTakenAreSaid()
     QCOMPARE(plan.notices,
              (QStringList{
                  QStringLiteral("第 2、4 行的促销日期没写年份，读作：促销 2026年12月25日 至 2027年1月3日"),
-                 QStringLiteral("第 5 行的促销日期没写年份，读作：促销 至 2026年12月31日")}));
+                 QStringLiteral("第 5 行的促销日期没写年份，读作：促销截至 2026年12月31日")}));
     QVERIFY(plan.jobs[0].card.promotionRuns);
     QVERIFY(!plan.jobs[3].card.promotionRuns); // ended two days ago
 

@@ -93,6 +93,14 @@ PreviewPane::PreviewPane(QWidget* parent)
     warning.setColor(QPalette::WindowText, QColor(0xC0, 0x10, 0x10));
     m_problems->setPalette(warning);
     layout->addWidget(m_problems);
+    // What was read otherwise than typed (a date's year, an invisible space taken out): said in
+    // the window's own colour, since nothing is wrong.
+    m_notes = new QLabel(this);
+    m_notes->setWordWrap(true);
+    m_notes->setFocusPolicy(Qt::NoFocus);
+    m_notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_notes->hide();
+    layout->addWidget(m_notes);
     m_shrink = new QCheckBox(QStringLiteral("自动缩小超长文字(&S)"), this);
     m_shrink->setToolTip(QStringLiteral("超出边框的文字缩小到放得下为止（最小到原来的 60%），"
                                         "预览和生成的壁纸都这样画。"));
@@ -117,20 +125,24 @@ void PreviewPane::showFrame(const PreviewFrame& frame)
         return;
     }
     m_picture->setFrame(frame);
-    QStringList lines = frame.refusals + frame.notes;
+    QStringList lines = frame.refusals;
     for (const TextOverflow& overflow : frame.overflows) {
         lines << overflow.line();
     }
     const QString text = lines.join(QLatin1Char('\n'));
-    if (text != m_problems->text()) {
+    const QString notes = frame.notes.join(QLatin1Char('\n'));
+    if (text != m_problems->text() || notes != m_notes->text()) {
         m_problems->setText(text);
+        m_notes->setText(notes);
+        m_notes->setVisible(!notes.isEmpty());
         fitPicture();
     }
-    // Screen readers hear what the red frames show.
-    const QString description =
-        lines.isEmpty() ? QStringLiteral("所有文字都在边框内。") : lines.join(QStringLiteral("；"));
-    m_picture->setAccessibleDescription(description);
-    setAccessibleDescription(description);
+    // Screen readers hear what the red frames show, and the notes after.
+    const QStringList description =
+        (lines.isEmpty() ? QStringList{QStringLiteral("所有文字都在边框内。")} : lines) + frame.notes;
+    const QString spoken = description.join(QStringLiteral("；"));
+    m_picture->setAccessibleDescription(spoken);
+    setAccessibleDescription(spoken);
     Q_EMIT frameShown(frame.serial);
 }
 
@@ -144,7 +156,11 @@ void PreviewPane::fitPicture()
 {
     // The lines and the choice stay in view below the picture, however wide and low the pane.
     const int spacing = std::max(0, layout()->spacing());
-    const int lines = m_problems->text().isEmpty() ? 0 : std::max(0, m_problems->heightForWidth(width()));
-    const int below = lines + m_shrink->sizeHint().height() + 2 * spacing;
+    int below = m_shrink->sizeHint().height() + 2 * spacing;
+    for (const QLabel* const label : {m_problems, m_notes}) {
+        if (!label->text().isEmpty()) {
+            below += std::max(0, label->heightForWidth(width())) + (label == m_notes ? spacing : 0);
+        }
+    }
     m_picture->setFixedHeight(std::clamp(height() - below, 0, width() * 10 / 16));
 }

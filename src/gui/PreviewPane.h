@@ -52,6 +52,7 @@ public:
 
     PreviewPicture* picture() const { return m_picture; }
     QLabel* problems() const { return m_problems; }
+    QLabel* notes() const { return m_notes; }
     QCheckBox* shrinkBox() const { return m_shrink; }
     bool shrinkToFit() const;
     quint64 shownSerial() const { return m_picture->frame().serial; }
@@ -70,5 +71,6 @@ private:
 
     PreviewPicture* m_picture = nullptr;
     QLabel* m_problems = nullptr;
+    QLabel* m_notes = nullptr;
     QCheckBox* m_shrink = nullptr;
 };

@@ -41,10 +41,11 @@ PriceCardPanel::PriceCardPanel(QWidget* parent)
     m_end = edit(kPromotionEndLabel, QStringLiteral("如 2026-12-31 20:00"),
                  QStringLiteral("不填：一直进行。只写日期时，到那天结束；价格下方写“活动截至…”。"
                                 "没写年份时按离现在最近的那天算，结束不早于开始。"));
+    // Its line is kept while it is empty, so that the panel does not grow under the window's
+    // fixed height when a note comes.
     m_window = new QLabel(this);
-    m_window->setWordWrap(true);
     m_window->setEnabled(false); // a quiet note, greyed like the form's hints
-    m_window->hide();
+    m_window->setMinimumHeight(m_window->fontMetrics().height());
     form->addRow(m_window);
     for (QLineEdit* const date : {m_start, m_end}) {
         connect(date, &QLineEdit::textChanged, this, &PriceCardPanel::showWindow);
@@ -105,7 +106,5 @@ void PriceCardPanel::setClock(Clock clock)
 void PriceCardPanel::showWindow()
 {
     const QString window = pricecard::readPromotionWindow(m_start->text(), m_end->text(), m_clock()).text;
-    m_window->setText(window.isEmpty() ? QString()
-                                       : QStringLiteral("促销日期没写年份，读作：%1").arg(window));
-    m_window->setVisible(!window.isEmpty());
+    m_window->setText(window.isEmpty() ? QString() : QStringLiteral("没写年份，读作：%1").arg(window));
 }

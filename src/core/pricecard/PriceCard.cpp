@@ -263,7 +263,7 @@ PromotionWindow readPromotionWindow(QStringView startText, QStringView endText, 
                           ? QStringLiteral("促销 %1 至 %2")
                                 .arg(fullMomentText(window.start), fullMomentText(window.end))
                       : window.start.at ? QStringLiteral("促销 %1 起").arg(fullMomentText(window.start))
-                                        : QStringLiteral("促销 至 %1").arg(fullMomentText(window.end));
+                                        : QStringLiteral("促销截至 %1").arg(fullMomentText(window.end));
     }
     return window;
 }
