@@ -2,8 +2,9 @@
 
 #include "core/batch/Preparation.h"
 #include "core/batch/TemplateSheet.h"
-#include "core/imaging/ImageExport.h"
+#include "core/imaging/FileTypes.h"
 #include "core/sheet/Sheet.h"
+#include "core/system/AtomicFile.h"
 #include "core/system/ProgramSettings.h"
 
 #include <QCheckBox>
@@ -24,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTextDocument>
 #include <QTextLayout>
 #include <QThread>
 #include <QVBoxLayout>
