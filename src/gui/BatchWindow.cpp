@@ -2,10 +2,10 @@
 
 #include "core/batch/Preparation.h"
 #include "core/batch/TemplateSheet.h"
-#include "core/imaging/ImageExport.h"
+#include "core/imaging/FileTypes.h"
 #include "core/sheet/Sheet.h"
+#include "core/system/AtomicFile.h"
 #include "core/system/ProgramSettings.h"
-#include "gui/PreviewPane.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTextDocument>
 #include <QTextLayout>
 #include <QThread>
 #include <QVBoxLayout>
@@ -36,11 +35,6 @@
 #include <thread>
 
 namespace {
-
-constexpr auto kSheetKey = "batch/sheet";
-constexpr auto kFolderKey = "batch/folder";
-constexpr auto kFormatKey = "batch/format";
-constexpr auto kTemplateFolderKey = "batch/templateFolder";
 
 const QString kCaption = QStringLiteral("Murello");
 
@@ -140,7 +134,7 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("批量生成壁纸"));
-    const QSettings settings = platform::programSettings();
+    const platform::ProgramSettings settings;
     auto* const layout = new QVBoxLayout(this);
     auto* const intro = new QLabel(
         QStringLiteral("按表格的每一行生成一张壁纸。表格的标题行用窗口里的栏目名称作列名（上面可以有表头）；"
@@ -150,7 +144,7 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
     layout->addWidget(intro);
 
     auto* const form = new QFormLayout;
-    m_sheet = new QLineEdit(settings.value(QLatin1String(kSheetKey)).toString(), this);
+    m_sheet = new QLineEdit(settings.text(platform::Setting::BatchSheet), this);
     m_sheet->setPlaceholderText(QStringLiteral("Excel 工作簿（.xlsx）或 CSV 文件"));
     QWidget* const sheetRow = withBrowseButton(
         m_sheet,
@@ -176,7 +170,7 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
     m_sheetName->setToolTip(QStringLiteral("按工作簿里的哪一张工作表生成壁纸；CSV 文件只有一张表，不用选。"));
     form->addRow(QStringLiteral("工作表(&W)："), m_sheetName);
 
-    const QString folder = settings.value(QLatin1String(kFolderKey)).toString();
+    const QString folder = settings.text(platform::Setting::BatchFolder);
     m_folder = new QLineEdit(
         folder.isEmpty() ? QDir(picturesFolder()).filePath(QStringLiteral("壁纸")) : folder, this);
     QWidget* const folderRow = withBrowseButton(
@@ -199,7 +193,7 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
         m_format->addItem(type.filter.toString(), QVariant::fromValue(type.type));
     }
     m_format->setCurrentIndex(
-        std::clamp(settings.value(QLatin1String(kFormatKey), 0).toInt(), 0, m_format->count() - 1));
+        std::clamp(settings.number(platform::Setting::BatchFormat), 0, m_format->count() - 1));
     form->addRow(QStringLiteral("文件类型(&F)："), m_format);
     layout->addLayout(form);
 
@@ -209,7 +203,7 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
     m_shrink = new QCheckBox(QStringLiteral("自动缩小超长文字(&A)"), this);
     m_shrink->setToolTip(QStringLiteral("超出边框的文字缩小到放得下为止（最小到原来的 60%）。"
                                         "开始时和窗口里“自动缩小超长文字”的选择一样。"));
-    m_shrink->setChecked(settings.value(QLatin1String(kShrinkToFitKey), false).toBool());
+    m_shrink->setChecked(settings.flag(platform::Setting::ShrinkToFit));
     layout->addWidget(m_shrink);
 
     auto* const buttons = new QDialogButtonBox(this);
@@ -278,10 +272,10 @@ void BatchSetupDialog::accept()
     if (sheetPath().isEmpty() || folder().isEmpty()) {
         return;
     }
-    QSettings settings = platform::programSettings();
-    settings.setValue(QLatin1String(kSheetKey), m_sheet->text().trimmed());
-    settings.setValue(QLatin1String(kFolderKey), m_folder->text().trimmed());
-    settings.setValue(QLatin1String(kFormatKey), m_format->currentIndex());
+    platform::ProgramSettings settings;
+    settings.setValue(platform::Setting::BatchSheet, m_sheet->text().trimmed());
+    settings.setValue(platform::Setting::BatchFolder, m_folder->text().trimmed());
+    settings.setValue(platform::Setting::BatchFormat, m_format->currentIndex());
     QDialog::accept();
 }
 
@@ -456,8 +450,8 @@ void BatchCommands::run(QWidget* parent)
 
 void BatchCommands::exportTemplate(QWidget* parent)
 {
-    QSettings settings = platform::programSettings();
-    QString folder = settings.value(QLatin1String(kTemplateFolderKey)).toString();
+    platform::ProgramSettings settings;
+    QString folder = settings.text(platform::Setting::BatchTemplateFolder);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         folder = picturesFolder();
     }
@@ -470,7 +464,7 @@ void BatchCommands::exportTemplate(QWidget* parent)
         return;
     }
     const QString path = dialog.selectedFiles().constFirst();
-    settings.setValue(QLatin1String(kTemplateFolderKey), QFileInfo(path).absolutePath());
+    settings.setValue(platform::Setting::BatchTemplateFolder, QFileInfo(path).absolutePath());
     const int result = imaging::writeFileAtomically(path, batch::templateSheet(std::nullopt).toUtf8());
     if (result != imaging::SaveOk) {
         QMessageBox::warning(parent, kCaption, imaging::saveErrorMessage(result, path));

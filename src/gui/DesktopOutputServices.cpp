@@ -24,13 +24,11 @@ namespace imaging {
 
 namespace {
 
-constexpr auto kSaveFolderKey = "saveFolder";
-
 // Where the last file was saved, as the desktop's own save dialogs remember it; the first time, the
 // user's Pictures folder.
 QString saveFolder()
 {
-    const QString remembered = platform::programSettings().value(QLatin1String(kSaveFolderKey)).toString();
+    const QString remembered = platform::ProgramSettings().text(platform::Setting::SaveFolder);
     if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) {
         return remembered;
     }
@@ -52,7 +50,7 @@ std::optional<SaveDialogAnswer> DesktopOutputServices::runSaveDialog()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    platform::programSettings().setValue(QLatin1String(kSaveFolderKey),
+    platform::ProgramSettings().setValue(platform::Setting::SaveFolder,
                                          QFileInfo(dialog.selectedFiles().front()).absolutePath());
     return SaveDialogAnswer{dialog.selectedFiles().front(),
                             static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};

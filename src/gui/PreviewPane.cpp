@@ -104,12 +104,12 @@ PreviewPane::PreviewPane(QWidget* parent)
     m_shrink = new QCheckBox(QStringLiteral("自动缩小超长文字(&S)"), this);
     m_shrink->setToolTip(QStringLiteral("超出边框的文字缩小到放得下为止（最小到原来的 60%），"
                                         "预览和生成的壁纸都这样画。"));
-    m_shrink->setChecked(platform::programSettings().value(QLatin1String(kShrinkToFitKey), false).toBool());
+    m_shrink->setChecked(platform::ProgramSettings().flag(platform::Setting::ShrinkToFit));
     layout->addWidget(m_shrink);
     layout->addStretch(1);
     connect(m_picture, &PreviewPicture::resized, this, &PreviewPane::pictureResized);
     connect(m_shrink, &QCheckBox::toggled, this, [this](bool shrink) {
-        platform::programSettings().setValue(QLatin1String(kShrinkToFitKey), shrink);
+        platform::ProgramSettings().setValue(platform::Setting::ShrinkToFit, shrink);
         Q_EMIT shrinkToFitChanged(shrink);
     });
 }

@@ -7,9 +7,6 @@
 class QCheckBox;
 class QLabel;
 
-// Where the window keeps "自动缩小超长文字"; the batch starts from the same choice.
-inline constexpr auto kShrinkToFitKey = "preview/shrinkToFit";
-
 // The picture of the live preview, scaled into the widget with its aspect ratio kept, and a red
 // frame round each box whose text does not fit. It takes no focus.
 class PreviewPicture : public QWidget {

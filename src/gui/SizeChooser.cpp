@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr auto kSizeKey = "wallpaper/size";
-constexpr auto kCustomSizeKey = "wallpaper/customSize";
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kSizeRole = Qt::UserRole + 1;
 
@@ -52,13 +50,12 @@ SizeChooser::SizeChooser(QSize screen, QWidget* parent)
     }
     addSize(Kind::Ask, {}, QStringLiteral("自定义尺寸…"));
 
-    const auto settings = platform::programSettings();
-    if (const SizeReading custom =
-            readWallpaperSize(settings.value(QLatin1String(kCustomSizeKey)).toString());
+    const platform::ProgramSettings settings;
+    if (const SizeReading custom = readWallpaperSize(settings.text(platform::Setting::CustomWallpaperSize));
         custom.size) {
         setCustom(*custom.size);
     }
-    const QString remembered = settings.value(QLatin1String(kSizeKey)).toString();
+    const QString remembered = settings.text(platform::Setting::WallpaperSize);
     int chosen = 0;
     if (remembered == QLatin1String("screen")) {
         chosen = std::max(0, indexOf(Kind::Screen, screen));
@@ -137,7 +134,8 @@ void SizeChooser::onActivated(int index)
             return;
         }
         setCustom(*reading.size);
-        platform::programSettings().setValue(QLatin1String(kCustomSizeKey), sizeValue(*reading.size));
+        platform::ProgramSettings().setValue(platform::Setting::CustomWallpaperSize,
+                                             sizeValue(*reading.size));
         const int listed = indexOf(Kind::Listed, *reading.size);
         index = listed >= 0 ? listed : indexOf(Kind::Custom, *reading.size);
         setCurrentIndex(index);
@@ -153,7 +151,7 @@ void SizeChooser::onActivated(int index)
 void SizeChooser::remember() const
 {
     const Kind kind = kindAt(currentIndex());
-    platform::programSettings().setValue(QLatin1String(kSizeKey),
+    platform::ProgramSettings().setValue(platform::Setting::WallpaperSize,
                                          kind == Kind::Design   ? QStringLiteral("design")
                                          : kind == Kind::Screen ? QStringLiteral("screen")
                                                                 : sizeValue(chosenSize()));

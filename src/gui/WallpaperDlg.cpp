@@ -171,9 +171,6 @@ void CWallpaperDlg::showSizeNote()
 
 namespace {
 
-constexpr auto kPreviewShownKey = "preview/shown";
-constexpr auto kPriceCardShownKey = "priceCard/shown";
-
 // The edit each kind of reading goes into, on each page.
 struct HardwareControl {
     platform::HardwareKind kind;
@@ -281,7 +278,7 @@ void CWallpaperDlg::setUpPreview(int stripRight, int stripHeight)
     connect(m_pane, &PreviewPane::pictureResized, this, &CWallpaperDlg::requestPreview);
 
     // Shown where the window with it fits the screen, unless the user said otherwise before.
-    const QVariant remembered = platform::programSettings().value(QLatin1String(kPreviewShownKey));
+    const QVariant remembered = platform::ProgramSettings().value(platform::Setting::PreviewShown);
     const QRect available = screen() != nullptr ? screen()->availableGeometry() : QRect();
     const bool fits = available.width() >= m_sizeWithPane.width() + 16 && available.height() >= height() + 40;
     const bool shown = remembered.isValid() ? remembered.toBool() : fits;
@@ -290,7 +287,7 @@ void CWallpaperDlg::setUpPreview(int stripRight, int stripHeight)
     setUpPriceCard();
     fitWindowToPane(columnShown());
     connect(m_previewToggle, &QCheckBox::toggled, this, [this](bool show) {
-        platform::programSettings().setValue(QLatin1String(kPreviewShownKey), show);
+        platform::ProgramSettings().setValue(platform::Setting::PreviewShown, show);
         setPreviewShown(show);
     });
     requestPreview();
@@ -324,11 +321,11 @@ void CWallpaperDlg::setUpPriceCard()
                               note.top() + (note.height() - toggle.height()) / 2, toggle.width(),
                               toggle.height());
     m_sizeNote->setFixedWidth(std::max(0, m_cardToggle->x() - 12 - note.left()));
-    const bool shown = platform::programSettings().value(QLatin1String(kPriceCardShownKey), false).toBool();
+    const bool shown = platform::ProgramSettings().flag(platform::Setting::PriceCardShown);
     m_cardToggle->setChecked(shown);
     m_cardPanel->setVisible(shown);
     connect(m_cardToggle, &QCheckBox::toggled, this, [this](bool show) {
-        platform::programSettings().setValue(QLatin1String(kPriceCardShownKey), show);
+        platform::ProgramSettings().setValue(platform::Setting::PriceCardShown, show);
         m_cardPanel->setVisible(show);
         fitWindowToPane(columnShown());
         placeColumn();

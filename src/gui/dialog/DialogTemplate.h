@@ -25,9 +25,7 @@ enum class ControlStyle : unsigned {
     GroupBox = 1u << 3,      // a Button drawn as a titled frame
     DefaultButton = 1u << 4, // a Button pressed by Enter
     DropDownList = 1u << 5,  // a ComboBox whose text cannot be edited; lists keep insertion order
-    VScroll = 1u << 6,
-    AutoHScroll = 1u << 7,
-    Border = 1u << 8,
+    Border = 1u << 8,        // an edit drawn with its frame
 };
 Q_DECLARE_FLAGS(ControlStyles, ControlStyle)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ControlStyles)

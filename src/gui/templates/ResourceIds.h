@@ -1,14 +1,12 @@
 #pragma once
 
-// Identifiers of the program's dialogs, icon and controls.
+// Identifiers of the program's dialogs and controls (the icon is resources::appIcon()).
 namespace rid {
 
 inline constexpr int kMainDialog = 101;
 inline constexpr int kDesktopPage = 129;
 inline constexpr int kNotebookPage = 130;
-inline constexpr int kAppIcon = 128;
 
-inline constexpr int kOk = 1;
 inline constexpr int kCancel = 2; // the "退出" button of both pages
 
 // Main window.

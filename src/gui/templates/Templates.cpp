@@ -24,9 +24,8 @@ constexpr ControlStyles kPushButton = ControlStyle::TabStop;
 constexpr ControlStyles kGroupBox = ControlStyle::GroupBox;
 constexpr ControlStyles kLabel = ControlStyle::None;
 constexpr ControlStyles kLabelGroup = ControlStyle::Group;
-constexpr ControlStyles kTextField = ControlStyle::Border | ControlStyle::TabStop | ControlStyle::AutoHScroll;
-constexpr ControlStyles kDropList =
-    ControlStyle::DropDownList | ControlStyle::VScroll | ControlStyle::TabStop;
+constexpr ControlStyles kTextField = ControlStyle::Border | ControlStyle::TabStop;
+constexpr ControlStyles kDropList = ControlStyle::DropDownList | ControlStyle::TabStop;
 
 constexpr QStringView kDialogFont = u"Microsoft Sans Serif";
 constexpr int kDialogPointSize = 10;

@@ -3,7 +3,6 @@
 #include "gui/dialog/DialogTemplate.h"
 
 #include <QIcon>
-#include <QString>
 
 namespace resources {
 
