@@ -26,6 +26,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("murello-wallpaper"));
     QApplication::setDesktopFileName(QStringLiteral("com.murello.Wallpaper"));
 
+    // The whole life of the window is one modal run inside InitInstance, which always answers false:
+    // the event loop is never entered after it.
     CWallpaperApp wallpaperApp;
-    return wallpaperApp.InitInstance() ? QApplication::exec() : 0;
+    static_cast<void>(wallpaperApp.InitInstance());
+    return 0;
 }

@@ -11,7 +11,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
@@ -130,7 +129,6 @@ int usageError(const QString& text)
 
 // The command's options, with the Chinese help that --help shows.
 struct BatchOptions {
-    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示这段说明。")};
     QCommandLineOption out{{QStringLiteral("o"), QStringLiteral("out")},
                            QStringLiteral("把壁纸保存到这个文件夹（没有时会新建）。"),
                            QStringLiteral("文件夹")};
@@ -203,8 +201,7 @@ struct BatchOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("要读取的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions(
-            {help, out, format, jobs, size, at, overwrite, shrink, sheet, background, templateKind});
+        parser.addOptions({out, format, jobs, size, at, overwrite, shrink, sheet, background, templateKind});
     }
 };
 
@@ -214,23 +211,43 @@ int failure(const QString& text)
     return 2;
 }
 
-// "--template KIND": the sheet to fill in, on the standard output.
-int writeTemplate(const QCommandLineParser& parser, const BatchOptions& options)
+// "--template KIND": the sheet to fill in, for one page or, without one, for both.
+struct TemplateRequest {
+    std::optional<Page> page;
+};
+
+std::variant<TemplateRequest, int> templateRequest(const QCommandLineParser& parser,
+                                                   const BatchOptions& options)
 {
     const QString kind = parser.value(options.templateKind).toLower();
     if (!parser.positionalArguments().isEmpty() || parser.isSet(options.out)) {
         return usageError(QStringLiteral("--template 只写出表格模板，不能同时给出表格或 --out。"));
     }
-    std::optional<Page> page;
+    // What only making wallpapers reads is said, not left unread.
+    for (const QCommandLineOption* const option :
+         {&options.format, &options.jobs, &options.size, &options.at, &options.overwrite, &options.shrink,
+          &options.sheet, &options.background}) {
+        if (parser.isSet(*option)) {
+            return usageError(QStringLiteral("--template 只写出表格模板，不能同时给出 --%1。")
+                                  .arg(option->names().constLast()));
+        }
+    }
+    TemplateRequest request;
     if (kind == QLatin1String("desktop")) {
-        page = Page::Desktop;
+        request.page = Page::Desktop;
     } else if (kind == QLatin1String("notebook")) {
-        page = Page::Notebook;
+        request.page = Page::Notebook;
     } else if (kind != QLatin1String("all")) {
         return usageError(QStringLiteral("不认识的表格种类“%1”：请用 desktop、notebook 或 all。").arg(kind));
     }
+    return request;
+}
+
+// The sheet to fill in, on the standard output.
+int writeTemplate(const TemplateRequest& request)
+{
     // UTF-8 whatever the terminal's encoding: the file is for Excel and for this program.
-    const QByteArray bytes = batch::templateSheet(page).toUtf8();
+    const QByteArray bytes = batch::templateSheet(request.page).toUtf8();
     return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
                    std::fflush(stdout) == 0
                ? 0
@@ -354,30 +371,62 @@ int runSheet(RunRequest request)
     return totals.complete() ? 0 : 1;
 }
 
+class BatchCommand final : public cli::Command {
+public:
+    QString name() const override { return QStringLiteral("batch"); }
+
+    void describe(QCommandLineParser& parser) const override { m_options.addTo(parser); }
+
+    // The batch draws texts, which needs a GUI application; on the offscreen platform it needs no
+    // display, over SSH or in a container as well as on the desktop.
+    cli::Application application(const QCommandLineParser&) const override
+    {
+        return cli::Application::Offscreen;
+    }
+
+    std::optional<int> readOptions(const QCommandLineParser& parser) override
+    {
+        if (parser.isSet(m_options.templateKind)) {
+            std::variant<TemplateRequest, int> request = templateRequest(parser, m_options);
+            if (const int* status = std::get_if<int>(&request)) {
+                return *status;
+            }
+            m_template = std::get<TemplateRequest>(request);
+            return std::nullopt;
+        }
+        std::variant<RunRequest, int> request = runRequest(parser, m_options);
+        if (const int* status = std::get_if<int>(&request)) {
+            return *status;
+        }
+        m_run = std::move(std::get<RunRequest>(request));
+        return std::nullopt;
+    }
+
+    int run(const QCommandLineParser&) override
+    {
+        // The shop's model catalog, or why the built-in one is used instead.
+        if (const QString problem = catalog::useSavedCatalog(); !problem.isEmpty()) {
+            print(stderr, problem + QLatin1Char('\n'));
+        }
+        if (m_template) {
+            return writeTemplate(*m_template);
+        }
+        return runSheet(std::move(m_run));
+    }
+
+private:
+    const BatchOptions m_options;
+    std::optional<TemplateRequest> m_template;
+    RunRequest m_run;
+};
+
 } // namespace
 
-int runBatchCommand(const QStringList& arguments)
+namespace cli {
+
+std::unique_ptr<Command> batchCommand()
 {
-    QCommandLineParser parser;
-    const BatchOptions options;
-    options.addTo(parser);
-    if (!parser.parse(arguments)) {
-        return usageError(parser.errorText());
-    }
-    if (parser.isSet(options.help)) {
-        print(stdout, cli::helpText(parser.helpText(), QStringLiteral("murello-wallpaper batch")));
-        return 0;
-    }
-    // The shop's model catalog, or why the built-in one is used instead.
-    if (const QString problem = catalog::useSavedCatalog(); !problem.isEmpty()) {
-        print(stderr, problem + QLatin1Char('\n'));
-    }
-    if (parser.isSet(options.templateKind)) {
-        return writeTemplate(parser, options);
-    }
-    std::variant<RunRequest, int> request = runRequest(parser, options);
-    if (const int* status = std::get_if<int>(&request)) {
-        return *status;
-    }
-    return runSheet(std::move(std::get<RunRequest>(request)));
+    return std::make_unique<BatchCommand>();
 }
+
+} // namespace cli

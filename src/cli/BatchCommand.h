@@ -1,8 +1,14 @@
 #pragma once
 
-#include <QStringList>
+#include "cli/Command.h"
+
+#include <memory>
+
+namespace cli {
 
 // "murello-wallpaper batch …": wallpapers for every row of a spreadsheet, or the sheet to fill in.
-// arguments are the program's without the word "batch"; returns the exit status: 0 when every row
-// was made, 1 when some were not, 2 when nothing could be read or the usage is wrong.
-int runBatchCommand(const QStringList& arguments);
+// Its exit status: 0 when every row was made, 1 when some were not, 2 when nothing could be read or
+// the usage is wrong.
+std::unique_ptr<Command> batchCommand();
+
+} // namespace cli

@@ -12,7 +12,6 @@
 #include "core/system/AtomicFile.h"
 #include "core/system/LargeBuffers.h"
 #include "core/system/UserFolders.h"
-#include "core/wallpaper/Pages.h"
 #include "core/wallpaper/WallpaperSize.h"
 
 #include <QCommandLineParser>
@@ -30,13 +29,7 @@ namespace {
 
 using cli::print;
 
-int usageError(const QString& text)
-{
-    return cli::usageError(QStringLiteral("follow"), text);
-}
-
 struct FollowOptions {
-    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示这段说明。")};
     QCommandLineOption name{QStringLiteral("name"),
                             QStringLiteral("画“主机名”列是这个名称的行（不写时用本机的主机名 %1）。")
                                 .arg(QSysInfo::machineHostName()),
@@ -102,8 +95,8 @@ struct FollowOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("门店的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({help, name, row, sheet, at, watch, every, catalogSource, noRestore, report,
-                           install, uninstall, check, status});
+        parser.addOptions({name, row, sheet, at, watch, every, catalogSource, noRestore, report, install,
+                           uninstall, check, status});
     }
 };
 
@@ -204,30 +197,86 @@ QString checkAtLogin(QStringList command)
     return {};
 }
 
-} // namespace
+class FollowCommand final : public cli::Command {
+public:
+    QString name() const override { return QStringLiteral("follow"); }
+    void describe(QCommandLineParser& parser) const override { m_options.addTo(parser); }
+    std::optional<int> readOptions(const QCommandLineParser& parser) override;
+    cli::Application application(const QCommandLineParser& parser) const override;
+    int run(const QCommandLineParser& parser) override;
 
-bool followNeedsNoDisplay(const QStringList& arguments)
+private:
+    const FollowOptions m_options;
+    follow::FollowRequest m_read; // the row, the report's folder and the moment, when given
+    std::chrono::seconds m_every = std::chrono::minutes(5);
+};
+
+std::optional<int> FollowCommand::readOptions(const QCommandLineParser& parser)
 {
-    for (const char* const option : {"--status", "--help", "-h", "--install", "--uninstall", "--check"}) {
-        if (arguments.contains(QLatin1String(option))) {
-            return true;
+    const FollowOptions& options = m_options;
+    if (parser.isSet(options.row)) {
+        bool ok = false;
+        m_read.row = parser.value(options.row).toInt(&ok);
+        if (!ok || m_read.row < 1) {
+            return usageError(QStringLiteral("--row 要写 1 起的行号。"));
         }
     }
-    return false;
+    if (parser.isSet(options.report)) {
+        m_read.reportFolder = QDir().absoluteFilePath(parser.value(options.report));
+        if (!QFileInfo(m_read.reportFolder).isDir()) {
+            return usageError(QStringLiteral("--report：文件夹“%1”不存在。").arg(m_read.reportFolder));
+        }
+    }
+    if (parser.isSet(options.at)) {
+        const pricecard::MomentReading at =
+            pricecard::readMoment(parser.value(options.at), QDate::currentDate().year());
+        if (!at.at) {
+            return usageError(QStringLiteral("--at：%1。").arg(at.problem));
+        }
+        m_read.at = *at.at;
+    }
+    if (parser.isSet(options.every)) {
+        const std::optional<std::chrono::seconds> interval =
+            follow::readInterval(parser.value(options.every));
+        if (!interval) {
+            return usageError(QStringLiteral("--every 要写 30s、5m 或 1h 这样的间隔（10 秒到 1 天）。"));
+        }
+        m_every = *interval;
+    }
+    // The watch's own options; the login entry carries them, and its dry run is given them too.
+    const bool watching =
+        parser.isSet(options.watch) || parser.isSet(options.install) || parser.isSet(options.check);
+    for (const QCommandLineOption* const option : {&options.every, &options.noRestore}) {
+        if (parser.isSet(*option) && !watching) {
+            return usageError(
+                QStringLiteral("--%1 只能和 --watch 一起用。").arg(option->names().constFirst()));
+        }
+    }
+    // A watch, and so the entry that starts one at login, reads the promotions as of their moment.
+    if (parser.isSet(options.at) && parser.isSet(options.watch)) {
+        return usageError(QStringLiteral("--at 不能和 --watch 一起用：一直运行时按当时的时间。"));
+    }
+    if (parser.isSet(options.at) && parser.isSet(options.install)) {
+        return usageError(QStringLiteral("--at 不能和 --install 一起用：登录时一直运行，按当时的时间。"));
+    }
+    return std::nullopt;
 }
 
-int runFollowCommand(const QStringList& arguments)
+// The status, the login entry and the dry run need no display; drawing for the screens does.
+cli::Application FollowCommand::application(const QCommandLineParser& parser) const
 {
-    QCommandLineParser parser;
-    const FollowOptions options;
-    options.addTo(parser);
-    if (!parser.parse(arguments)) {
-        return usageError(parser.errorText());
+    for (const QCommandLineOption* const option :
+         {&m_options.status, &m_options.install, &m_options.uninstall, &m_options.check}) {
+        if (parser.isSet(*option)) {
+            return cli::Application::Offscreen;
+        }
     }
-    if (parser.isSet(options.help)) {
-        print(stdout, cli::helpText(parser.helpText(), QStringLiteral("murello-wallpaper follow")));
-        return 0;
-    }
+    return cli::Application::Desktop;
+}
+
+int FollowCommand::run(const QCommandLineParser& parser)
+{
+    const FollowOptions& options = m_options;
     const QString folder = follow::followFolder();
     // Without a home the state would go under "/": said, and nothing done.
     if (folder.isEmpty()) {
@@ -280,28 +329,9 @@ int runFollowCommand(const QStringList& arguments)
     }
     request.name = parser.isSet(options.name) ? parser.value(options.name) : QSysInfo::machineHostName();
     request.sheetName = parser.value(options.sheet);
-    if (parser.isSet(options.row)) {
-        bool ok = false;
-        request.row = parser.value(options.row).toInt(&ok);
-        if (!ok || request.row < 1) {
-            return usageError(QStringLiteral("--row 要写 1 起的行号。"));
-        }
-    }
-    if (parser.isSet(options.report)) {
-        request.reportFolder = QDir().absoluteFilePath(parser.value(options.report));
-        if (!QFileInfo(request.reportFolder).isDir()) {
-            return usageError(QStringLiteral("--report：文件夹“%1”不存在。").arg(request.reportFolder));
-        }
-    }
-    request.at = QDateTime::currentDateTime();
-    if (parser.isSet(options.at)) {
-        const pricecard::MomentReading at =
-            pricecard::readMoment(parser.value(options.at), QDate::currentDate().year());
-        if (!at.at) {
-            return usageError(QStringLiteral("--at：%1。").arg(at.problem));
-        }
-        request.at = *at.at;
-    }
+    request.row = m_read.row;
+    request.reportFolder = m_read.reportFolder;
+    request.at = m_read.at.isValid() ? m_read.at : QDateTime::currentDateTime();
     if (parser.isSet(options.install)) {
         // The same command, watching, from wherever it is started at login.
         QStringList command{QStringLiteral("follow"), request.source, QStringLiteral("--watch")};
@@ -320,9 +350,6 @@ int runFollowCommand(const QStringList& arguments)
         }
         if (parser.isSet(options.noRestore)) {
             command << QStringLiteral("--no-restore");
-        }
-        if (parser.isSet(options.every) && !follow::readInterval(parser.value(options.every))) {
-            return usageError(QStringLiteral("--every 要写 30s、5m 或 1h 这样的间隔（10 秒到 1 天）。"));
         }
         // The entry's own command, run once as login would run it but drawing nothing: a command that
         // would fail there is not installed.
@@ -356,19 +383,7 @@ int runFollowCommand(const QStringList& arguments)
         return checked.ok ? 0 : 1;
     }
     if (parser.isSet(options.watch)) {
-        if (parser.isSet(options.at)) {
-            return usageError(QStringLiteral("--at 不能和 --watch 一起用：一直运行时按当时的时间。"));
-        }
-        std::chrono::seconds every = std::chrono::minutes(5);
-        if (parser.isSet(options.every)) {
-            const std::optional<std::chrono::seconds> interval =
-                follow::readInterval(parser.value(options.every));
-            if (!interval) {
-                return usageError(QStringLiteral("--every 要写 30s、5m 或 1h 这样的间隔（10 秒到 1 天）。"));
-            }
-            every = *interval;
-        }
-        return watch(request, every, !parser.isSet(options.noRestore));
+        return watch(request, m_every, !parser.isSet(options.noRestore));
     }
     // The screen's own size; a screen of a shape no wallpaper is made for gets the page's design,
     // which the desktop fits in.
@@ -396,3 +411,14 @@ int runFollowCommand(const QStringList& arguments)
     print(outcome.shown ? stdout : stderr, outcome.message + QLatin1Char('\n'));
     return outcome.shown ? 0 : 1;
 }
+
+} // namespace
+
+namespace cli {
+
+std::unique_ptr<Command> followCommand()
+{
+    return std::make_unique<FollowCommand>();
+}
+
+} // namespace cli
