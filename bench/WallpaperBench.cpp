@@ -176,11 +176,11 @@ int compareFilters(int runs)
 }
 
 // The batch's own work for each row of sheet, in-process: reading the background file, composing,
-// encoding and saving to folder, as `murello-wallpaper batch --background` does it. The rows are made
-// repeat times; every round after the first (fonts and plugins loaded, as in the running program)
-// prints its milliseconds.
+// encoding and saving to folder, as `murello-wallpaper batch --background` does it, at size (empty:
+// each page's design size). The rows are made repeat times; every round after the first (fonts and
+// plugins loaded, as in the running program) prints its milliseconds.
 int renderRows(const QString& sheetPath, const QString& background, const QString& folder,
-               const QString& format, int repeat)
+               const QString& format, int repeat, QSize size)
 {
     const platform::SheetReading reading = platform::readSheet(sheetPath, QString());
     const std::optional<imaging::FileType> fileFormat = imaging::fileTypeNamed(format);
@@ -192,12 +192,15 @@ int renderRows(const QString& sheetPath, const QString& background, const QStrin
     options.folder = folder;
     options.format = *fileFormat;
     options.overwrite = true;
-    options.loader = [background](QStringView) {
-        return imaging::loadPictureFile(background);
-    };
+    options.size = size;
     for (int round = 0; round < repeat; ++round) {
         QElapsedTimer timer;
         timer.start();
+        const batch::ShopPicturesReading pictures = batch::readShopPictures(background, plan.jobs, size);
+        if (!pictures.error.isEmpty()) {
+            return 1;
+        }
+        options.pictures = pictures.pictures;
         for (const batch::Job& job : plan.jobs) {
             if (!batch::makeWallpaper(job, options).made) {
                 return 1;
@@ -236,9 +239,18 @@ int main(int argc, char* argv[])
                    ? 0
                    : 1;
     }
-    if (arguments.size() == 7 && arguments[1] == QLatin1String("--render")) {
-        // --render SHEET BACKGROUND FOLDER FORMAT REPEAT
-        return renderRows(arguments[2], arguments[3], arguments[4], arguments[5], arguments[6].toInt());
+    if ((arguments.size() == 7 || arguments.size() == 8) && arguments[1] == QLatin1String("--render")) {
+        // --render SHEET BACKGROUND FOLDER FORMAT REPEAT [WIDTHxHEIGHT]
+        QSize pixels;
+        if (arguments.size() == 8) {
+            const QStringList size = arguments[7].split(QLatin1Char('x'));
+            pixels = QSize(size.value(0).toInt(), size.value(1).toInt());
+            if (pixels.isEmpty()) {
+                return 2;
+            }
+        }
+        return renderRows(arguments[2], arguments[3], arguments[4], arguments[5], arguments[6].toInt(),
+                          pixels);
     }
     const int runs =
         arguments.size() == 3 && arguments[1] == QLatin1String("--runs") ? arguments[2].toInt() : 15;

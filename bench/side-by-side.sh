@@ -12,17 +12,26 @@
 # quality 75 with 4:2:0 subsampling; BMP with 24 bits a pixel. They are read back from the files and
 # printed with each table. Every tool but ImageMagick writes as the program does: a temporary file,
 # flushed to disk, renamed over the target.
-# Then the program alone at 1080p, 4K and 8K: time a pixel and peak memory against a frame.
+# Then the program alone making 1080p, 4K and 8K wallpapers (--size) on a photo of that size: time a
+# pixel and peak memory against a frame. With BASELINE naming another build of the program (the
+# landed code), each of its runs is interleaved with ours, whole process, and the ratios printed.
 #   RUNS=9 REPEAT=5 bash bench/side-by-side.sh          # SCALE=0 leaves out the 4K/8K part
+#   PEERS=0 BASELINE=../main/build/murello-wallpaper bash bench/side-by-side.sh   # the sizes alone
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/common.sh"
-install_missing "${RUN_PACKAGES[@]}" imagemagick python3-pil libvips-dev libpng-dev libjpeg62-turbo-dev \
-    libfreetype-dev time
+peers_too=${PEERS:-1}
+if [[ $peers_too == 0 ]]; then
+    install_missing "${RUN_PACKAGES[@]}" time
+else
+    install_missing "${RUN_PACKAGES[@]}" imagemagick python3-pil libvips-dev libpng-dev libjpeg62-turbo-dev \
+        libfreetype-dev time
+fi
 configure >/dev/null
 cmake --build "$BUILD_DIR" --target murello-wallpaper wallpaper-bench >/dev/null
 
 peers="$BUILD_DIR/bench/peers"
 mkdir -p "$peers"
 here="$ROOT/bench/peers"
+if [[ $peers_too != 0 ]]; then
 # shellcheck disable=SC2046
 gcc -std=c11 -O2 -Wall -Wextra -o "$peers/c-peer" "$here/c_peer.c" \
     $(pkg-config --cflags --libs freetype2 libpng libdeflate) -ljpeg
@@ -31,6 +40,7 @@ gcc -std=c11 -O2 -Wall -Wextra -o "$peers/vips-peer" "$here/vips_peer.c" $(pkg-c
 # shellcheck disable=SC2046
 g++ -std=c++20 -O2 -fPIC -Wall -Wextra -o "$peers/plain-qt" "$here/plain_qt.cpp" \
     $(pkg-config --cflags --libs Qt6Gui)
+fi
 
 # ImageMagick by its own name, whatever else PATH calls "convert".
 magick=$(command -v convert-im6.q16 || true)
@@ -71,14 +81,17 @@ command_of() {
     local tool=$1 background=$2 out=$3 repeat=${4:-} ext=${3##*.}
     cmd=()
     case $tool in
-    ours)
-        # The file is named by the sheet's 文件名 column: OUT must be FOLDER/ours.EXT.
+    ours | baseline)
+        # The file is named by the sheet's 文件名 column: OUT must be FOLDER/ours.EXT. With
+        # wallpaper_size set, the wallpaper is made at that size.
         if [[ -n $repeat ]]; then
+            [[ $tool == baseline ]] && return 1 # whole process only
             cmd=(env QT_QPA_PLATFORM=offscreen "$bench" --render "$work/one.csv" "$background" "$(dirname "$out")"
-                "$ext" "$repeat")
+                "$ext" "$repeat" ${wallpaper_size:+"$wallpaper_size"})
         else
-            cmd=("$program" batch "$work/one.csv" --out "$(dirname "$out")" --format "$ext" --jobs 1 --overwrite
-                --background "$background")
+            cmd=("$([[ $tool == baseline ]] && echo "$baseline_program" || echo "$program")" batch "$work/one.csv"
+                --out "$(dirname "$out")" --format "$ext" --jobs 1 --overwrite --background "$background"
+                ${wallpaper_size:+--size "$wallpaper_size"})
         fi
         ;;
     imagemagick)
@@ -105,11 +118,10 @@ command_of() {
     libvips) cmd=("$peers/vips-peer") ;;
     cprogram) cmd=("$peers/c-peer") ;;
     esac
-    if [[ $tool != ours && $tool != imagemagick ]]; then
+    if [[ $tool != ours && $tool != baseline && $tool != imagemagick ]]; then
         cmd+=("$background" "$out" "$bold" "$regular" ${repeat:+"$repeat"})
     fi
 }
-tools=(ours imagemagick pillow plainqt libvips cprogram)
 declare -A label=([ours]="ours (murello-wallpaper)" [imagemagick]="ImageMagick" [pillow]="Pillow"
     [plainqt]="plain Qt 6" [libvips]="libvips" [cprogram]="C: libpng, libdeflate, libjpeg")
 # Where a tool's file of a type goes.
@@ -125,6 +137,11 @@ whole_run() {
         awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f\n", (b - a) / 1e6 }' >>"$file.times"
         cat "$file.last" >>"$file.rss"
     fi
+}
+# The ratio of each pair of runs of two records, min / median / max.
+pairs() {
+    paste "$1" "$2" | awk 'NF == 2 && $2 > 0 { printf "%.4f\n", $1 / $2 }' | sort -n |
+        awk 'NF { v[++n] = $1 } END { if (n) printf "%.2f / %.2f / %.2f", v[1], v[int((n + 1) / 2)], v[n]; else printf "n/a" }'
 }
 spread() { sort -n | awk 'NF { v[++n] = $1 } END { if (n) printf "%.1f / %.1f / %.1f", v[1], v[int((n + 1) / 2)], v[n]; else printf "n/a" }'; }
 median() { sort -n | awk 'NF { v[++n] = $1 } END { if (n) print v[int((n + 1) / 2)] }'; }
@@ -147,11 +164,19 @@ EOF
     esac
 }
 
-echo "ImageMagick: $("$magick" -version | head -n 1)"
-echo "Pillow $(/usr/bin/python3 -c 'import PIL; print(PIL.__version__)'), libvips $(pkg-config --modversion vips)," \
-    "Qt $(pkg-config --modversion Qt6Gui), libdeflate $(pkg-config --modversion libdeflate)"
+baseline_program=${BASELINE:-}
+if [[ -n $baseline_program && ! -x $baseline_program ]]; then
+    echo "BASELINE: $baseline_program is not a program" >&2
+    exit 2
+fi
+[[ $peers_too == 0 ]] && tools=() || tools=(ours imagemagick pillow plainqt libvips cprogram)
+((${#tools[@]})) && echo "ImageMagick: $("$magick" -version | head -n 1)"
+((${#tools[@]})) && echo "Pillow $(/usr/bin/python3 -c 'import PIL; print(PIL.__version__)')," \
+    "libvips $(pkg-config --modversion vips), Qt $(pkg-config --modversion Qt6Gui)," \
+    "libdeflate $(pkg-config --modversion libdeflate)"
 echo "1920 x 1080 photographic background, ${runs} rounds; in-process: ${repeat} jobs a round, the first left out"
 for ext in png jpg bmp; do
+    ((${#tools[@]})) || break
     for tool in "${tools[@]}"; do
         touch "$work/$tool.$ext".{times,rss,inprocess}
     done
@@ -189,40 +214,62 @@ for ext in png jpg bmp; do
 done
 
 [[ ${SCALE:-1} == 0 ]] && exit 0
-# The program alone at three sizes: time a pixel against 1080p's, and peak memory against a frame
-# (4 bytes a pixel) over the base, the peak with a 64 x 36 background.
+# The program alone at three sizes, each wallpaper made at its size (--size) on a photo of that
+# size: time a pixel against 1080p's, and peak memory against a frame (4 bytes a pixel) over the
+# base, the peak of a 1920 x 1080 wallpaper on a 64 x 36 picture.
 sizes=(64x36 1920x1080 3840x2160 7680x4320)
 for size in "${sizes[@]}"; do
     QT_QPA_PLATFORM=offscreen "$bench" --write-photo "$work/photo-$size.png" "$size" 2>/dev/null
 done
+makers=(ours)
+[[ -n $baseline_program ]] && makers+=(baseline)
 printf '\n| the program at | type | whole process ms | in-process ms | in-process ns a pixel | / 1080p | peak memory | (peak - base) / frame |\n'
 printf '|---|---|---|---|---:|---:|---:|---:|\n'
 for ext in png jpg bmp; do
     for size in "${sizes[@]}"; do
-        touch "$work/scale-$size.$ext".{times,rss,inprocess}
+        for maker in "${makers[@]}"; do
+            touch "$work/scale-$maker-$size.$ext".{times,rss,inprocess}
+        done
     done
     for _ in $(seq "$runs"); do
         for size in "${sizes[@]}"; do
-            out="$work/scale-$size-$ext/ours.$ext"
-            mkdir -p "$(dirname "$out")"
-            command_of ours "$work/photo-$size.png" "$out"
-            whole_run "$work/scale-$size.$ext"
-            command_of ours "$work/photo-$size.png" "$out" "$repeat"
-            "${cmd[@]}" >>"$work/scale-$size.$ext.inprocess" 2>/dev/null || true
+            wallpaper_size=$([[ $size == 64x36 ]] || echo "$size")
+            for maker in "${makers[@]}"; do
+                out="$work/scale-$maker-$size-$ext/ours.$ext"
+                mkdir -p "$(dirname "$out")"
+                rm -f "$out"
+                command_of "$maker" "$work/photo-$size.png" "$out"
+                whole_run "$work/scale-$maker-$size.$ext"
+            done
+            if [[ -n $baseline_program ]] && ! cmp -s "$work/scale-ours-$size-$ext/ours.$ext" \
+                "$work/scale-baseline-$size-$ext/ours.$ext"; then
+                echo "the $size $ext wallpaper differs from the baseline's" >&2
+            fi
+            command_of ours "$work/photo-$size.png" "$work/scale-ours-$size-$ext/ours.$ext" "$repeat"
+            "${cmd[@]}" >>"$work/scale-ours-$size.$ext.inprocess" 2>/dev/null || true
         done
     done
-    base=$(median <"$work/scale-64x36.$ext.rss")
+    base=$(median <"$work/scale-ours-64x36.$ext.rss")
     reference=""
     for size in "${sizes[@]:1}"; do
+        record="$work/scale-ours-$size.$ext"
         pixels=$((${size%x*} * ${size#*x}))
-        in=$(median <"$work/scale-$size.$ext.inprocess")
+        in=$(median <"$record.inprocess")
         per_pixel=$(awk -v t="$in" -v p="$pixels" 'BEGIN { printf "%.2f", t * 1e6 / p }')
         [[ -z $reference ]] && reference=$per_pixel
-        peak=$(median <"$work/scale-$size.$ext.rss")
+        peak=$(median <"$record.rss")
         printf '| %s | %s | %s | %s | %s | %s | %.0f MiB | %s |\n' "$size" "$ext" \
-            "$(spread <"$work/scale-$size.$ext.times")" "$(spread <"$work/scale-$size.$ext.inprocess")" \
+            "$(spread <"$record.times")" "$(spread <"$record.inprocess")" \
             "$per_pixel" "$(ratio "$per_pixel" "$reference")" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" \
             "$(awk -v k="$peak" -v b="$base" -v p="$pixels" 'BEGIN { printf "%.2f", (k - b) * 1024 / (p * 4) }')"
     done
-    echo "base ($ext, 64 x 36): $(awk -v k="$base" 'BEGIN { printf "%.0f MiB", k / 1024 }')"
+    echo "base ($ext, 1920 x 1080 on a 64 x 36 picture): $(awk -v k="$base" 'BEGIN { printf "%.0f MiB", k / 1024 }')"
+    [[ -n $baseline_program ]] || continue
+    # Against the baseline, run for run: the ratio of each pair, min / median / max.
+    for size in "${sizes[@]}"; do
+        ours="$work/scale-ours-$size.$ext" theirs="$work/scale-baseline-$size.$ext"
+        printf 'against the baseline, %s %s: time %s, peak %s (baseline: %s ms, %.0f MiB)\n' "$size" "$ext" \
+            "$(pairs "$ours.times" "$theirs.times")" "$(pairs "$ours.rss" "$theirs.rss")" \
+            "$(median <"$theirs.times")" "$(median <"$theirs.rss" | awk '{ print $1 / 1024 }')"
+    done
 done

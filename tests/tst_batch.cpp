@@ -4,6 +4,7 @@
 #include "core/batch/Plan.h"
 #include "core/batch/Run.h"
 #include "core/batch/TemplateSheet.h"
+#include "core/imaging/ShopPicture.h"
 #include "core/sheet/Csv.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/FormLabels.h"
@@ -11,6 +12,7 @@
 #include "core/wallpaper/PriceReading.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImageReader>
@@ -141,6 +143,9 @@ private Q_SLOTS:
     void ownBackgroundCoversTheWallpaper();
     void ownBackgroundIsCheckedFirst_data();
     void ownBackgroundIsCheckedFirst();
+    void ownBackgroundIsHandedToItsLastWallpaper();
+    void ownBackgroundIsCutWhereItLies_data();
+    void ownBackgroundIsCutWhereItLies();
     void eachRowAtItsOwnSize();
     void priceCardsAreDrawnAsOfTheRunsMoment();
     void promotionDatesFromASpreadsheetProgram_data();
@@ -1316,6 +1321,105 @@ void TestBatch::ownBackgroundIsCheckedFirst()
 }
 
 // Each display machine's screen: a row's 尺寸, else --size; a shop's picture covers each size.
+// Each size's picture is lent to every wallpaper made at that size; the last takes it whole, so
+// that it is drawn on rather than copied, and nothing is lent past the count.
+void TestBatch::ownBackgroundIsHandedToItsLastWallpaper()
+{
+    QTemporaryDir directory;
+    const QString background = directory.filePath(QStringLiteral("photo.png"));
+    QImage photo(1600, 900, QImage::Format_RGB32);
+    photo.fill(QColor(30, 90, 150));
+    QVERIFY(photo.save(background));
+    QList<batch::Job> jobs(3);
+    jobs[2].size = QSize(1366, 768);
+    const batch::ShopPicturesReading reading = batch::readShopPictures(background, jobs, {});
+    QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+    const batch::ShopPictures copy = reading.pictures; // a copy lends from the same shelf
+
+    std::optional<QImage> first = reading.pictures.lend(QSize(1920, 1080));
+    QVERIFY(first && first->size() == QSize(1920, 1080));
+    QVERIFY(!first->isDetached()); // still held for the second
+    std::optional<QImage> second = copy.lend(QSize(1920, 1080));
+    QVERIFY(second && second->cacheKey() == first->cacheKey());
+    first.reset();
+    QVERIFY(second->isDetached());
+    const std::optional<QImage> small = reading.pictures.lend(QSize(1366, 768));
+    QVERIFY(small && small->isDetached() && small->size() == QSize(1366, 768));
+    QCOMPARE(small->pixel(683, 384), qRgb(30, 90, 150));
+
+    const std::optional<QImage> third = reading.pictures.lend(QSize(1920, 1080));
+    QVERIFY(third && third->isNull());
+    QVERIFY(!reading.pictures.lend(QSize(2560, 1440)));
+}
+
+// A cut that needs no scaling is read where it lies when nothing else holds the picture, and drawn
+// on there; a shared picture is copied and left as it was. Either way the cut has the pixels and
+// the details of picture.copy(middle), and a scaled cut those of the copy scaled.
+void TestBatch::ownBackgroundIsCutWhereItLies_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("wallpaper");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<QRect>("middle");
+    QTest::addColumn<bool>("inPlace");
+    const int rgb = QImage::Format_RGB32;
+    const QRect tall(0, 150, 1600, 900);
+    const QRect wide(190, 0, 1280, 720);
+    QTest::newRow("taller, its own") << QSize(1600, 1200) << QSize(1600, 900) << rgb << false << tall << true;
+    QTest::newRow("taller, shared") << QSize(1600, 1200) << QSize(1600, 900) << rgb << true << tall << false;
+    QTest::newRow("wider, with alpha")
+        << QSize(1660, 720) << QSize(1280, 720) << int(QImage::Format_ARGB32) << false << wide << true;
+    // 720 rows of 1366 x 768 are 1280.6 columns wide: the cut is 1281 of them, scaled.
+    QTest::newRow("wider, scaled") << QSize(1660, 720) << QSize(1366, 768) << rgb << false
+                                   << QRect(189, 0, 1281, 720) << false;
+    QTest::newRow("grey, a byte a pixel")
+        << QSize(1600, 1200) << QSize(1600, 900) << int(QImage::Format_Grayscale8) << false << tall << false;
+}
+
+void TestBatch::ownBackgroundIsCutWhereItLies()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, wallpaper);
+    QFETCH(int, format);
+    QFETCH(bool, shared);
+    QFETCH(QRect, middle);
+    QFETCH(bool, inPlace);
+    QImage source(picture, QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        auto* const line = reinterpret_cast<QRgb*>(source.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            line[x] = qRgba(x % 251, y % 241, (x + y) % 239, 128 + (x * y) % 128);
+        }
+    }
+    source = source.convertToFormat(QImage::Format(format));
+    source.setColorSpace(QColorSpace::SRgb);
+    source.setDotsPerMeterX(4000);
+    source.setDotsPerMeterY(3000);
+    source.setText(QStringLiteral("Description"), QStringLiteral("门店"));
+    const QImage expected =
+        middle.size() == wallpaper
+            ? source.copy(middle)
+            : source.copy(middle).scaled(wallpaper, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage before = source.copy();
+    const uchar* const start = source.constBits() + middle.y() * source.bytesPerLine() + middle.x() * 4;
+    const QImage keptAside = shared ? source : QImage();
+    QImage cut = imaging::coverPicture(std::move(source), wallpaper);
+
+    QCOMPARE(cut, expected);
+    QCOMPARE(cut.colorSpace(), expected.colorSpace());
+    QCOMPARE(cut.dotsPerMeterX(), 4000);
+    QCOMPARE(cut.dotsPerMeterY(), 3000);
+    QCOMPARE(cut.text(QStringLiteral("Description")), QStringLiteral("门店"));
+    QCOMPARE(cut.constBits() == start, inPlace);
+    QPainter(&cut).fillRect(QRect(0, 0, 40, 40), Qt::white);
+    QCOMPARE(cut.constBits() == start, inPlace);
+    QCOMPARE(cut.pixel(0, 0), qRgb(255, 255, 255));
+    if (shared) {
+        QCOMPARE(keptAside, before);
+    }
+}
+
 void TestBatch::eachRowAtItsOwnSize()
 {
     QTemporaryDir directory;

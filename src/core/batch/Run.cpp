@@ -53,11 +53,12 @@ Composed composeJob(const Job& job, const RunOptions& options)
 {
     Composed composed;
     const QSize size = wallpaperSizeOf(job, options.size);
-    const QImage picture = options.pictures.forSize(size);
+    // Handed on, not copied: the wallpaper is drawn on the picture when it is the last to use it.
+    std::optional<QImage> picture = options.pictures.lend(size);
     const BackgroundLoader shopPicture = [&picture](QStringView) {
-        return picture;
+        return std::exchange(*picture, QImage());
     };
-    const BackgroundLoader& loader = picture.isNull() ? options.loader : shopPicture;
+    const BackgroundLoader& loader = picture ? shopPicture : options.loader;
     // Fitted as at the design size, so what does not fit is said alike at every size.
     const QSize design = pageEntry(job.page).designSize;
     if (job.page == Page::Desktop) {
@@ -110,18 +111,22 @@ ShopPicturesReading readShopPictures(const QString& path, const QList<Job>& jobs
     }
     // One decoding, at the size that covers every wallpaper the jobs make.
     QList<QSize> sizes;
+    QList<int> uses;
     QSize cover;
     for (const Job& job : jobs) {
         const QSize size = wallpaperSizeOf(job, runSize);
-        if (!sizes.contains(size)) {
+        if (const qsizetype at = sizes.indexOf(size); at >= 0) {
+            ++uses[at];
+        } else {
             sizes << size;
+            uses << 1;
             cover = cover.expandedTo(size);
         }
     }
     if (sizes.isEmpty()) {
         return reading;
     }
-    const QImage decoded = imaging::loadPictureCovering(path, sizes);
+    QImage decoded = imaging::loadPictureCovering(path, sizes);
     if (decoded.isNull()) {
         reading.error = QStringLiteral("读不出背景图片“%1”。").arg(path);
         return reading;
@@ -133,10 +138,36 @@ ShopPicturesReading readShopPictures(const QString& path, const QList<Job>& jobs
                                .arg(cover.width())
                                .arg(cover.height());
     }
-    for (const QSize size : sizes) {
-        reading.pictures.bySize.append({size, imaging::coverPicture(decoded, size)});
+    // The last size takes the decoded picture itself, which is freed as soon as it is cut.
+    for (qsizetype at = 0; at < sizes.size(); ++at) {
+        reading.pictures.add(
+            sizes[at],
+            imaging::coverPicture(at + 1 == sizes.size() ? std::move(decoded) : decoded, sizes[at]),
+            uses[at]);
     }
     return reading;
+}
+
+void ShopPictures::add(QSize size, QImage picture, int uses)
+{
+    const std::scoped_lock guard(m_shelf->lock);
+    m_shelf->pictures.push_back({size, std::move(picture), uses});
+}
+
+std::optional<QImage> ShopPictures::lend(QSize size) const
+{
+    const std::scoped_lock guard(m_shelf->lock);
+    for (Lent& lent : m_shelf->pictures) {
+        if (lent.size == size) {
+            if (lent.uses <= 1) {
+                lent.uses = 0;
+                return std::exchange(lent.picture, QImage());
+            }
+            --lent.uses;
+            return lent.picture;
+        }
+    }
+    return std::nullopt;
 }
 
 namespace {

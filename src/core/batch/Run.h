@@ -5,13 +5,16 @@
 #include "core/wallpaper/Composition.h"
 
 #include <QImage>
-#include <QPair>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace batch {
 
@@ -27,19 +30,27 @@ struct JobOutcome {
 };
 
 // A shop's own background for the run, made once at each size the jobs are made at; none: the
-// themes' own.
-struct ShopPictures {
-    QList<QPair<QSize, QImage>> bySize;
+// themes' own. Each size's picture is lent to as many wallpapers as the run makes at that size; the
+// last of them takes it, so that it is drawn on where it lies rather than copied: a run at one size
+// holds one frame of it, not two. Copies share what is lent.
+class ShopPictures {
+public:
+    void add(QSize size, QImage picture, int uses);
+    // The picture for a wallpaper of size, none when the run has none at that size; a null image
+    // once it has been lent as many times as it was added for.
+    std::optional<QImage> lend(QSize size) const;
 
-    QImage forSize(QSize size) const
-    {
-        for (const auto& [made, picture] : bySize) {
-            if (made == size) {
-                return picture;
-            }
-        }
-        return {};
-    }
+private:
+    struct Lent {
+        QSize size;
+        QImage picture;
+        int uses = 0;
+    };
+    struct Shelf {
+        std::mutex lock;
+        std::vector<Lent> pictures;
+    };
+    std::shared_ptr<Shelf> m_shelf = std::make_shared<Shelf>();
 };
 
 // The picture at path read once for the pages the jobs use, or, in a few Chinese words, why not;

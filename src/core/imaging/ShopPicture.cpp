@@ -2,12 +2,14 @@
 
 #include "core/imaging/EmbeddedImages.h"
 
+#include <QColorSpace>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace imaging {
 namespace {
@@ -26,6 +28,43 @@ QRect centralCrop(QSize picture, QSize shape)
         std::max(1, int(std::lround(double(picture.width()) * shape.height() / shape.width())));
     return {0, (picture.height() - height) / 2, picture.width(), height};
 }
+
+// What a copy of a picture keeps of it besides its pixels, for a picture made from its pixels.
+class Details {
+public:
+    explicit Details(const QImage& picture)
+        : m_dotsX(picture.dotsPerMeterX())
+        , m_dotsY(picture.dotsPerMeterY())
+        , m_offset(picture.offset())
+        , m_ratio(picture.devicePixelRatio())
+        , m_colourSpace(picture.colorSpace())
+    {
+        for (const QString& key : picture.textKeys()) {
+            m_texts.append({key, picture.text(key)});
+        }
+    }
+
+    QImage given(QImage image) const
+    {
+        image.setDotsPerMeterX(m_dotsX);
+        image.setDotsPerMeterY(m_dotsY);
+        image.setOffset(m_offset);
+        image.setDevicePixelRatio(m_ratio);
+        image.setColorSpace(m_colourSpace);
+        for (const auto& [key, text] : m_texts) {
+            image.setText(key, text);
+        }
+        return image;
+    }
+
+private:
+    int m_dotsX;
+    int m_dotsY;
+    QPoint m_offset;
+    qreal m_ratio;
+    QColorSpace m_colourSpace;
+    QList<QPair<QString, QString>> m_texts;
+};
 
 bool turnsSideways(const QImageReader& reader)
 {
@@ -96,15 +135,44 @@ QImage loadPictureCovering(const QString& path, const QList<QSize>& sizes)
     return reader.read();
 }
 
-QImage coverPicture(const QImage& picture, QSize size)
+QImage coverPicture(QImage picture, QSize size)
 {
     if (picture.isNull() || picture.size() == size || size.isEmpty()) {
         return picture;
     }
-    // Cut first: the picture is never enlarged whole, whatever its shape.
+    // Cut first: the picture is never enlarged whole, whatever its shape. A picture of 4 bytes a
+    // pixel is cut without a copy of the cut, its middle read where it lies.
     const QRect middle = centralCrop(picture.size(), size);
-    const QImage part = middle == picture.rect() ? picture : picture.copy(middle);
-    return part.size() == size ? part : part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (middle == picture.rect()) {
+        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (picture.depth() != 32) {
+        const QImage part = picture.copy(middle);
+        return part.size() == size ? part
+                                   : part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    const Details details(picture);
+    const qsizetype line = picture.bytesPerLine();
+    const QImage::Format format = picture.format();
+    const qsizetype start = qsizetype(middle.y()) * line + qsizetype(middle.x()) * 4;
+    if (middle.size() != size) {
+        const QImage part(picture.constBits() + start, middle.width(), middle.height(), line, format);
+        return details.given(part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    if (!picture.isDetached()) {
+        return picture.copy(middle);
+    }
+    // Nothing else holds the picture: the cut keeps its memory and is drawn on where it lies.
+    uchar* const pixels = picture.bits() + start;
+    auto keeper = std::make_unique<QImage>(std::move(picture));
+    QImage cut(
+        pixels, size.width(), size.height(), line, format,
+        [](void* held) { delete static_cast<QImage*>(held); }, keeper.get());
+    if (cut.isNull()) {
+        return cut;
+    }
+    keeper.release(); // the cut frees it with its last copy
+    return details.given(std::move(cut));
 }
 
 } // namespace imaging

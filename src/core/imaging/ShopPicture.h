@@ -28,7 +28,9 @@ PictureCheck checkPictureFile(const QString& path);
 QImage loadPictureCovering(const QString& path, const QList<QSize>& sizes);
 
 // The middle of the picture in the shape of size, scaled to it: the picture covers size without
-// distortion and is cut about its centre. The picture itself when it already has that size.
-QImage coverPicture(const QImage& picture, QSize size);
+// distortion and is cut about its centre. The picture itself when it already has that size. A cut
+// that needs no scaling is not copied where no other image shares the picture: it keeps the
+// picture's pixels (and the picture's memory) and is drawn on where it lies.
+QImage coverPicture(QImage picture, QSize size);
 
 } // namespace imaging
