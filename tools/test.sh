@@ -16,4 +16,6 @@ if [[ $preset == asan ]]; then
 fi
 cmake --build "$build_dir"
 cd "$build_dir"
-ctest --output-on-failure --parallel 2
+# As many at once as there are processors (TEST_JOBS to choose): each test keeps to folders, an X
+# server and a session bus of its own.
+ctest --output-on-failure --parallel "${TEST_JOBS:-$(nproc)}"
