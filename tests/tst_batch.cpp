@@ -706,6 +706,8 @@ void TestBatch::fileNames_data()
         << QString() << QStringLiteral("Aux") << QStringLiteral("Aux 510S.bmp");
     QTest::newRow("not a device name") << QStringLiteral("com0") << QString() << QStringLiteral("com0.bmp");
     QTest::newRow("composed") << QStringLiteral("cafe\u0301") << QString() << QStringLiteral("caf\u00E9.bmp");
+    QTest::newRow("composed once an invisible character between is gone")
+        << QStringLiteral("cafe\u2060\u0301") << QString() << QStringLiteral("caf\u00E9.bmp");
     QTest::newRow("invisible and direction-changing characters")
         << QStringLiteral("a\u200Bb\u202Egpj.exe") << QString() << QStringLiteral("abgpj.exe.bmp");
     QTest::newRow("characters Windows refuses")
