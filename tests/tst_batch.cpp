@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <map>
 
 using namespace batch;
@@ -710,6 +711,8 @@ void TestBatch::fileNames_data()
         << QString() << QStringLiteral("Aux") << QStringLiteral("Aux 510S.bmp");
     QTest::newRow("not a device name") << QStringLiteral("com0") << QString() << QStringLiteral("com0.bmp");
     QTest::newRow("composed") << QStringLiteral("cafe\u0301") << QString() << QStringLiteral("caf\u00E9.bmp");
+    QTest::newRow("composed once an invisible character between is gone")
+        << QStringLiteral("cafe\u2060\u0301") << QString() << QStringLiteral("caf\u00E9.bmp");
     QTest::newRow("invisible and direction-changing characters")
         << QStringLiteral("a\u200Bb\u202Egpj.exe") << QString() << QStringLiteral("abgpj.exe.bmp");
     QTest::newRow("characters Windows refuses")
@@ -1164,21 +1167,46 @@ void TestBatch::killedWithoutUnnamedFilesNothingIsLeftOrDamaged()
     QCOMPARE(whole.exitCode(), 0);
     const auto runTime = int(clock.elapsed());
     int killedMidFile = 0;
-    QRandomGenerator random(20261216);
-    for (int kill = 0; kill < 50; ++kill) {
+    // Killed once the wait returns true; then every wallpaper there is whole.
+    const auto killWhen = [&](const std::function<bool(QProcess&)>& wait) {
         QProcess batch;
         batch.setProcessEnvironment(environment);
         batch.start(qEnvironmentVariable("WALLPAPER_BINARY"), arguments);
         QVERIFY(batch.waitForStarted());
-        QThread::msleep(random.bounded(runTime / 20, runTime));
-        ::kill(pid_t(batch.processId()), SIGKILL);
+        if (wait(batch)) {
+            ::kill(pid_t(batch.processId()), SIGKILL);
+        }
         QVERIFY(batch.waitForFinished());
         killedMidFile += leftovers().isEmpty() ? 0 : 1;
-        // Every wallpaper there is whole.
         for (const QString& name : QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files)) {
             QImageReader reader(QDir(out).filePath(name));
             QVERIFY2(reader.read().size() == QSize(1920, 1080),
                      qPrintable(name + QLatin1Char(' ') + reader.errorString()));
+        }
+    };
+    QRandomGenerator random(20261216);
+    for (int kill = 0; kill < 50; ++kill) {
+        killWhen([&](QProcess&) {
+            QThread::msleep(random.bounded(runTime / 20, runTime));
+            return true;
+        });
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+    }
+    // On a busy machine the whole run above may have been slow and every moment since too late:
+    // then killed as soon as a file is seen being written.
+    for (int aimed = 0; killedMidFile == 0 && aimed < 20; ++aimed) {
+        killWhen([&](QProcess& batch) {
+            while (leftovers().isEmpty()) {
+                if (batch.waitForFinished(1)) {
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (QTest::currentTestFailed()) {
+            return;
         }
     }
     QVERIFY2(killedMidFile > 0, "no kill landed while a file was being written");

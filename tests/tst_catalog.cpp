@@ -81,6 +81,7 @@ class TestCatalog : public QObject {
 
 private Q_SLOTS:
     void theBuiltInCatalogGoesOutAndBackUnchanged();
+    void everyBuiltInModelIsFoundByItsNameAndFitsItsCards();
     void anImportedCopyOfTheBuiltInOneDrawsTheSame();
     void aShopsModelIsDrawnWithItsPoints();
     void badCatalogsAreRefusedWithTheirRows_data();
@@ -117,6 +118,35 @@ void TestCatalog::theBuiltInCatalogGoesOutAndBackUnchanged()
     QFile b(again);
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     QCOMPARE(a.readAll(), b.readAll());
+}
+
+// What a shop gets for each built-in model: a sheet's row that names it, with or without the brand,
+// draws that model, and its three selling points stand whole inside their cards on the wallpaper.
+void TestCatalog::everyBuiltInModelIsFoundByItsNameAndFitsItsCards()
+{
+    const Catalog builtIn = builtInCatalog();
+    QList<QStringList> rows{{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("推荐价格")}};
+    for (const Model& model : builtIn.models) {
+        rows << QStringList{QStringLiteral("笔记本"), model.name, QStringLiteral("4999")};
+        if (model.name.startsWith(QStringLiteral("Murello "))) {
+            rows << QStringList{QStringLiteral("笔记本"), model.name.mid(8), QStringLiteral("4999")};
+        }
+    }
+    const batch::Plan plan = batch::planBatch(platform::sheetFromRows(rows), imaging::FileType::Png);
+    QVERIFY2(plan.problems.isEmpty(), qPrintable(plan.problems.join(QLatin1Char('\n'))));
+    QCOMPARE(plan.jobs.size(), qsizetype(rows.size() - 1));
+    for (const batch::Job& job : plan.jobs) {
+        const QString written = rows[job.rowNumber - 1][1];
+        NotebookWallpaperInfo info = notebookRecord(job.notebook);
+        QVERIFY(lookUpNotebookModel(info));
+        const Model& model = builtIn.models[std::size_t(job.notebook.modelRow)];
+        QVERIFY2(model.name == written || model.name == QStringLiteral("Murello ") + written,
+                 qPrintable(written + QStringLiteral(" drew ") + model.name));
+        QCOMPARE(info.featureLine1, model.points[0]);
+        const QStringList overflows =
+            sellingPointOverflows({info.featureLine1, info.featureLine2, info.featureLine3});
+        QVERIFY2(overflows.isEmpty(), qPrintable(model.name + QLatin1Char(' ') + overflows.join(u' ')));
+    }
 }
 
 void TestCatalog::anImportedCopyOfTheBuiltInOneDrawsTheSame()

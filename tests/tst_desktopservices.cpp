@@ -233,6 +233,7 @@ void TestDesktopServices::saveDialogOpensWhereTheLastFileWent()
 {
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
     QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Pictures")));
@@ -263,7 +264,7 @@ void TestDesktopServices::saveDialogOpensWhereTheLastFileWent()
     QVERIFY(QDir(chosen).removeRecursively());
     QVERIFY(openIn(pictures, QString())); // the remembered folder is gone
     qputenv("HOME", oldHome);
-    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 void TestDesktopServices::saveDialogCancelled()

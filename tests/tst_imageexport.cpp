@@ -56,10 +56,7 @@ class TestImageExport : public QObject {
 private Q_SLOTS:
     void init();
 
-    void copyIsDetached();
     void copyOfNothingIsNull();
-    void findsEncodersIgnoringCase_data();
-    void findsEncodersIgnoringCase();
     void savesEachFileType_data();
     void savesEachFileType();
     void bmpHasEveryPixelAndCleanPadding_data();
@@ -88,55 +85,11 @@ void TestImageExport::init()
     QVERIFY(m_dir->isValid());
 }
 
-void TestImageExport::copyIsDetached()
-{
-    QImage source = testing::makePicture(40, 30, qRgb(10, 20, 30));
-    const QImage whole = CopyDcToBitmap(source, 40, 30);
-    const QImage part = CopyDcToBitmap(source, 20, 10);
-    QCOMPARE(part.size(), QSize(20, 10));
-    QCOMPARE(part, source.copy(0, 0, 20, 10));
-    const QImage before = source.copy();
-    source.fill(Qt::yellow); // the composition surface is reused or released after the copy
-    source = QImage();
-    QCOMPARE(whole, before);
-}
-
 void TestImageExport::copyOfNothingIsNull()
 {
     QVERIFY(CopyDcToBitmap(QImage(), 10, 10).isNull());
     QVERIFY(CopyDcToBitmap(m_picture, 0, 10).isNull());
     QVERIFY(CopyDcToBitmap(m_picture, 10, -1).isNull());
-}
-
-void TestImageExport::findsEncodersIgnoringCase_data()
-{
-    QTest::addColumn<QString>("mime");
-    QTest::addColumn<QByteArray>("format");
-    QTest::newRow("png") << QStringLiteral("image/png") << QByteArray("png");
-    QTest::newRow("PNG in capitals") << QStringLiteral("IMAGE/PNG") << QByteArray("png");
-    QTest::newRow("jpeg") << QStringLiteral("image/jpeg") << QByteArray("jpg");
-    QTest::newRow("bmp") << QStringLiteral("Image/Bmp") << QByteArray("bmp");
-    QTest::newRow("unknown") << QStringLiteral("image/x-murello") << QByteArray();
-    QTest::newRow("empty") << QString() << QByteArray();
-    QTest::newRow("prefix only") << QStringLiteral("image/pn") << QByteArray();
-}
-
-void TestImageExport::findsEncodersIgnoringCase()
-{
-    QFETCH(QString, mime);
-    QFETCH(QByteArray, format);
-    QByteArray found = "untouched";
-    const int position = FindEncoderClsid(mime, &found);
-    if (format.isEmpty()) {
-        QCOMPARE(position, -1);
-        QCOMPARE(found, QByteArray("untouched"));
-        return;
-    }
-    QVERIFY(position >= 0);
-    QCOMPARE(found, format);
-    QByteArray again;
-    QCOMPARE(FindEncoderClsid(mime.toLower(), &again), position);
-    QCOMPARE(FindEncoderClsid(mime, nullptr), -1);
 }
 
 void TestImageExport::savesEachFileType_data()

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void switchingTabsKeepsWhatWasTyped();
     void enterAndEscapeInsideAPageDoNothing_data();
     void enterAndEscapeInsideAPageDoNothing();
+    void eachButtonDoesWhatItSays_data();
+    void eachButtonDoesWhatItSays();
     void exitDeletesThePreviewAndCloses_data();
     void exitDeletesThePreviewAndCloses();
     void exitWithoutPreviewJustCloses();
@@ -224,6 +226,46 @@ void TestMainWindow::enterAndEscapeInsideAPageDoNothing()
         QCOMPARE(edit->text(), QStringLiteral("4999"));
     }
     QCOMPARE(QApplication::focusWidget(), control);
+}
+
+void TestMainWindow::eachButtonDoesWhatItSays_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("text");
+    for (const int tab : {0, 1}) {
+        const QByteArray name = tab == 0 ? "notebook " : "desktop ";
+        for (const QString& text :
+             {QStringLiteral("预览壁纸"), QStringLiteral("生成壁纸"), QStringLiteral("退出")}) {
+            QTest::newRow(name + text.toUtf8()) << tab << text;
+        }
+    }
+}
+
+// Found by the words on it, as staff find it: the button previews, asks where to save, or ends.
+void TestMainWindow::eachButtonDoesWhatItSays()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, text);
+    QTabBar* const bar = m_window->tabControl()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    QList<QPushButton*> named;
+    for (QPushButton* const button : page(tab).findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            named << button;
+        }
+    }
+    QCOMPARE(named.size(), 1);
+    QVERIFY(named.front()->isVisible() && named.front()->isEnabled());
+    m_services = testing::FakeOutputServices();
+    QSignalSpy finished(m_window.get(), &QDialog::finished);
+
+    QTest::mouseClick(named.front(), Qt::LeftButton);
+
+    const bool previewed = m_services.opened == QStringList{imaging::previewFilePath(DirectoryAccess::Find)};
+    QCOMPARE(previewed, text == QStringLiteral("预览壁纸"));
+    QCOMPARE(m_services.saveDialogs, text == QStringLiteral("生成壁纸") ? 1 : 0);
+    QCOMPARE(finished.count(), text == QStringLiteral("退出") ? 1 : 0);
+    QVERIFY(m_services.warnings.isEmpty());
 }
 
 void TestMainWindow::exitDeletesThePreviewAndCloses_data()

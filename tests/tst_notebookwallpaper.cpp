@@ -7,8 +7,6 @@
 #include "core/wallpaper/NotebookWallpaper.h"
 
 #include <QFontMetricsF>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,7 +41,6 @@ private Q_SLOTS:
     void priceText_data();
     void priceText();
     void themeTableFallsBackToRowSix();
-    void catalogHasItsShape();
     void textsStandAtTheirPlaces_data();
     void textsStandAtTheirPlaces();
     void featureTextWrapsInsideItsBox();
@@ -129,61 +126,6 @@ void TestNotebookWallpaper::themeTableFallsBackToRowSix()
         QCOMPARE(NotebookThemeTable(outside).backgroundKey.toString(), QStringLiteral("GENERAL_THEME7"));
         QVERIFY(NotebookThemeTable(outside).darkText);
     }
-}
-
-void TestNotebookWallpaper::catalogHasItsShape()
-{
-    const auto& models = notebookModels();
-    QCOMPARE(int(models.size()), 55);
-    QSet<QString> names;
-    QSet<const char16_t*> features;
-    QSet<QString> featureTexts;
-    int withSeveralModels = 0;
-    const QString desktopNote = QStringLiteral("（商用台式机）");
-    for (int row = 0; row < 55; ++row) {
-        const NotebookModel& model = models[std::size_t(row)];
-        QCOMPARE(NotebookModelCatalog(row), &model);
-        const QString name = QString::fromUtf16(model.displayText);
-        QVERIFY2(name.size() >= 2 && name.size() <= 44, qPrintable(name));
-        names << name;
-        withSeveralModels += name.contains(QLatin1Char('/')) ? 1 : 0;
-        // Rows 50 to 54 are commercial desktops and say so.
-        QCOMPARE(name.endsWith(desktopNote), row >= 50);
-        for (const char16_t* line : {model.featureLine1, model.featureLine2, model.featureLine3}) {
-            QVERIFY(line != nullptr);
-            const QString text = QString::fromUtf16(line);
-            QVERIFY2(text.size() >= 9 && text.size() <= 52, qPrintable(text));
-            QVERIFY(!text.contains(QLatin1Char('\n')));
-            if (!features.contains(line)) {
-                QVERIFY2(!featureTexts.contains(text), qPrintable(QStringLiteral("stored twice: ") + text));
-                featureTexts << text;
-            }
-            features << line;
-            if (row >= 50) {
-                QVERIFY2(!text.contains(QStringLiteral("续航")) && !text.contains(QStringLiteral("电池")),
-                         qPrintable(text));
-            }
-        }
-    }
-    QCOMPARE(names.size(), 55);
-    QVERIFY(withSeveralModels >= 10);
-    QCOMPARE(features.size(), 127);
-    // Row 41 is the generic entry: it names no model.
-    QVERIFY(!QString::fromUtf16(models[41].displayText)
-                 .contains(QRegularExpression(QStringLiteral("[A-Za-z0-9]"))));
-    const auto sameLines = [&](int a, int b) {
-        return models[std::size_t(a)].featureLine1 == models[std::size_t(b)].featureLine1 &&
-               models[std::size_t(a)].featureLine2 == models[std::size_t(b)].featureLine2 &&
-               models[std::size_t(a)].featureLine3 == models[std::size_t(b)].featureLine3;
-    };
-    QVERIFY(sameLines(7, 8));
-    QVERIFY(sameLines(10, 12));
-    QVERIFY(sameLines(31, 32));
-    QVERIFY(models[52].featureLine1 == models[54].featureLine1);
-    QVERIFY(models[52].featureLine2 == models[54].featureLine2);
-    QVERIFY(models[52].featureLine3 != models[54].featureLine3);
-    QVERIFY(!NotebookModelCatalog(55));
-    QVERIFY(!NotebookModelCatalog(-1));
 }
 
 void TestNotebookWallpaper::textsStandAtTheirPlaces_data()

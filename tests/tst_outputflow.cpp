@@ -109,6 +109,10 @@ void TestOutputFlow::generateAppendsTheChosenType()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
     QCOMPARE(testing::fileSignature(m_dir->filePath(written), int(signature.size())), signature);
     QCOMPARE(QImage(m_dir->filePath(written)).size(), m_picture.size());
+    // The file holds the picture as composed, every pixel of it where the type keeps them all.
+    if (signature != kJpegSignature) {
+        QCOMPARE(QImage(m_dir->filePath(written)).convertToFormat(m_picture.format()), m_picture);
+    }
     QCOMPARE(m_services.questions, QStringList{QStringLiteral("是否要将此图设为桌面背景？")});
     QVERIFY(m_services.warnings.isEmpty());
     QVERIFY(m_services.replaceQuestions.isEmpty());

@@ -531,7 +531,16 @@ void TestPrivateDir::savesWithoutProc()
     if (process.exitCode() == 99) {
         QSKIP(qPrintable(QStringLiteral("no mount namespace here: ") + output));
     }
-    QVERIFY2(process.exitCode() == status, qPrintable(output));
+#if defined(__SANITIZE_ADDRESS__)
+    // Without /proc the sanitizers read neither their options nor the threads: the leak check at
+    // the end fails by itself, after the work, which the words and the file below still show.
+    const bool leakCheckFailed =
+        output.contains(QLatin1String("LeakSanitizer has encountered a fatal error"));
+#else
+    const bool leakCheckFailed = false;
+#endif
+    QVERIFY2(process.exitCode() == status || (leakCheckFailed && process.exitCode() == 1),
+             qPrintable(output));
     if (said.contains(QLatin1String("%1"))) {
         said = said.arg(QFileInfo(target).absolutePath());
     }

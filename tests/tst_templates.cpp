@@ -4,10 +4,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -50,8 +47,6 @@ class TestTemplates : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void pagesHaveTheirControls_data();
-    void pagesHaveTheirControls();
     void fieldsAreNamedByTheirLabels_data();
     void fieldsAreNamedByTheirLabels();
     void keyboardReachesEveryControlInTemplateOrder_data();
@@ -59,65 +54,6 @@ private Q_SLOTS:
     void listsAreDropDownListsInInsertionOrder();
     void pageControlsStayInsideThePageBelowTheHeader();
 };
-
-void TestTemplates::pagesHaveTheirControls_data()
-{
-    QTest::addColumn<int>("templateId");
-    QTest::addColumn<int>("controls");
-    QTest::addColumn<QStringList>("buttons");
-    QTest::addColumn<QStringList>("frames");
-    QTest::addColumn<QStringList>("labels");
-    QTest::newRow("desktop") << rid::kDesktopPage << 27
-                             << QStringList{QStringLiteral("退出"), QStringLiteral("预览壁纸"),
-                                            QStringLiteral("生成壁纸")}
-                             << QStringList{QStringLiteral("配置定制"), QStringLiteral("价格定制")}
-                             << QStringList{QStringLiteral("系列:"),   QStringLiteral("型号:"),
-                                            QStringLiteral("处理器:"), QStringLiteral("内存:"),
-                                            QStringLiteral("硬盘:"),   QStringLiteral("显卡:"),
-                                            QStringLiteral("价格:"),   QStringLiteral("操作系统:"),
-                                            QStringLiteral("网卡:"),   QStringLiteral("壁纸:"),
-                                            QStringLiteral("显示器:")};
-    QTest::newRow("notebook") << rid::kNotebookPage << 25
-                              << QStringList{QStringLiteral("退出"), QStringLiteral("预览壁纸"),
-                                             QStringLiteral("生成壁纸")}
-                              << QStringList{QStringLiteral("配置信息")}
-                              << QStringList{QStringLiteral("产品名称："), QStringLiteral("推荐价格："),
-                                             QStringLiteral("CPU："),      QStringLiteral("显卡："),
-                                             QStringLiteral("硬盘："),     QStringLiteral("内存："),
-                                             QStringLiteral("操作系统："), QStringLiteral("元"),
-                                             QStringLiteral("选择型号："), QStringLiteral("显示器："),
-                                             QStringLiteral("选择壁纸：")};
-}
-
-void TestTemplates::pagesHaveTheirControls()
-{
-    QFETCH(int, templateId);
-    QFETCH(int, controls);
-    QFETCH(QStringList, buttons);
-    QFETCH(QStringList, frames);
-    QFETCH(QStringList, labels);
-    const auto page = buildPage(templateId);
-    QVERIFY(page);
-    QCOMPARE(static_cast<int>(templateById(templateId).controls.size()), controls);
-
-    QStringList buttonTexts;
-    for (const QPushButton* button : page->findChildren<QPushButton*>()) {
-        buttonTexts << button->text();
-    }
-    QCOMPARE(buttonTexts, buttons);
-    QStringList frameTitles;
-    for (const QGroupBox* frame : page->findChildren<QGroupBox*>()) {
-        frameTitles << frame->title();
-    }
-    QCOMPARE(frameTitles, frames);
-    QStringList labelTexts;
-    for (const QLabel* label : page->findChildren<QLabel*>()) {
-        labelTexts << label->text();
-    }
-    labelTexts.sort();
-    labels.sort();
-    QCOMPARE(labelTexts, labels);
-}
 
 void TestTemplates::fieldsAreNamedByTheirLabels_data()
 {

@@ -16,4 +16,8 @@ if [[ $preset == asan ]]; then
 fi
 cmake --build "$build_dir"
 cd "$build_dir"
-ctest --output-on-failure --parallel 2
+# The tests' own settings and data folders, fresh for each run.
+rm -rf "$build_dir/tests/homes"
+# As many at once as there are processors (TEST_JOBS to choose): each test has folders of its own
+# and, where it needs one, its own X server and session bus.
+ctest --output-on-failure --parallel "${TEST_JOBS:-$(nproc)}"

@@ -59,6 +59,8 @@ QString safeFileStem(const QString& text, int maxBytes)
             safe += QString::fromUcs4(&c, 1);
         }
     }
+    // What stood between a letter and its accent is gone: they make one character again.
+    safe = safe.normalized(QString::NormalizationForm_C);
     // A leading "-" reads as an option to the tools the file is handed to; a leading "." hides it.
     // What stood for a path's separators at the start goes with them: "../x" becomes "x".
     qsizetype start = 0;
