@@ -502,11 +502,6 @@ void TestPrivateDir::savesWithoutProc()
     if (::geteuid() != 0) {
         QSKIP("a mount namespace without /proc needs root");
     }
-    if (qEnvironmentVariableIsSet("ASAN_OPTIONS")) {
-        // The sanitizers' runtime reads its options and the threads it checks from /proc: without
-        // it, it stops the program at exit whatever it is told.
-        QSKIP("a sanitizer build cannot run without /proc");
-    }
     // The program in a mount namespace of its own, /proc covered by an empty file system as in a
     // chroot, and a read-only file system on one folder.
     QTemporaryDir dir;
