@@ -6,9 +6,10 @@
 #include "cli/Print.h"
 #include "core/follow/FleetReport.h"
 #include "core/hardware/HardwareReader.h"
+#include "core/page/FormLabels.h"
+#include "core/page/PageFields.h"
+#include "core/page/Pages.h"
 #include "core/sheet/Csv.h"
-#include "core/wallpaper/FormLabels.h"
-#include "core/wallpaper/Pages.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -8,11 +8,11 @@
 #include "core/follow/FileLock.h"
 #include "core/follow/Follow.h"
 #include "core/follow/FollowWatch.h"
+#include "core/page/Pages.h"
 #include "core/pricecard/PriceCard.h"
 #include "core/system/AtomicFile.h"
 #include "core/system/LargeBuffers.h"
 #include "core/system/UserFolders.h"
-#include "core/wallpaper/Pages.h"
 #include "core/wallpaper/WallpaperSize.h"
 
 #include <QCommandLineParser>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/imaging/FileTypes.h"
+#include "core/page/Pages.h"
 #include "core/sheet/Sheet.h"
 #include "core/wallpaper/FormReading.h"
-#include "core/wallpaper/Pages.h"
 
 #include <QDateTime>
 #include <QList>

@@ -3,9 +3,10 @@
 #include "core/batch/FileNames.h"
 #include "core/imaging/ImageExport.h"
 #include "core/imaging/ShopPicture.h"
+#include "core/page/FormLabels.h"
+#include "core/page/PageFields.h"
 #include "core/text/TextFont.h"
 #include "core/wallpaper/DesktopWallpaper.h"
-#include "core/wallpaper/FormLabels.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 #include "core/wallpaper/OutputFlow.h"
 
@@ -32,7 +33,7 @@ struct Composed {
 // is the last one said of its field, after any about its fit.
 QString undrawablePrice(const QList<PlacedText>& texts, const QList<TextOverflow>& overflows, Page page)
 {
-    const QString field = (page == Page::Desktop ? kPriceLabel : kNotebookPriceLabel).toString();
+    const QString field = fieldLabel(page, FieldKey::Price);
     const auto price =
         std::find_if(texts.begin(), texts.end(), [&](const PlacedText& text) { return text.field == field; });
     if (price == texts.end()) {

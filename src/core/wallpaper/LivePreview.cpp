@@ -1,14 +1,15 @@
 #include "core/wallpaper/LivePreview.h"
 
-#include "core/wallpaper/FormLabels.h"
+#include "core/catalog/NotebookCatalog.h"
+#include "core/page/FormLabels.h"
+#include "core/page/PageFields.h"
+#include "core/page/PriceReading.h"
 #include "core/wallpaper/FormReading.h"
-#include "core/wallpaper/NotebookCatalog.h"
-#include "core/wallpaper/PriceReading.h"
 
 #include "core/artwork/Backgrounds.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/imaging/ShopPicture.h"
-#include "core/wallpaper/Pages.h"
+#include "core/page/Pages.h"
 
 #include <algorithm>
 
@@ -159,7 +160,7 @@ PreviewFrame LivePreview::compose(const PreviewRequest& request, const Backgroun
     frame.overflows = anchoredOverflows(groups, shrink, stage);
     // A price drawn otherwise than it is typed is pointed at like a text that does not fit.
     if (const QString note = priceReadingNote(request.priceField, page); !note.isEmpty()) {
-        const QStringView label = desktop ? kPriceLabel : kNotebookPriceLabel;
+        const QString label = fieldLabel(page, FieldKey::Price);
         QRect outline;
         for (const AnchoredTexts& group : groups) {
             for (const PlacedText& text : group.texts) {
@@ -169,7 +170,7 @@ PreviewFrame LivePreview::compose(const PreviewRequest& request, const Backgroun
             }
         }
         const qsizetype colon = note.indexOf(QStringLiteral("："));
-        frame.overflows << TextOverflow{label.toString(), outline, note.mid(colon + 1)};
+        frame.overflows << TextOverflow{label, outline, note.mid(colon + 1)};
     }
     if (wallpaper.isNull()) {
         frame.overflows.clear();

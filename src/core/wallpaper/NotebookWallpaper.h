@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/page/PriceText.h"
 #include "core/wallpaper/Composition.h"
 #include "core/wallpaper/OutputFlow.h"
 
@@ -20,13 +21,6 @@ struct NotebookWallpaperInfo : WallpaperTexts {
     QString featureLine3;
     std::array<QString, 3> ownPoints; // a row's own selling points; an empty one is the model's
 };
-
-// The price field as a number: leading white space, then the longest decimal number there (sign,
-// ASCII digits, "." and an exponent after e, E, d or D); 0 without one. Narrowed to single precision.
-float parseNotebookPrice(QStringView text);
-
-// Two decimals when the price has a positive fraction, else the whole number; then "元".
-QString notebookPriceText(float price);
 
 // The texts of info as the page places them, with their boxes; the feature lines as info holds them.
 QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info);
