@@ -5,6 +5,7 @@
 #include "core/page/Stage.h"
 #include "core/page/TextBoxes.h"
 #include "core/text/TextDrawing.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 #include "core/wallpaper/WallpaperSize.h"

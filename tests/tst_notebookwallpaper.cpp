@@ -4,6 +4,7 @@
 #include "core/catalog/NotebookCatalog.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/text/TextDrawing.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 
 #include <QFontMetricsF>

@@ -667,6 +667,17 @@ bool hasHeader(const platform::Sheet& sheet)
     return atHeader(sheet).has_value();
 }
 
+WallpaperRecord recordOf(const Job& job, bool shrinkToFit)
+{
+    const auto filled = [&](auto info) {
+        info.shrinkToFit = shrinkToFit;
+        info.card = job.card;
+        return WallpaperRecord(std::move(info));
+    };
+    return job.page == Page::Desktop ? filled(desktopRecord(job.desktop))
+                                     : filled(notebookRecord(job.notebook));
+}
+
 Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const platform::RowProgress& progress,
                const QDateTime& at)
 {

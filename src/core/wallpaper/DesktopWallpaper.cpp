@@ -86,19 +86,3 @@ QImage composeDesktopWallpaperAt(const DesktopWallpaperInfo& info, QSize size, c
     }
     return dc;
 }
-
-imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
-                                             const DesktopWallpaperInfo* info, const QString& destination,
-                                             const BackgroundLoader& loader, QSize size)
-{
-    if (info == nullptr) {
-        return imaging::OutputResult::NotWritten;
-    }
-    QImage dc = composeDesktopWallpaperAt(*info, size, loader);
-    if (dc.isNull()) {
-        return imaging::OutputResult::NotWritten;
-    }
-    const int width = dc.width();
-    const int height = dc.height();
-    return imaging::OutputWallpaper(services, std::move(dc), width, height, destination);
-}

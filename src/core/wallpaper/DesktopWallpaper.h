@@ -2,7 +2,6 @@
 
 #include "core/page/PriceText.h"
 #include "core/wallpaper/Composition.h"
-#include "core/wallpaper/OutputFlow.h"
 
 #include <QImage>
 #include <QString>
@@ -38,9 +37,3 @@ QImage composeDesktopWallpaper(const DesktopWallpaperInfo& info, const Backgroun
 // size. At the design size (1920 x 1080), the wallpaper above.
 QImage composeDesktopWallpaperAt(const DesktopWallpaperInfo& info, QSize size,
                                  const BackgroundLoader& loader = {});
-
-// Composes the wallpaper of info at size (empty: the design size) and hands it to the output flow
-// with destination (empty: the save dialog). Without a theme row or a background, nothing happens.
-imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
-                                             const DesktopWallpaperInfo* info, const QString& destination,
-                                             const BackgroundLoader& loader = {}, QSize size = {});

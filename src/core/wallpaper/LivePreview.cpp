@@ -4,6 +4,7 @@
 #include "core/page/FormLabels.h"
 #include "core/page/PageFields.h"
 #include "core/page/PriceReading.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/FormReading.h"
 
 #include "core/artwork/Backgrounds.h"
@@ -146,15 +147,12 @@ PreviewFrame LivePreview::compose(const PreviewRequest& request, const Backgroun
         }
         return info;
     };
-    if (desktop) {
-        const DesktopWallpaperInfo info = withCard(std::get<DesktopWallpaperInfo>(request.info));
-        wallpaper = composeDesktopWallpaperAt(info, composed, loader);
-        groups = desktopTextGroups(info);
-    } else {
-        NotebookWallpaperInfo info = withCard(std::get<NotebookWallpaperInfo>(request.info));
-        wallpaper = composeNotebookWallpaperAt(info, composed, loader);
-        groups = notebookTextGroups(info);
-    }
+    WallpaperRecord record = desktop
+                                 ? WallpaperRecord(withCard(std::get<DesktopWallpaperInfo>(request.info)))
+                                 : WallpaperRecord(withCard(std::get<NotebookWallpaperInfo>(request.info)));
+    wallpaper = composeWallpaper(record, composed, loader);
+    groups = desktop ? desktopTextGroups(std::get<DesktopWallpaperInfo>(record))
+                     : notebookTextGroups(std::get<NotebookWallpaperInfo>(record));
     const bool shrink = desktop ? std::get<DesktopWallpaperInfo>(request.info).shrinkToFit
                                 : std::get<NotebookWallpaperInfo>(request.info).shrinkToFit;
     frame.overflows = anchoredOverflows(groups, shrink, stage);

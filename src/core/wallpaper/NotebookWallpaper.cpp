@@ -140,19 +140,3 @@ QImage composeNotebookWallpaperAt(NotebookWallpaperInfo& info, QSize size, const
     }
     return dc;
 }
-
-imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,
-                                              const QString& destination, const BackgroundLoader& loader,
-                                              QSize size)
-{
-    if (info == nullptr) {
-        return imaging::OutputResult::NotWritten;
-    }
-    QImage dc = composeNotebookWallpaperAt(*info, size, loader);
-    if (dc.isNull()) {
-        return imaging::OutputResult::NotWritten;
-    }
-    const int width = dc.width();
-    const int height = dc.height();
-    return imaging::OutputWallpaper(services, std::move(dc), width, height, destination);
-}

@@ -2,7 +2,6 @@
 
 #include "core/page/PriceText.h"
 #include "core/wallpaper/Composition.h"
-#include "core/wallpaper/OutputFlow.h"
 
 #include <QImage>
 #include <QString>
@@ -44,10 +43,3 @@ QImage composeNotebookWallpaper(NotebookWallpaperInfo& info, const BackgroundLoa
 // selling-point cards to the bottom. At the design size (1920 x 1200), the wallpaper above.
 QImage composeNotebookWallpaperAt(NotebookWallpaperInfo& info, QSize size,
                                   const BackgroundLoader& loader = {});
-
-// Looks up the theme and the model, stores the model's feature lines in info, composes the
-// wallpaper at size (empty: the design size) and hands it to the output flow. Without a model row or a
-// background, nothing happens.
-imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,
-                                              const QString& destination, const BackgroundLoader& loader = {},
-                                              QSize size = {});

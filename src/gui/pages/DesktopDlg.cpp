@@ -3,6 +3,7 @@
 #include "core/catalog/Themes.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/page/Pages.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/OutputFlow.h"
 #include "gui/pages/FormFields.h"

@@ -5,6 +5,7 @@
 #include "core/imaging/EmbeddedImages.h"
 #include "core/page/Pages.h"
 #include "core/page/RecordText.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/OutputFlow.h"
 #include "gui/pages/FormFields.h"
