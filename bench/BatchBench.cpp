@@ -11,6 +11,7 @@
 #include "core/batch/Run.h"
 #include "core/batch/TemplateSheet.h"
 #include "core/sheet/Csv.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/OutputFlow.h"
 
 #include <QDir>

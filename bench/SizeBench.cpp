@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 #include "core/artwork/Backgrounds.h"
 #include "core/system/LargeBuffers.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 #include "core/wallpaper/WallpaperSize.h"

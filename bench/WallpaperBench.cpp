@@ -10,6 +10,7 @@
 #include "core/imaging/PngEncoder.h"
 #include "core/sheet/Sheet.h"
 #include "core/system/LargeBuffers.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 #include "core/wallpaper/OutputFlow.h"

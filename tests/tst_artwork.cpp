@@ -1,7 +1,7 @@
 #include "core/artwork/Backgrounds.h"
+#include "core/catalog/NotebookCatalog.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/wallpaper/DesktopWallpaper.h"
-#include "core/wallpaper/NotebookCatalog.h"
 
 #include <QBuffer>
 #include <QImageWriter>

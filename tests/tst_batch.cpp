@@ -5,11 +5,12 @@
 #include "core/batch/Run.h"
 #include "core/batch/TemplateSheet.h"
 #include "core/imaging/ShopPicture.h"
+#include "core/page/FormLabels.h"
+#include "core/page/PageFields.h"
+#include "core/page/PriceReading.h"
 #include "core/sheet/Csv.h"
 #include "core/wallpaper/DesktopWallpaper.h"
-#include "core/wallpaper/FormLabels.h"
 #include "core/wallpaper/NotebookWallpaper.h"
-#include "core/wallpaper/PriceReading.h"
 
 #include <QBuffer>
 #include <QColorSpace>

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "core/batch/Plan.h"
 #include "core/catalog/ModelCatalog.h"
+#include "core/catalog/Themes.h"
 #include "core/sheet/Sheet.h"
 #include "core/sheet/XlsxWriter.h"
 #include "core/system/AtomicFile.h"

@@ -2,11 +2,12 @@
 // composition draws each text.
 #include "TestSupport.h"
 #include "core/imaging/EmbeddedImages.h"
+#include "core/page/Stage.h"
+#include "core/page/TextBoxes.h"
 #include "core/text/TextDrawing.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/NotebookWallpaper.h"
-#include "core/wallpaper/Stage.h"
-#include "core/wallpaper/TextBoxes.h"
 #include "core/wallpaper/WallpaperSize.h"
 #include "tools/SampleRecords.h"
 

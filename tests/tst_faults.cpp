@@ -4,6 +4,7 @@
 #include "core/backends/BackendLoader.h"
 #include "core/backends/SystemCommands.h"
 #include "core/backends/Wallpaper.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 

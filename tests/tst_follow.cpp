@@ -211,6 +211,17 @@ void TestFollow::drawsThisMachinesRowAtTheScreensSize()
     QCOMPARE(QImage(shown).size(), QSize(2560, 1440));
     QCOMPARE(shownPicture("org.gnome.desktop.screensaver"), shown); // the lock screen too
 
+    // Pixel for pixel what the batch makes of the row at that size, price card and all.
+    QTemporaryDir reference;
+    QProcess batch;
+    batch.setProcessEnvironment(environment());
+    batch.start(qEnvironmentVariable("WALLPAPER_BINARY"),
+                {QStringLiteral("batch"), sheet, QStringLiteral("--out"),
+                 reference.filePath(QStringLiteral("out")), QStringLiteral("--size"),
+                 QStringLiteral("2560x1440"), QStringLiteral("--jobs"), QStringLiteral("1")});
+    QVERIFY(batch.waitForFinished(60000) && batch.exitCode() == 0);
+    QCOMPARE(QImage(shown), QImage(reference.filePath(QStringLiteral("out/家悦 M500.png"))));
+
     const Run status = follow({QStringLiteral("--status")});
     QCOMPARE(status.status, 0);
     QVERIFY2(status.output.startsWith(QStringLiteral("显示：第 3 行，家悦 M500，4599元（促销中）\n")),

@@ -5,8 +5,8 @@
 #include "core/hardware/HardwareReader.h"
 #include "core/hardware/ShopWording.h"
 #include "core/hardware/Smbios.h"
-#include "core/wallpaper/FormLabels.h"
-#include "core/wallpaper/HardwareFill.h"
+#include "core/page/FormLabels.h"
+#include "core/page/HardwareFill.h"
 
 #include <QProcess>
 #include <QSysInfo>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
+#include "core/catalog/NotebookCatalog.h"
 #include "core/imaging/EmbeddedImages.h"
-#include "core/wallpaper/NotebookCatalog.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 #include "gui/pages/NBDlg.h"
 #include "gui/templates/ResourceIds.h"

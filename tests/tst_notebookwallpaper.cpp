@@ -1,9 +1,10 @@
 // The notebook wallpaper without a window: prices, the theme table and catalog, and where the
 // composition draws each text.
 #include "TestSupport.h"
+#include "core/catalog/NotebookCatalog.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/text/TextDrawing.h"
-#include "core/wallpaper/NotebookCatalog.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 
 #include <QFontMetricsF>

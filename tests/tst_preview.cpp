@@ -2,10 +2,10 @@
 // which texts do not fit, and its choices are remembered.
 #include "TestSupport.h"
 #include "WidgetTestSupport.h"
+#include "core/page/Pages.h"
+#include "core/page/Stage.h"
+#include "core/page/TextBoxes.h"
 #include "core/wallpaper/FormReading.h"
-#include "core/wallpaper/Pages.h"
-#include "core/wallpaper/Stage.h"
-#include "core/wallpaper/TextBoxes.h"
 #include "core/wallpaper/WallpaperSize.h"
 #include "gui/PriceCardPanel.h"
 #include "gui/SizeChooser.h"

@@ -2,9 +2,9 @@
 // promotion's window, instalments rounded up, the written forms of a moment and the code's room.
 #include "core/batch/Plan.h"
 #include "core/follow/Follow.h"
+#include "core/page/PriceReading.h"
 #include "core/pricecard/PriceCard.h"
 #include "core/pricecard/QrCode.h"
-#include "core/wallpaper/PriceReading.h"
 
 #include <QCryptographicHash>
 #include <QPainter>

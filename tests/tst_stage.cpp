@@ -1,7 +1,7 @@
 // Where the design stands on the wallpaper sizes that screens have: the same pixels on every
 // processor, the design whole inside the picture.
-#include "core/wallpaper/Pages.h"
-#include "core/wallpaper/Stage.h"
+#include "core/page/Pages.h"
+#include "core/page/Stage.h"
 
 #include <QRectF>
 #include <QtTest>

@@ -2,12 +2,15 @@
 #include "gui/templates/ResourceIds.h"
 #include "gui/templates/Templates.h"
 
+#include "core/page/PageFields.h"
+
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 using platform::DialogTemplate;
 using platform::TemplateDialog;
@@ -49,6 +52,8 @@ class TestTemplates : public QObject {
 private Q_SLOTS:
     void fieldsAreNamedByTheirLabels_data();
     void fieldsAreNamedByTheirLabels();
+    void everyFieldOfThePagesIsOnItsFormUnderItsLabel_data();
+    void everyFieldOfThePagesIsOnItsFormUnderItsLabel();
     void keyboardReachesEveryControlInTemplateOrder_data();
     void keyboardReachesEveryControlInTemplateOrder();
     void listsAreDropDownListsInInsertionOrder();
@@ -98,6 +103,31 @@ void TestTemplates::fieldsAreNamedByTheirLabels()
     QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(field);
     QVERIFY(accessible != nullptr);
     QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+void TestTemplates::everyFieldOfThePagesIsOnItsFormUnderItsLabel_data()
+{
+    QTest::addColumn<int>("templateId");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("name");
+    // The pages' one description of their fields against the forms' own templates: each field a
+    // page's form holds is the control the description names, labelled with its label.
+    for (const PageField& field : kPageFields) {
+        for (const auto& [page, templateId, colon] :
+             {std::tuple{Page::Desktop, rid::kDesktopPage, QStringLiteral(":")},
+              std::tuple{Page::Notebook, rid::kNotebookPage, QStringLiteral("：")}}) {
+            const FieldOnPage& on = field.on(page);
+            if (on.resourceId != 0) {
+                QTest::addRow("%d/%d", templateId, on.resourceId)
+                    << templateId << on.resourceId << on.label.toString() + colon;
+            }
+        }
+    }
+}
+
+void TestTemplates::everyFieldOfThePagesIsOnItsFormUnderItsLabel()
+{
+    fieldsAreNamedByTheirLabels();
 }
 
 void TestTemplates::keyboardReachesEveryControlInTemplateOrder_data()

@@ -1,10 +1,10 @@
 // Which texts run out of the boxes their backgrounds draw, measured against what drawing really
 // inks, and the optional shrink that keeps them inside.
 #include "TestSupport.h"
+#include "core/page/TextBoxes.h"
 #include "core/text/TextFont.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/NotebookWallpaper.h"
-#include "core/wallpaper/TextBoxes.h"
 
 #include <QtTest>
 

@@ -8,6 +8,7 @@
 #include "core/follow/FileLock.h"
 #include "core/follow/Follow.h"
 #include "core/follow/FollowWatch.h"
+#include "core/page/Pages.h"
 #include "core/pricecard/PriceCard.h"
 #include "core/system/AtomicFile.h"
 #include "core/system/LargeBuffers.h"

@@ -2,9 +2,10 @@
 
 #include "cli/Print.h"
 #include "core/hardware/HardwareReader.h"
+#include "core/page/FormLabels.h"
+#include "core/page/PageFields.h"
+#include "core/page/Pages.h"
 #include "core/sheet/Csv.h"
-#include "core/wallpaper/FormLabels.h"
-#include "core/wallpaper/Pages.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "gui/PriceCardPanel.h"
 
-#include "core/wallpaper/FormLabels.h"
+#include "core/page/FormLabels.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -8,8 +8,9 @@
 #include "gui/templates/Templates.h"
 
 #include "core/hardware/HardwareReader.h"
+#include "core/page/HardwareFill.h"
+#include "core/page/PageFields.h"
 #include "core/system/ProgramSettings.h"
-#include "core/wallpaper/HardwareFill.h"
 #include "core/wallpaper/WallpaperSize.h"
 
 #include <QCheckBox>
@@ -169,37 +170,16 @@ void CWallpaperDlg::showSizeNote()
                                  wallpaperSizeText(made)));
 }
 
-namespace {
-
-// The edit each kind of reading goes into, on each page.
-struct HardwareControl {
-    platform::HardwareKind kind;
-    int desktopId;
-    int notebookId; // 0: the notebook page has no such field
-};
-
-constexpr std::array kHardwareControls{
-    HardwareControl{platform::HardwareKind::Cpu, rid::kDesktopCpu, rid::kNotebookCpu},
-    HardwareControl{platform::HardwareKind::Memory, rid::kDesktopMemory, rid::kNotebookMemory},
-    HardwareControl{platform::HardwareKind::Disk, rid::kDesktopDisk, rid::kNotebookDisk},
-    HardwareControl{platform::HardwareKind::Graphics, rid::kDesktopGraphics, rid::kNotebookGraphics},
-    HardwareControl{platform::HardwareKind::Display, rid::kDesktopDisplay, rid::kNotebookDisplay},
-    HardwareControl{platform::HardwareKind::OperatingSystem, rid::kDesktopOs, rid::kNotebookOs},
-    HardwareControl{platform::HardwareKind::NetworkCard, rid::kDesktopNetworkCard, 0},
-};
-
-} // namespace
+namespace {} // namespace
 
 void CWallpaperDlg::OnReadHardware()
 {
     const Page page = currentPage();
     WallpaperPage* const form = m_pages[static_cast<std::size_t>(m_curTab)];
     const auto editFor = [&](platform::HardwareKind kind) -> QLineEdit* {
-        const auto control = std::find_if(kHardwareControls.begin(), kHardwareControls.end(),
-                                          [kind](const HardwareControl& c) { return c.kind == kind; });
-        const int id = control == kHardwareControls.end() ? 0
-                       : page == Page::Desktop            ? control->desktopId
-                                                          : control->notebookId;
+        // The edit each kind of reading goes into: the page's control of the field it fills.
+        const PageField* const field = hardwareField(kind);
+        const int id = field == nullptr ? 0 : field->on(page).resourceId;
         return id == 0 ? nullptr : qobject_cast<QLineEdit*>(form->controlById(id));
     };
     // The window system knows the screens even where no monitor's EDID can be read.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/page/Pages.h"
 #include "core/wallpaper/LivePreview.h"
-#include "core/wallpaper/Pages.h"
 #include "gui/BatchWindow.h"
 #include "gui/PreviewPane.h"
 #include "gui/dialog/TemplateDialog.h"

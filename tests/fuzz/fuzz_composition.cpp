@@ -2,9 +2,9 @@
 // the record's length, any theme, any model, any price. Encoding is fuzzed on its own
 // (fuzz_pngencoder); here each input costs what drawing costs, so a minute tries many thousands.
 #include "FuzzSupport.h"
+#include "core/catalog/NotebookCatalog.h"
 #include "core/wallpaper/Composition.h"
 #include "core/wallpaper/DesktopWallpaper.h"
-#include "core/wallpaper/NotebookCatalog.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -1,7 +1,7 @@
 // The product name joins and cuts two fields of any content and length.
 #include "FuzzSupport.h"
+#include "core/page/RecordText.h"
 #include "core/wallpaper/DesktopWallpaper.h"
-#include "core/wallpaper/RecordText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {

@@ -1,8 +1,8 @@
 // Renders sample wallpapers with realistic shop texts through the program's own composition.
+#include "core/catalog/NotebookCatalog.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/FormReading.h"
-#include "core/wallpaper/NotebookCatalog.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 #include "tools/SampleRecords.h"
 

@@ -1,8 +1,8 @@
 #include "core/artwork/Backgrounds.h"
 
 #include "core/artwork/Brand.h"
-#include "core/wallpaper/Stage.h"
-#include "core/wallpaper/TextBoxes.h"
+#include "core/page/Stage.h"
+#include "core/page/TextBoxes.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -2,9 +2,11 @@
 
 #include "core/batch/FileNames.h"
 #include "core/catalog/ModelCatalog.h"
+#include "core/catalog/Themes.h"
+#include "core/page/FormLabels.h"
+#include "core/page/PageFields.h"
+#include "core/page/PriceReading.h"
 #include "core/text/DrawableText.h"
-#include "core/wallpaper/FormLabels.h"
-#include "core/wallpaper/PriceReading.h"
 #include "core/wallpaper/WallpaperSize.h"
 
 #include <QHash>
@@ -21,35 +23,7 @@ namespace batch {
 namespace {
 
 // The columns a row is read from.
-enum class Field {
-    Category,
-    FileName,
-    Theme,
-    Series,
-    Model,
-    ProductName,
-    Cpu,
-    Memory,
-    Disk,
-    Graphics,
-    Display,
-    Os,
-    NetworkCard,
-    Price,
-    Size,
-    OriginalPrice,
-    PromotionPrice,
-    PromotionWording,
-    PromotionStart,
-    PromotionEnd,
-    Instalments,
-    QrText,
-    QrCaption,
-    HostName,
-    Point1,
-    Point2,
-    Point3,
-};
+using Field = FieldKey;
 
 // Which page a column's name belongs to when the sheet does not say it per row.
 enum class Hint { Either, Desktop, Notebook };
@@ -60,41 +34,40 @@ struct ColumnName {
     Hint hint;
 };
 
-// The forms' own labels, on both pages; where the pages label a field differently, either label
-// reads it on either page, so that one sheet serves the whole shop.
-constexpr std::array kColumnNames{
-    ColumnName{kCategoryLabel, Field::Category, Hint::Either},
-    ColumnName{kFileNameLabel, Field::FileName, Hint::Either},
-    ColumnName{kThemeLabel, Field::Theme, Hint::Either},
-    ColumnName{kNotebookThemeLabel, Field::Theme, Hint::Notebook},
-    ColumnName{kSeriesLabel, Field::Series, Hint::Desktop},
-    ColumnName{kModelLabel, Field::Model, Hint::Either},
-    ColumnName{kNotebookModelLabel, Field::Model, Hint::Notebook},
-    ColumnName{kProductNameLabel, Field::ProductName, Hint::Notebook},
-    ColumnName{kCpuLabel, Field::Cpu, Hint::Desktop},
-    ColumnName{kNotebookCpuLabel, Field::Cpu, Hint::Notebook},
-    ColumnName{kMemoryLabel, Field::Memory, Hint::Either},
-    ColumnName{kDiskLabel, Field::Disk, Hint::Either},
-    ColumnName{kGraphicsLabel, Field::Graphics, Hint::Either},
-    ColumnName{kDisplayLabel, Field::Display, Hint::Either},
-    ColumnName{kOsLabel, Field::Os, Hint::Either},
-    ColumnName{kNetworkCardLabel, Field::NetworkCard, Hint::Desktop},
-    ColumnName{kPriceLabel, Field::Price, Hint::Desktop},
-    ColumnName{kNotebookPriceLabel, Field::Price, Hint::Notebook},
-    ColumnName{kSizeLabel, Field::Size, Hint::Either},
-    ColumnName{kOriginalPriceLabel, Field::OriginalPrice, Hint::Either},
-    ColumnName{kPromotionPriceLabel, Field::PromotionPrice, Hint::Either},
-    ColumnName{kPromotionWordingLabel, Field::PromotionWording, Hint::Either},
-    ColumnName{kPromotionStartLabel, Field::PromotionStart, Hint::Either},
-    ColumnName{kPromotionEndLabel, Field::PromotionEnd, Hint::Either},
-    ColumnName{kInstalmentsLabel, Field::Instalments, Hint::Either},
-    ColumnName{kQrLabel, Field::QrText, Hint::Either},
-    ColumnName{kQrCaptionLabel, Field::QrCaption, Hint::Either},
-    ColumnName{kHostNameLabel, Field::HostName, Hint::Either},
-    ColumnName{kPointLabels[0], Field::Point1, Hint::Notebook},
-    ColumnName{kPointLabels[1], Field::Point2, Hint::Notebook},
-    ColumnName{kPointLabels[2], Field::Point3, Hint::Notebook},
-};
+// The names a sheet's columns are read by, from the pages' fields: each page's column for the
+// field, and its form's own label where that differs. A name both pages give the field says no
+// page; where the pages name it differently, either name reads it on either page, so that one sheet
+// serves the whole shop.
+std::vector<ColumnName> columnNames()
+{
+    std::vector<ColumnName> names;
+    const auto add = [&](QStringView name, Field field, Hint hint) {
+        if (!name.isEmpty() && std::none_of(names.begin(), names.end(), [&](const ColumnName& known) {
+                return known.name == name && known.field == field;
+            })) {
+            names.push_back({name, field, hint});
+        }
+    };
+    for (const PageField& field : kPageFields) {
+        const QStringView desktop = field.desktop.present() ? field.desktop.sheetName() : QStringView();
+        const QStringView notebook = field.notebook.present() ? field.notebook.sheetName() : QStringView();
+        if (desktop == notebook) {
+            add(desktop, field.key, Hint::Either);
+        } else {
+            add(desktop, field.key, Hint::Desktop);
+            add(notebook, field.key, Hint::Notebook);
+        }
+        if (field.desktop.label != desktop) {
+            add(field.desktop.label, field.key, Hint::Desktop);
+        }
+        if (field.notebook.label != notebook) {
+            add(field.notebook.label, field.key, Hint::Notebook);
+        }
+    }
+    return names;
+}
+
+const std::vector<ColumnName> kColumnNames = columnNames();
 
 const ColumnName* columnNamed(const QString& header)
 {
@@ -152,8 +125,7 @@ struct Columns {
             // A text drawn that hides or turns round what it shows is refused; what nobody sees goes.
             // The sheet's own columns are never drawn: a file name is made safe as it is.
             const QString cell = platform::cellText(row.cells.value(column));
-            const bool drawn = field != Field::Category && field != Field::FileName &&
-                               field != Field::Theme && field != Field::Size && field != Field::HostName;
+            const bool drawn = pageField(field).drawn;
             const DrawableText drawable = drawn ? checkDrawableText(cell, {}) : DrawableText{cell, {}, {}};
             if (!drawable.problem.isEmpty()) {
                 return {{}, drawable.problem, name};
@@ -445,7 +417,7 @@ private:
                                                  {Field::Graphics, &form.graphics},
                                                  {Field::Os, &form.os},
                                                  {Field::NetworkCard, &form.networkCard},
-                                                 {Field::Display, &form.display}})) {
+                                                 {Field::Monitor, &form.display}})) {
             return failed(row, *problem);
         }
         QString nameSource = desktopRecord(form).productName;
@@ -478,7 +450,7 @@ private:
                                                  {Field::Memory, &form.memory},
                                                  {Field::Disk, &form.disk},
                                                  {Field::Os, &form.os},
-                                                 {Field::Display, &form.display},
+                                                 {Field::Monitor, &form.display},
                                                  {Field::Point1, &form.points[0]},
                                                  {Field::Point2, &form.points[1]},
                                                  {Field::Point3, &form.points[2]}})) {
@@ -506,7 +478,7 @@ private:
     void readPrice(const platform::Sheet::Row& row, RowReading& reading) const
     {
         Job& job = *reading.job;
-        const QString label = (job.page == Page::Desktop ? kPriceLabel : kNotebookPriceLabel).toString();
+        const QString label = fieldLabel(job.page, Field::Price);
         if (!m_columns.has(Field::Price)) {
             reading = failed(row, {{}, QStringLiteral("表格里没有这一列，请加上“%1”列").arg(label), label});
             return;
@@ -693,6 +665,17 @@ QStringList windowNotes(const QList<Job>& jobs)
 bool hasHeader(const platform::Sheet& sheet)
 {
     return atHeader(sheet).has_value();
+}
+
+WallpaperRecord recordOf(const Job& job, bool shrinkToFit)
+{
+    const auto filled = [&](auto info) {
+        info.shrinkToFit = shrinkToFit;
+        info.card = job.card;
+        return WallpaperRecord(std::move(info));
+    };
+    return job.page == Page::Desktop ? filled(desktopRecord(job.desktop))
+                                     : filled(notebookRecord(job.notebook));
 }
 
 Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const platform::RowProgress& progress,

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "core/imaging/FileTypes.h"
+#include "core/page/Pages.h"
 #include "core/sheet/Sheet.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/FormReading.h"
-#include "core/wallpaper/Pages.h"
 
 #include <QDateTime>
 #include <QList>
@@ -29,6 +30,10 @@ struct Job {
 
     bool operator==(const Job&) const = default;
 };
+
+// The record a job's wallpaper is made of: its form read by its page's rules, with its price card;
+// its texts drawn smaller where they do not fit with shrinkToFit.
+WallpaperRecord recordOf(const Job& job, bool shrinkToFit);
 
 // The sheet read into jobs. Rows that cannot be made are said in problems ("第 7 行，壁纸：…"), in
 // row order; notices are said once for the whole sheet (columns that are not read).

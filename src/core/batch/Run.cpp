@@ -3,10 +3,7 @@
 #include "core/batch/FileNames.h"
 #include "core/imaging/ImageExport.h"
 #include "core/imaging/ShopPicture.h"
-#include "core/text/TextFont.h"
-#include "core/wallpaper/DesktopWallpaper.h"
-#include "core/wallpaper/FormLabels.h"
-#include "core/wallpaper/NotebookWallpaper.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/OutputFlow.h"
 
 #include <QDir>
@@ -20,69 +17,16 @@
 namespace batch {
 namespace {
 
-// The job's wallpaper, and what of it does not fit, as the window's preview would say it.
-struct Composed {
-    QImage picture;
-    QList<TextOverflow> overflows;
-    QString undrawablePrice; // the line saying the price comes out as empty boxes; empty: it is drawn
-};
-
-// A price whose figures no font can draw would stand on the screen as empty boxes: no price at all.
-// (Its unit alone missing still leaves the price to read, as the other texts' boxes do.) Its line
-// is the last one said of its field, after any about its fit.
-QString undrawablePrice(const QList<PlacedText>& texts, const QList<TextOverflow>& overflows, Page page)
+CheckedWallpaper composeJob(const Job& job, const RunOptions& options)
 {
-    const QString field = (page == Page::Desktop ? kPriceLabel : kNotebookPriceLabel).toString();
-    const auto price =
-        std::find_if(texts.begin(), texts.end(), [&](const PlacedText& text) { return text.field == field; });
-    if (price == texts.end()) {
-        return {};
-    }
-    const QList<char32_t> missing =
-        imaging::undrawableCharacters(imaging::CreateTextFont(price->size, price->style), price->text);
-    if (std::none_of(missing.begin(), missing.end(),
-                     [](char32_t c) { return QChar::isDigit(c) || c == U'.' || c == U','; })) {
-        return {};
-    }
-    const auto said = std::find_if(overflows.rbegin(), overflows.rend(),
-                                   [&](const TextOverflow& overflow) { return overflow.field == field; });
-    return said == overflows.rend() ? field : said->line();
-}
-
-Composed composeJob(const Job& job, const RunOptions& options)
-{
-    Composed composed;
     const QSize size = wallpaperSizeOf(job, options.size);
     // Handed on, not copied: the wallpaper is drawn on the picture when it is the last to use it.
     std::optional<QImage> picture = options.pictures.lend(size);
     const BackgroundLoader shopPicture = [&picture](QStringView) {
         return std::exchange(*picture, QImage());
     };
-    const BackgroundLoader& loader = picture ? shopPicture : options.loader;
-    // Fitted as at the design size, so what does not fit is said alike at every size.
-    const QSize design = pageEntry(job.page).designSize;
-    if (job.page == Page::Desktop) {
-        DesktopWallpaperInfo info = desktopRecord(job.desktop);
-        info.shrinkToFit = options.shrinkToFit;
-        info.card = job.card;
-        const QList<PlacedText> texts = desktopPlacedTexts(info);
-        composed.overflows = textOverflows(texts, info.shrinkToFit, design);
-        composed.undrawablePrice = undrawablePrice(texts, composed.overflows, job.page);
-        if (composed.undrawablePrice.isEmpty()) {
-            composed.picture = composeDesktopWallpaperAt(info, size, loader);
-        }
-    } else {
-        NotebookWallpaperInfo info = notebookRecord(job.notebook);
-        info.shrinkToFit = options.shrinkToFit;
-        info.card = job.card;
-        const QList<PlacedText> texts = notebookPlacedTexts(info);
-        composed.overflows = textOverflows(texts, info.shrinkToFit, design);
-        composed.undrawablePrice = undrawablePrice(texts, composed.overflows, job.page);
-        if (composed.undrawablePrice.isEmpty()) {
-            composed.picture = composeNotebookWallpaperAt(info, size, loader);
-        }
-    }
-    return composed;
+    return composeCheckedWallpaper(recordOf(job, options.shrinkToFit), size,
+                                   picture ? shopPicture : options.loader);
 }
 
 JobOutcome notMade(const Job& job, const QString& path, const QString& problem)
@@ -175,7 +119,7 @@ namespace {
 JobOutcome makeWallpaper(const Job& job, const RunOptions& options, const QSet<QString>& speltOtherwise)
 {
     const QString path = QDir(options.folder).filePath(job.fileName);
-    Composed composed = composeJob(job, options);
+    CheckedWallpaper composed = composeJob(job, options);
     if (!composed.undrawablePrice.isEmpty()) {
         return {false,
                 false,

@@ -1,61 +1,20 @@
 #include "core/batch/TemplateSheet.h"
 
 #include "core/catalog/ModelCatalog.h"
+#include "core/catalog/NotebookCatalog.h"
+#include "core/catalog/Themes.h"
+#include "core/page/PageFields.h"
 #include "core/sheet/Csv.h"
-#include "core/wallpaper/DesktopWallpaper.h"
-#include "core/wallpaper/FormLabels.h"
-#include "core/wallpaper/NotebookCatalog.h"
 
 #include <QList>
 #include <QStringList>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace batch {
 namespace {
-
-struct ExampleSheet {
-    QStringList header;
-    QStringList example;
-};
-
-// The price card's columns, after the page's own: each may stay empty.
-QStringList priceCardColumns()
-{
-    return {kOriginalPriceLabel.toString(),
-            kPromotionPriceLabel.toString(),
-            kPromotionWordingLabel.toString(),
-            kPromotionStartLabel.toString(),
-            kPromotionEndLabel.toString(),
-            kInstalmentsLabel.toString(),
-            kQrLabel.toString(),
-            kQrCaptionLabel.toString()};
-}
-
-ExampleSheet withPriceCard(ExampleSheet sheet)
-{
-    const QStringList columns = priceCardColumns();
-    sheet.header += columns;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        sheet.example << QString();
-    }
-    return sheet;
-}
-
-ExampleSheet desktopSheet()
-{
-    return withPriceCard(
-        {{kCategoryLabel.toString(), kSeriesLabel.toString(), kModelLabel.toString(), kCpuLabel.toString(),
-          kMemoryLabel.toString(), kDiskLabel.toString(), kGraphicsLabel.toString(), kOsLabel.toString(),
-          kNetworkCardLabel.toString(), kDisplayLabel.toString(), kPriceLabel.toString(),
-          kThemeLabel.toString(), kFileNameLabel.toString()},
-         {pageEntry(Page::Desktop).word.toString(), QStringLiteral("Murello 家悦"), QStringLiteral("M500"),
-          QStringLiteral("英特尔 酷睿 i5-12400"), QStringLiteral("16GB DDR4"),
-          QStringLiteral("512GB 固态硬盘"), QStringLiteral("RTX 4060 8GB 独立显卡"),
-          QStringLiteral("Windows 11 家庭版"), QStringLiteral("千兆网卡"), QStringLiteral("23.8 英寸 IPS"),
-          QStringLiteral("4999"), kDesktopThemeTable[0].name.toString(), QString()}});
-}
 
 // A model of the catalog in force, so that the example row can be made as it stands.
 QString exampleModel()
@@ -65,43 +24,80 @@ QString exampleModel()
                                   : models->models[std::min<std::size_t>(1, models->models.size() - 1)].name;
 }
 
-ExampleSheet notebookSheet()
+// The page's columns in its template's order.
+std::vector<const PageField*> templateFields(Page page)
 {
-    return withPriceCard(
-        {{kCategoryLabel.toString(), kModelLabel.toString(), kProductNameLabel.toString(),
-          kNotebookPriceLabel.toString(), kNotebookCpuLabel.toString(), kDisplayLabel.toString(),
-          kGraphicsLabel.toString(), kDiskLabel.toString(), kMemoryLabel.toString(), kOsLabel.toString(),
-          kThemeLabel.toString(), kFileNameLabel.toString()},
-         {pageEntry(Page::Notebook).word.toString(), exampleModel(), QStringLiteral("Murello 轻风 14 Pro"),
-          QStringLiteral("5299"), QStringLiteral("英特尔 酷睿 Ultra 5 125H"),
-          QStringLiteral("14 英寸 2.8K 120Hz"), QStringLiteral("锐炬 Arc 集成显卡"),
-          QStringLiteral("1TB 固态硬盘"), QStringLiteral("32GB LPDDR5X"), QStringLiteral("Windows 11 家庭版"),
-          kNotebookThemeTable[0].name.toString(), QString()}});
+    std::vector<const PageField*> columns;
+    for (const PageField& field : kPageFields) {
+        if (field.on(page).templateColumn >= 0) {
+            columns.push_back(&field);
+        }
+    }
+    std::sort(columns.begin(), columns.end(), [page](const PageField* a, const PageField* b) {
+        return a->on(page).templateColumn < b->on(page).templateColumn;
+    });
+    return columns;
 }
 
-// One sheet for both pages: each field once, under the desktop page's label where the pages differ
-// (both labels are read on both pages).
+// The example row's cell of field on page: one that can be made as it stands.
+QString exampleCell(const PageField& field, Page page)
+{
+    switch (field.key) {
+    case FieldKey::Category:
+        return pageEntry(page).word.toString();
+    case FieldKey::Theme:
+        return (page == Page::Desktop ? kDesktopThemeTable[0] : kNotebookThemeTable[0]).name.toString();
+    case FieldKey::Model:
+        if (page == Page::Notebook) {
+            return exampleModel();
+        }
+        break;
+    default:
+        break;
+    }
+    return field.on(page).example.toString();
+}
+
+// The columns' names as page writes them, and the other page's for a field page does not have.
+QStringList headerOf(const std::vector<const PageField*>& columns, Page page)
+{
+    QStringList header;
+    for (const PageField* const field : columns) {
+        const FieldOnPage& named = field->on(page).present()
+                                       ? field->on(page)
+                                       : field->on(page == Page::Desktop ? Page::Notebook : Page::Desktop);
+        header << named.sheetName().toString();
+    }
+    return header;
+}
+
+// The example row of page under columns; empty where the page's template has no such column.
+QStringList exampleRow(const std::vector<const PageField*>& columns, Page page)
+{
+    QStringList row;
+    for (const PageField* const field : columns) {
+        row << (field->on(page).templateColumn >= 0 ? exampleCell(*field, page) : QString());
+    }
+    return row;
+}
+
+// One sheet for both pages: each field once, in the desktop page's order under its label where the
+// pages differ (both labels are read on both pages); a field only the notebook page has after the
+// one it follows there.
 QList<QStringList> bothPages()
 {
-    const ExampleSheet desktop = desktopSheet();
-    const ExampleSheet notebook = notebookSheet();
-    QStringList header = desktop.header;
-    header.insert(header.indexOf(kModelLabel.toString()) + 1, kProductNameLabel.toString());
-    const auto fill = [&](const ExampleSheet& sheet) {
-        QStringList row;
-        for (const QString& column : header) {
-            qsizetype at = sheet.header.indexOf(column);
-            if (at < 0 && column == kCpuLabel) {
-                at = sheet.header.indexOf(kNotebookCpuLabel.toString());
-            }
-            if (at < 0 && column == kPriceLabel) {
-                at = sheet.header.indexOf(kNotebookPriceLabel.toString());
-            }
-            row << (at < 0 ? QString() : sheet.example[at]);
+    std::vector<const PageField*> columns = templateFields(Page::Desktop);
+    const std::vector<const PageField*> notebook = templateFields(Page::Notebook);
+    for (std::size_t at = 0; at < notebook.size(); ++at) {
+        if (std::find(columns.begin(), columns.end(), notebook[at]) != columns.end()) {
+            continue;
         }
-        return row;
-    };
-    return {header, fill(desktop), fill(notebook)};
+        const auto after =
+            at == 0 ? columns.end() : std::find(columns.begin(), columns.end(), notebook[at - 1]);
+        columns.insert(after == columns.end() ? columns.end() : after + 1, notebook[at]);
+    }
+    return {headerOf(columns, Page::Desktop), exampleRow(columns, Page::Desktop),
+            exampleRow(columns, Page::Notebook)};
 }
 
 } // namespace
@@ -112,8 +108,8 @@ QString templateSheet(std::optional<Page> page)
     if (!page) {
         rows = bothPages();
     } else {
-        const ExampleSheet sheet = *page == Page::Desktop ? desktopSheet() : notebookSheet();
-        rows = {sheet.header, sheet.example};
+        const std::vector<const PageField*> columns = templateFields(*page);
+        rows = {headerOf(columns, *page), exampleRow(columns, *page)};
     }
     QString text(QChar(0xFEFF));
     for (const QStringList& row : rows) {

@@ -1,12 +1,12 @@
 #include "core/catalog/ModelCatalog.h"
 
+#include "core/catalog/NotebookCatalog.h"
 #include "core/sheet/Csv.h"
 #include "core/sheet/Sheet.h"
 #include "core/sheet/XlsxWriter.h"
 #include "core/system/AtomicFile.h"
 #include "core/system/UnfinishedFiles.h"
 #include "core/system/UserFolders.h"
-#include "core/wallpaper/NotebookCatalog.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,14 +2,16 @@
 
 #include "core/backends/Wallpaper.h"
 #include "core/backends/WallpaperBackend.h"
-#include "core/batch/Run.h"
+#include "core/batch/Plan.h"
 #include "core/follow/FileLock.h"
 #include "core/follow/FleetReport.h"
 #include "core/follow/FollowedRow.h"
+#include "core/imaging/ImageExport.h"
 #include "core/sheet/Sheet.h"
 #include "core/system/AtomicFile.h"
 #include "core/system/LargeBuffers.h"
 #include "core/system/UnfinishedFiles.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/WallpaperSize.h"
 
@@ -62,18 +64,44 @@ void describe(const batch::Job& job, FollowStatus& status)
     status.promotionWindow = job.card.window;
 }
 
+// The row's wallpaper at size saved as the PNG at path, whole or not at all: empty, or why not, in
+// the words a batch row is refused with.
+QString drawRow(const batch::Job& row, QSize size, const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    CheckedWallpaper wallpaper = composeCheckedWallpaper(batch::recordOf(row, false), size);
+    if (!wallpaper.undrawablePrice.isEmpty()) {
+        return QStringLiteral("第 %1 行，%2，价格画不出来，这张壁纸没有生成（%3）")
+            .arg(row.rowNumber)
+            .arg(wallpaper.undrawablePrice, name);
+    }
+    if (wallpaper.picture.isNull()) {
+        return QStringLiteral("第 %1 行：读不出这个壁纸的背景图片（%2）").arg(row.rowNumber).arg(name);
+    }
+    const int result = imaging::SaveBitmapAs(std::move(wallpaper.picture), path,
+                                             imaging::fileTypeEntry(imaging::FileType::Png).mimeType,
+                                             imaging::Durability::Flushed, imaging::Replacing::Allowed);
+    if (result != imaging::SaveOk) {
+        // One line a row: the reason follows the code on it.
+        return QStringLiteral("第 %1 行：%2（%3）")
+            .arg(row.rowNumber)
+            .arg(imaging::saveErrorMessage(result, path).replace(QLatin1Char('\n'), QStringLiteral("；")),
+                 name);
+    }
+    return {};
+}
+
 // Drawn on a thread of its own that ends with the drawing: the fonts, glyphs and buffers a drawing
 // loads are kept per thread and go with it, so a watch that runs for weeks stays small between
 // drawings; the freed memory is then handed back to the system.
-batch::JobOutcome makeApart(const batch::Job& job, const batch::RunOptions& options)
+QString drawApart(const batch::Job& row, QSize size, const QString& path)
 {
-    batch::JobOutcome outcome;
-    const std::unique_ptr<QThread> drawing(
-        QThread::create([&] { outcome = batch::makeWallpaper(job, options); }));
+    QString problem;
+    const std::unique_ptr<QThread> drawing(QThread::create([&] { problem = drawRow(row, size, path); }));
     drawing->start();
     drawing->wait();
     platform::returnFreeMemory();
-    return outcome;
+    return problem;
 }
 
 // A file's size and time as they stand, and what it is.
@@ -489,11 +517,9 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
             sizes.emplace_back(monitor.name, wallpaperSizeFor(monitor.size));
         }
     }
-    batch::RunOptions options;
-    options.folder = QDir(request.folder).filePath(QLatin1String(kPictures));
-    options.overwrite = true;
-    if (!QDir().mkpath(options.folder)) {
-        return failed(request, status, QStringLiteral("不能建立文件夹“%1”").arg(options.folder));
+    const QString folderPath = QDir(request.folder).filePath(QLatin1String(kPictures));
+    if (!QDir().mkpath(folderPath)) {
+        return failed(request, status, QStringLiteral("不能建立文件夹“%1”").arg(folderPath));
     }
     // A new name for every picture: the one shown stays whole until the desktop has the next.
     const QString stamp = request.at.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
@@ -511,21 +537,20 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
             pictures.push_back({monitor, made.at(already)});
             continue;
         }
-        batch::Job job = row;
-        job.fileName =
-            made.isEmpty()
-                ? QStringLiteral("壁纸-%1.png").arg(stamp)
-                : QStringLiteral("壁纸-%1-%2x%3.png").arg(stamp).arg(size.width()).arg(size.height());
-        job.size = QSize(); // this machine's screen, whatever the sheet says for the row
-        options.size = size;
-        const batch::JobOutcome outcome = makeApart(job, options);
-        if (!outcome.made) {
+        // This machine's screen, whatever the sheet says for the row.
+        const QString path = QDir(folderPath)
+                                 .filePath(made.isEmpty() ? QStringLiteral("壁纸-%1.png").arg(stamp)
+                                                          : QStringLiteral("壁纸-%1-%2x%3.png")
+                                                                .arg(stamp)
+                                                                .arg(size.width())
+                                                                .arg(size.height()));
+        if (const QString problem = drawApart(row, size, path); !problem.isEmpty()) {
             removeMade();
-            return failed(request, status, outcome.problem);
+            return failed(request, status, problem);
         }
-        made << outcome.path;
+        made << path;
         drawn << size;
-        pictures.push_back({monitor, outcome.path});
+        pictures.push_back({monitor, path});
     }
     if (!setPictures(pictures, backend)) {
         removeMade();
@@ -544,7 +569,7 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
     if (const std::optional<QStringList> shown = backend->shownWallpapers()) {
         keep << *shown;
     }
-    const QDir folder(options.folder);
+    const QDir folder(folderPath);
     for (const QString& name : folder.entryList(QDir::Files)) {
         if (!keep.contains(folder.filePath(name))) {
             QFile::remove(folder.filePath(name));

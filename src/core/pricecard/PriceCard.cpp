@@ -1,9 +1,9 @@
 #include "core/pricecard/PriceCard.h"
 
+#include "core/page/FormLabels.h"
+#include "core/page/PriceReading.h"
 #include "core/pricecard/QrCode.h"
 #include "core/text/DrawableText.h"
-#include "core/wallpaper/FormLabels.h"
-#include "core/wallpaper/PriceReading.h"
 
 #include <QRegularExpression>
 

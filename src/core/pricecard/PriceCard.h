@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/wallpaper/Pages.h"
+#include "core/page/Pages.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,9 +1,10 @@
 #include "core/wallpaper/Composition.h"
 
+#include "core/page/FormLabels.h"
+#include "core/page/PageFields.h"
+#include "core/page/TextBoxes.h"
 #include "core/pricecard/QrCode.h"
 #include "core/text/TextFont.h"
-#include "core/wallpaper/FormLabels.h"
-#include "core/wallpaper/TextBoxes.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -29,6 +30,30 @@ QColor textColour(bool darkText)
 {
     return darkText ? QColor(0, 0, 0) : QColor(255, 255, 255);
 }
+
+namespace {
+
+// The record's text of a configuration field.
+const QString& configurationText(const WallpaperTexts& info, FieldKey key)
+{
+    switch (key) {
+    case FieldKey::Cpu:
+        return info.cpu;
+    case FieldKey::Memory:
+        return info.memory;
+    case FieldKey::Disk:
+        return info.disk;
+    case FieldKey::Graphics:
+        return info.graphics;
+    case FieldKey::Monitor:
+        return info.display;
+    case FieldKey::Os:
+    default: // no other field has a value row
+        return info.os;
+    }
+}
+
+} // namespace
 
 QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedTextPage& page)
 {
@@ -61,14 +86,15 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
         {page.priceField, card.price.isEmpty() ? page.priceText : card.price, 40, FontStyleBold,
          line(1270, 725), priceBox, band, page.currencyMark},
     };
-    const std::array<std::pair<QString, const QString*>, 6> values{{
-        {page.cpuField, &info.cpu},
-        {kDisplayLabel.toString(), &info.display},
-        {kGraphicsLabel.toString(), &info.graphics},
-        {kDiskLabel.toString(), &info.disk},
-        {kMemoryLabel.toString(), &info.memory},
-        {kOsLabel.toString(), &info.os},
-    }};
+    // The configuration column: each field the pages give a value row, top to bottom.
+    std::array<std::pair<QString, const QString*>, design::kValueRowTops.size()> values{};
+    for (const PageField& field : kPageFields) {
+        if (field.box == FieldBox::ValueRow) {
+            values.at(static_cast<std::size_t>(field.boxRow)) = {
+                field.key == FieldKey::Cpu ? page.cpuField : field.desktop.label.toString(),
+                &configurationText(info, field.key)};
+        }
+    }
     for (std::size_t row = 0; row < values.size(); ++row) {
         const qreal top = design::kValueRowTops[row] + 6;
         texts << PlacedText{values[row].first, *values[row].second,  30, FontStyleRegular, line(1330, top),

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/catalog/Themes.h"
 #include "core/imaging/EmbeddedImages.h"
+#include "core/page/Stage.h"
 #include "core/pricecard/PriceCard.h"
 #include "core/text/TextDrawing.h"
 #include "core/text/TextFit.h"
-#include "core/wallpaper/Stage.h"
 
 #include <QImage>
 #include <QPainter>
@@ -12,13 +13,6 @@
 #include <QStringView>
 
 #include <functional>
-
-// A row of a page's theme table.
-struct WallpaperTheme {
-    QStringView name;
-    QStringView backgroundKey;
-    bool darkText; // black texts, else white
-};
 
 // The texts both pages' records hold and both layouts place alike. Each holds at most
 // kRecordTextLimit UTF-16 units.

@@ -3,23 +3,15 @@
 #include "core/artwork/Backgrounds.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/imaging/ShopPicture.h"
-#include "core/wallpaper/FormLabels.h"
-#include "core/wallpaper/Pages.h"
-#include "core/wallpaper/RecordText.h"
-#include "core/wallpaper/Stage.h"
-#include "core/wallpaper/TextBoxes.h"
+#include "core/page/FormLabels.h"
+#include "core/page/Pages.h"
+#include "core/page/RecordText.h"
+#include "core/page/Stage.h"
+#include "core/page/TextBoxes.h"
 
 #include <QPainter>
 
 #include <limits>
-
-std::optional<DesktopTheme> DesktopThemeTable(int themeIndex)
-{
-    if (themeIndex < 0 || themeIndex >= static_cast<int>(kDesktopThemeTable.size())) {
-        return std::nullopt;
-    }
-    return kDesktopThemeTable[static_cast<std::size_t>(themeIndex)];
-}
 
 QString BuildProductName(const QString& series, const QString& model)
 {
@@ -31,34 +23,6 @@ QString BuildProductName(const QString& series, const QString& model)
         }
     }
     return joined;
-}
-
-int parseDesktopPrice(QStringView text)
-{
-    qsizetype at = 0;
-    while (at < text.size() && text[at].isSpace()) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < text.size() && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-'))) {
-        negative = text[at] == QLatin1Char('-');
-        ++at;
-    }
-    // Past 2^31 the value only stays at its limit, so the sum cannot overflow.
-    constexpr qint64 ceiling = qint64(std::numeric_limits<int>::max()) + 1;
-    qint64 value = 0;
-    for (; at < text.size() && text[at].isDigit(); ++at) {
-        value = std::min(value * 10 + text[at].digitValue(), ceiling);
-    }
-    if (negative) {
-        return static_cast<int>(-value);
-    }
-    return static_cast<int>(std::min<qint64>(value, std::numeric_limits<int>::max()));
-}
-
-QString desktopPriceText(int price)
-{
-    return QString::number(price) + QStringLiteral("元");
 }
 
 QList<PlacedText> desktopPlacedTexts(const DesktopWallpaperInfo& info)
@@ -121,20 +85,4 @@ QImage composeDesktopWallpaperAt(const DesktopWallpaperInfo& info, QSize size, c
         drawQrCode(painter, info, design::kDesktopQrTile);
     }
     return dc;
-}
-
-imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
-                                             const DesktopWallpaperInfo* info, const QString& destination,
-                                             const BackgroundLoader& loader, QSize size)
-{
-    if (info == nullptr) {
-        return imaging::OutputResult::NotWritten;
-    }
-    QImage dc = composeDesktopWallpaperAt(*info, size, loader);
-    if (dc.isNull()) {
-        return imaging::OutputResult::NotWritten;
-    }
-    const int width = dc.width();
-    const int height = dc.height();
-    return imaging::OutputWallpaper(services, std::move(dc), width, height, destination);
 }

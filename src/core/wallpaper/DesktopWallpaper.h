@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/page/PriceText.h"
 #include "core/wallpaper/Composition.h"
-#include "core/wallpaper/OutputFlow.h"
 
 #include <QImage>
 #include <QString>
@@ -17,31 +17,9 @@ struct DesktopWallpaperInfo : WallpaperTexts {
     QString networkCard; // read from the form, drawn nowhere
 };
 
-using DesktopTheme = WallpaperTheme;
-
-inline constexpr std::array<DesktopTheme, 6> kDesktopThemeTable{{
-    {u"桌面主题一", u"DESKTOP_THEME1", false},
-    {u"桌面主题二", u"DESKTOP_THEME2", false},
-    {u"桌面主题三", u"DESKTOP_THEME3", false},
-    {u"桌面主题四", u"DESKTOP_THEME4", true},
-    {u"桌面主题五", u"DESKTOP_THEME5", false},
-    {u"桌面主题六", u"DESKTOP_THEME6", true},
-}};
-
-// The theme of a row of the theme list; none outside 0 to 5.
-std::optional<DesktopTheme> DesktopThemeTable(int themeIndex);
-
 // Series and model joined by one blank, cut to the record's length, then cut before the first
 // "-", else the first "+", else the first "(" (ASCII only). Nothing is trimmed.
 QString BuildProductName(const QString& series, const QString& model);
-
-// The price field as a whole number: leading white space, an optional sign, then decimal digits of
-// any script (full-width ones too) up to the first other character; 0 without digits; values
-// beyond the 32-bit range give the nearest limit.
-int parseDesktopPrice(QStringView text);
-
-// "4999元".
-QString desktopPriceText(int price);
 
 // The texts of info as the page places them, with their boxes.
 QList<PlacedText> desktopPlacedTexts(const DesktopWallpaperInfo& info);
@@ -59,9 +37,3 @@ QImage composeDesktopWallpaper(const DesktopWallpaperInfo& info, const Backgroun
 // size. At the design size (1920 x 1080), the wallpaper above.
 QImage composeDesktopWallpaperAt(const DesktopWallpaperInfo& info, QSize size,
                                  const BackgroundLoader& loader = {});
-
-// Composes the wallpaper of info at size (empty: the design size) and hands it to the output flow
-// with destination (empty: the save dialog). Without a theme row or a background, nothing happens.
-imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
-                                             const DesktopWallpaperInfo* info, const QString& destination,
-                                             const BackgroundLoader& loader = {}, QSize size = {});

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/page/PageFields.h"
+#include "core/page/RecordText.h"
 #include "core/text/DrawableText.h"
-#include "core/wallpaper/FormLabels.h"
-#include "core/wallpaper/RecordText.h"
 
 namespace {
 
@@ -35,16 +35,20 @@ DesktopWallpaperInfo desktopRecord(const DesktopForm& form)
 {
     DesktopWallpaperInfo info;
     TextChecks drawable(info);
+    // Each text is checked under the label the page gives it.
+    const auto label = [](FieldKey key) {
+        return fieldLabel(Page::Desktop, key);
+    };
     info.themeIndex = form.themeRow;
-    const QString series = drawable(form.series, kSeriesLabel);
-    info.productName = BuildProductName(series, drawable(form.model, kModelLabel));
-    info.cpu = cutToUnits(drawable(form.cpu, kCpuLabel));
-    info.memory = cutToUnits(drawable(form.memory, kMemoryLabel));
-    info.disk = cutToUnits(drawable(form.disk, kDiskLabel));
-    info.graphics = cutToUnits(drawable(form.graphics, kGraphicsLabel));
-    info.os = cutToUnits(drawable(form.os, kOsLabel));
+    const QString series = drawable(form.series, label(FieldKey::Series));
+    info.productName = BuildProductName(series, drawable(form.model, label(FieldKey::Model)));
+    info.cpu = cutToUnits(drawable(form.cpu, label(FieldKey::Cpu)));
+    info.memory = cutToUnits(drawable(form.memory, label(FieldKey::Memory)));
+    info.disk = cutToUnits(drawable(form.disk, label(FieldKey::Disk)));
+    info.graphics = cutToUnits(drawable(form.graphics, label(FieldKey::Graphics)));
+    info.os = cutToUnits(drawable(form.os, label(FieldKey::Os)));
     info.networkCard = cutToUnits(form.networkCard); // drawn nowhere
-    info.display = cutToUnits(drawable(form.display, kDisplayLabel));
+    info.display = cutToUnits(drawable(form.display, label(FieldKey::Monitor)));
     info.price = parseDesktopPrice(cutToUnits(form.price));
     return info;
 }
@@ -53,19 +57,23 @@ NotebookWallpaperInfo notebookRecord(const NotebookForm& form)
 {
     NotebookWallpaperInfo info;
     TextChecks drawable(info);
+    const auto label = [](FieldKey key) {
+        return fieldLabel(Page::Notebook, key);
+    };
     info.themeIndex = form.themeRow;
     info.modelIndex = form.modelRow;
+    constexpr std::array kPoints{FieldKey::Point1, FieldKey::Point2, FieldKey::Point3};
     for (std::size_t at = 0; at < form.points.size(); ++at) {
-        info.ownPoints[at] = drawable(form.points[at], kPointLabels[at]);
+        info.ownPoints[at] = drawable(form.points[at], label(kPoints[at]));
     }
     info.price = parseNotebookPrice(cutToUnits(form.price));
-    info.productName = cutToUnits(drawable(form.productName, kProductNameLabel));
-    info.cpu = cutToUnits(drawable(form.cpu, kNotebookCpuLabel));
-    info.graphics = cutToUnits(drawable(form.graphics, kGraphicsLabel));
-    info.memory = cutToUnits(drawable(form.memory, kMemoryLabel));
-    info.disk = cutToUnits(drawable(form.disk, kDiskLabel));
-    info.os = cutToUnits(drawable(form.os, kOsLabel));
-    info.display = cutToUnits(drawable(form.display, kDisplayLabel));
+    info.productName = cutToUnits(drawable(form.productName, label(FieldKey::ProductName)));
+    info.cpu = cutToUnits(drawable(form.cpu, label(FieldKey::Cpu)));
+    info.graphics = cutToUnits(drawable(form.graphics, label(FieldKey::Graphics)));
+    info.memory = cutToUnits(drawable(form.memory, label(FieldKey::Memory)));
+    info.disk = cutToUnits(drawable(form.disk, label(FieldKey::Disk)));
+    info.os = cutToUnits(drawable(form.os, label(FieldKey::Os)));
+    info.display = cutToUnits(drawable(form.display, label(FieldKey::Monitor)));
     return info;
 }
 

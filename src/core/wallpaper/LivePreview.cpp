@@ -1,14 +1,16 @@
 #include "core/wallpaper/LivePreview.h"
 
-#include "core/wallpaper/FormLabels.h"
+#include "core/catalog/NotebookCatalog.h"
+#include "core/page/FormLabels.h"
+#include "core/page/PageFields.h"
+#include "core/page/PriceReading.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/FormReading.h"
-#include "core/wallpaper/NotebookCatalog.h"
-#include "core/wallpaper/PriceReading.h"
 
 #include "core/artwork/Backgrounds.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/imaging/ShopPicture.h"
-#include "core/wallpaper/Pages.h"
+#include "core/page/Pages.h"
 
 #include <algorithm>
 
@@ -145,21 +147,18 @@ PreviewFrame LivePreview::compose(const PreviewRequest& request, const Backgroun
         }
         return info;
     };
-    if (desktop) {
-        const DesktopWallpaperInfo info = withCard(std::get<DesktopWallpaperInfo>(request.info));
-        wallpaper = composeDesktopWallpaperAt(info, composed, loader);
-        groups = desktopTextGroups(info);
-    } else {
-        NotebookWallpaperInfo info = withCard(std::get<NotebookWallpaperInfo>(request.info));
-        wallpaper = composeNotebookWallpaperAt(info, composed, loader);
-        groups = notebookTextGroups(info);
-    }
+    WallpaperRecord record = desktop
+                                 ? WallpaperRecord(withCard(std::get<DesktopWallpaperInfo>(request.info)))
+                                 : WallpaperRecord(withCard(std::get<NotebookWallpaperInfo>(request.info)));
+    wallpaper = composeWallpaper(record, composed, loader);
+    groups = desktop ? desktopTextGroups(std::get<DesktopWallpaperInfo>(record))
+                     : notebookTextGroups(std::get<NotebookWallpaperInfo>(record));
     const bool shrink = desktop ? std::get<DesktopWallpaperInfo>(request.info).shrinkToFit
                                 : std::get<NotebookWallpaperInfo>(request.info).shrinkToFit;
     frame.overflows = anchoredOverflows(groups, shrink, stage);
     // A price drawn otherwise than it is typed is pointed at like a text that does not fit.
     if (const QString note = priceReadingNote(request.priceField, page); !note.isEmpty()) {
-        const QStringView label = desktop ? kPriceLabel : kNotebookPriceLabel;
+        const QString label = fieldLabel(page, FieldKey::Price);
         QRect outline;
         for (const AnchoredTexts& group : groups) {
             for (const PlacedText& text : group.texts) {
@@ -169,7 +168,7 @@ PreviewFrame LivePreview::compose(const PreviewRequest& request, const Backgroun
             }
         }
         const qsizetype colon = note.indexOf(QStringLiteral("："));
-        frame.overflows << TextOverflow{label.toString(), outline, note.mid(colon + 1)};
+        frame.overflows << TextOverflow{label, outline, note.mid(colon + 1)};
     }
     if (wallpaper.isNull()) {
         frame.overflows.clear();

@@ -2,15 +2,15 @@
 
 #include "core/artwork/Backgrounds.h"
 #include "core/catalog/ModelCatalog.h"
+#include "core/catalog/NotebookCatalog.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/imaging/ShopPicture.h"
+#include "core/page/FormLabels.h"
+#include "core/page/Pages.h"
+#include "core/page/Stage.h"
+#include "core/page/TextBoxes.h"
 #include "core/text/TextDrawing.h"
 #include "core/text/TextFont.h"
-#include "core/wallpaper/FormLabels.h"
-#include "core/wallpaper/NotebookCatalog.h"
-#include "core/wallpaper/Pages.h"
-#include "core/wallpaper/Stage.h"
-#include "core/wallpaper/TextBoxes.h"
 
 #include <QPainter>
 
@@ -20,83 +20,6 @@
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
-
-namespace {
-
-bool isAsciiDigit(QChar character)
-{
-    return character >= QLatin1Char('0') && character <= QLatin1Char('9');
-}
-
-// Length of the run of ASCII digits at from.
-qsizetype digitsAt(QStringView text, qsizetype from)
-{
-    qsizetype at = from;
-    while (at < text.size() && isAsciiDigit(text[at])) {
-        ++at;
-    }
-    return at - from;
-}
-
-} // namespace
-
-float parseNotebookPrice(QStringView text)
-{
-    qsizetype at = 0;
-    while (at < text.size() && text[at].isSpace()) {
-        ++at;
-    }
-    // The longest prefix that is a decimal number, rewritten in the C library's own syntax.
-    QByteArray number;
-    if (at < text.size() && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-'))) {
-        number += char(text[at].unicode());
-        ++at;
-    }
-    const qsizetype whole = digitsAt(text, at);
-    number += text.mid(at, whole).toLatin1();
-    at += whole;
-    qsizetype fraction = 0;
-    if (at < text.size() && text[at] == QLatin1Char('.')) {
-        fraction = digitsAt(text, at + 1);
-        number += '.' + text.mid(at + 1, fraction).toLatin1();
-        at += 1 + fraction;
-    }
-    if (whole == 0 && fraction == 0) {
-        return 0.0f;
-    }
-    if (at < text.size() && QStringLiteral("eEdD").contains(text[at])) {
-        qsizetype exponent = at + 1;
-        QByteArray sign;
-        if (exponent < text.size() &&
-            (text[exponent] == QLatin1Char('+') || text[exponent] == QLatin1Char('-'))) {
-            sign += char(text[exponent].unicode());
-            ++exponent;
-        }
-        if (const qsizetype digits = digitsAt(text, exponent); digits > 0) {
-            number += 'e' + sign + text.mid(exponent, digits).toLatin1();
-        }
-    }
-    // Parsed in the C locale whatever the user's: the point is always ".".
-    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    const double value = ::strtod_l(number.constData(), nullptr, cLocale);
-    if (std::isfinite(value) && std::fabs(value) > double(std::numeric_limits<float>::max())) {
-        return std::copysign(std::numeric_limits<float>::infinity(), float(value));
-    }
-    return static_cast<float>(value);
-}
-
-QString notebookPriceText(float price)
-{
-    // The whole part, truncated; a price outside the 32-bit range counts as the lowest value.
-    constexpr float kLimit = 2147483648.0f;
-    const int whole = (std::isnan(price) || price >= kLimit || price < -kLimit)
-                          ? std::numeric_limits<int>::min()
-                          : static_cast<int>(price);
-    const float fraction = price - static_cast<float>(whole);
-    const QString number =
-        fraction > 0 ? QString::asprintf("%.2f", static_cast<double>(price)) : QString::number(whole);
-    return number + QStringLiteral("元");
-}
 
 namespace {
 
@@ -216,20 +139,4 @@ QImage composeNotebookWallpaperAt(NotebookWallpaperInfo& info, QSize size, const
         drawQrCode(painter, info, design::kNotebookQrTile);
     }
     return dc;
-}
-
-imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,
-                                              const QString& destination, const BackgroundLoader& loader,
-                                              QSize size)
-{
-    if (info == nullptr) {
-        return imaging::OutputResult::NotWritten;
-    }
-    QImage dc = composeNotebookWallpaperAt(*info, size, loader);
-    if (dc.isNull()) {
-        return imaging::OutputResult::NotWritten;
-    }
-    const int width = dc.width();
-    const int height = dc.height();
-    return imaging::OutputWallpaper(services, std::move(dc), width, height, destination);
 }

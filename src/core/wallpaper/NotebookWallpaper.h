@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/page/PriceText.h"
 #include "core/wallpaper/Composition.h"
-#include "core/wallpaper/OutputFlow.h"
 
 #include <QImage>
 #include <QString>
@@ -20,13 +20,6 @@ struct NotebookWallpaperInfo : WallpaperTexts {
     QString featureLine3;
     std::array<QString, 3> ownPoints; // a row's own selling points; an empty one is the model's
 };
-
-// The price field as a number: leading white space, then the longest decimal number there (sign,
-// ASCII digits, "." and an exponent after e, E, d or D); 0 without one. Narrowed to single precision.
-float parseNotebookPrice(QStringView text);
-
-// Two decimals when the price has a positive fraction, else the whole number; then "元".
-QString notebookPriceText(float price);
 
 // The texts of info as the page places them, with their boxes; the feature lines as info holds them.
 QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info);
@@ -50,10 +43,3 @@ QImage composeNotebookWallpaper(NotebookWallpaperInfo& info, const BackgroundLoa
 // selling-point cards to the bottom. At the design size (1920 x 1200), the wallpaper above.
 QImage composeNotebookWallpaperAt(NotebookWallpaperInfo& info, QSize size,
                                   const BackgroundLoader& loader = {});
-
-// Looks up the theme and the model, stores the model's feature lines in info, composes the
-// wallpaper at size (empty: the design size) and hands it to the output flow. Without a model row or a
-// background, nothing happens.
-imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,
-                                              const QString& destination, const BackgroundLoader& loader = {},
-                                              QSize size = {});

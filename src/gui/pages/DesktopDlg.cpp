@@ -1,9 +1,11 @@
 #include "gui/pages/DesktopDlg.h"
 
+#include "core/catalog/Themes.h"
 #include "core/imaging/EmbeddedImages.h"
+#include "core/page/Pages.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/OutputFlow.h"
-#include "core/wallpaper/Pages.h"
 #include "gui/pages/FormFields.h"
 #include "gui/templates/ResourceIds.h"
 #include "gui/templates/Templates.h"

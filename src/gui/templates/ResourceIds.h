@@ -1,6 +1,9 @@
 #pragma once
 
-// Identifiers of the program's dialogs and controls (the icon is resources::appIcon()).
+#include "core/page/PageFields.h"
+
+// Identifiers of the program's dialogs and controls (the icon is resources::appIcon()); a form
+// field's control is its id in the pages' fields.
 namespace rid {
 
 inline constexpr int kMainDialog = 101;
@@ -15,30 +18,30 @@ inline constexpr int kTab = 102;
 // Desktop page.
 inline constexpr int kDesktopPreview = 1000;
 inline constexpr int kDesktopGenerate = 1001;
-inline constexpr int kDesktopCpu = 1004;
-inline constexpr int kDesktopMemory = 1005;
-inline constexpr int kDesktopDisk = 1006;
-inline constexpr int kDesktopGraphics = 1007;
-inline constexpr int kDesktopPrice = 1008;
-inline constexpr int kDesktopSeries = 1009;
-inline constexpr int kDesktopOs = 1010;
-inline constexpr int kDesktopNetworkCard = 1011;
-inline constexpr int kDesktopTheme = 1012;
-inline constexpr int kDesktopDisplay = 1013;
-inline constexpr int kDesktopModel = 1014;
+inline constexpr int kDesktopCpu = fieldResourceId(Page::Desktop, FieldKey::Cpu);
+inline constexpr int kDesktopMemory = fieldResourceId(Page::Desktop, FieldKey::Memory);
+inline constexpr int kDesktopDisk = fieldResourceId(Page::Desktop, FieldKey::Disk);
+inline constexpr int kDesktopGraphics = fieldResourceId(Page::Desktop, FieldKey::Graphics);
+inline constexpr int kDesktopPrice = fieldResourceId(Page::Desktop, FieldKey::Price);
+inline constexpr int kDesktopSeries = fieldResourceId(Page::Desktop, FieldKey::Series);
+inline constexpr int kDesktopOs = fieldResourceId(Page::Desktop, FieldKey::Os);
+inline constexpr int kDesktopNetworkCard = fieldResourceId(Page::Desktop, FieldKey::NetworkCard);
+inline constexpr int kDesktopTheme = fieldResourceId(Page::Desktop, FieldKey::Theme);
+inline constexpr int kDesktopDisplay = fieldResourceId(Page::Desktop, FieldKey::Monitor);
+inline constexpr int kDesktopModel = fieldResourceId(Page::Desktop, FieldKey::Model);
 
 // Notebook page.
 inline constexpr int kNotebookPreview = 2000;
 inline constexpr int kNotebookGenerate = 2001;
-inline constexpr int kNotebookProductName = 2002;
-inline constexpr int kNotebookPrice = 2003;
-inline constexpr int kNotebookCpu = 2004;
-inline constexpr int kNotebookGraphics = 2005;
-inline constexpr int kNotebookDisk = 2006;
-inline constexpr int kNotebookMemory = 2007;
-inline constexpr int kNotebookOs = 2008;
-inline constexpr int kNotebookModel = 2009;
-inline constexpr int kNotebookDisplay = 2010;
-inline constexpr int kNotebookTheme = 2011;
+inline constexpr int kNotebookProductName = fieldResourceId(Page::Notebook, FieldKey::ProductName);
+inline constexpr int kNotebookPrice = fieldResourceId(Page::Notebook, FieldKey::Price);
+inline constexpr int kNotebookCpu = fieldResourceId(Page::Notebook, FieldKey::Cpu);
+inline constexpr int kNotebookGraphics = fieldResourceId(Page::Notebook, FieldKey::Graphics);
+inline constexpr int kNotebookDisk = fieldResourceId(Page::Notebook, FieldKey::Disk);
+inline constexpr int kNotebookMemory = fieldResourceId(Page::Notebook, FieldKey::Memory);
+inline constexpr int kNotebookOs = fieldResourceId(Page::Notebook, FieldKey::Os);
+inline constexpr int kNotebookModel = fieldResourceId(Page::Notebook, FieldKey::Model);
+inline constexpr int kNotebookDisplay = fieldResourceId(Page::Notebook, FieldKey::Monitor);
+inline constexpr int kNotebookTheme = fieldResourceId(Page::Notebook, FieldKey::Theme);
 
 } // namespace rid

@@ -1,4 +1,4 @@
-#include "core/wallpaper/NotebookCatalog.h"
+#include "core/catalog/NotebookCatalog.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/wallpaper/Composition.h"
+#include "core/catalog/Themes.h"
 
 #include <QStringView>
 

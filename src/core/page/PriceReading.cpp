@@ -1,9 +1,9 @@
-#include "core/wallpaper/PriceReading.h"
+#include "core/page/PriceReading.h"
 
-#include "core/wallpaper/DesktopWallpaper.h"
-#include "core/wallpaper/FormLabels.h"
-#include "core/wallpaper/NotebookWallpaper.h"
-#include "core/wallpaper/RecordText.h"
+#include "core/page/FormLabels.h"
+#include "core/page/PageFields.h"
+#include "core/page/PriceText.h"
+#include "core/page/RecordText.h"
 
 #include <QRegularExpression>
 
@@ -127,6 +127,6 @@ QString priceReadingNote(QStringView fieldText, Page page)
     if (written.problem.isEmpty() && drawnNumber(written.typed, page) == drawn) {
         return {};
     }
-    const QStringView label = page == Page::Desktop ? kPriceLabel : kNotebookPriceLabel;
-    return QStringLiteral("%1：“%2”读作 %3 元").arg(label.toString(), fieldText.trimmed().toString(), drawn);
+    const QString label = fieldLabel(page, FieldKey::Price);
+    return QStringLiteral("%1：“%2”读作 %3 元").arg(label, fieldText.trimmed().toString(), drawn);
 }

@@ -1,49 +1,22 @@
-#include "core/wallpaper/HardwareFill.h"
+#include "core/page/HardwareFill.h"
 
-#include "core/wallpaper/FormLabels.h"
+#include "core/page/PageFields.h"
 
 #include <algorithm>
-#include <array>
-#include <span>
-
-namespace {
-
-using platform::HardwareKind;
-
-struct Slot {
-    HardwareKind kind;
-    QStringView label;
-};
-
-// Each page's configuration fields in the order the form shows them.
-constexpr std::array kDesktopSlots{
-    Slot{HardwareKind::Cpu, kCpuLabel},
-    Slot{HardwareKind::Memory, kMemoryLabel},
-    Slot{HardwareKind::Disk, kDiskLabel},
-    Slot{HardwareKind::Graphics, kGraphicsLabel},
-    Slot{HardwareKind::Display, kDisplayLabel},
-    Slot{HardwareKind::OperatingSystem, kOsLabel},
-    Slot{HardwareKind::NetworkCard, kNetworkCardLabel},
-};
-constexpr std::array kNotebookSlots{
-    Slot{HardwareKind::Cpu, kNotebookCpuLabel}, Slot{HardwareKind::Memory, kMemoryLabel},
-    Slot{HardwareKind::Disk, kDiskLabel},       Slot{HardwareKind::Graphics, kGraphicsLabel},
-    Slot{HardwareKind::Display, kDisplayLabel}, Slot{HardwareKind::OperatingSystem, kOsLabel},
-};
-
-} // namespace
 
 HardwareFill planHardwareFill(Page page, const QList<platform::HardwareReading>& readings,
                               const CurrentText& current)
 {
-    const std::span<const Slot> slots =
-        page == Page::Desktop ? std::span<const Slot>(kDesktopSlots) : std::span<const Slot>(kNotebookSlots);
     HardwareFill fill;
-    for (const Slot& slot : slots) {
-        const std::optional<QString> text = current(slot.kind);
-        const auto reading =
-            std::find_if(readings.begin(), readings.end(),
-                         [&](const platform::HardwareReading& r) { return r.kind == slot.kind; });
+    // Each page's configuration fields in the order the form shows them.
+    for (const PageField& field : kPageFields) {
+        if (!field.hardware || !field.on(page).present()) {
+            continue;
+        }
+        const platform::HardwareKind kind = *field.hardware;
+        const std::optional<QString> text = current(kind);
+        const auto reading = std::find_if(readings.begin(), readings.end(),
+                                          [&](const platform::HardwareReading& r) { return r.kind == kind; });
         if (!text || reading == readings.end()) {
             continue;
         }
@@ -51,7 +24,7 @@ HardwareFill planHardwareFill(Page page, const QList<platform::HardwareReading>&
             fill.problems << reading->field.problem;
             continue;
         }
-        fill.read << HardwareFill::Field{slot.kind, slot.label.toString(), reading->field.value, *text};
+        fill.read << HardwareFill::Field{kind, field.on(page).label.toString(), reading->field.value, *text};
     }
     return fill;
 }

@@ -2,14 +2,13 @@
 
 #include <array>
 
-#include "core/hardware/HardwareReader.h"
-
 #include <QString>
 #include <QStringView>
 
 // The words the pages' forms label their fields with, without the colon: the same words name the
 // spreadsheet's columns, the overflow lines of the preview and the lines that read this machine's
-// hardware. Where the pages differ, the notebook page's word is named for it.
+// hardware. Where the pages differ, the notebook page's word is named for it. Which field each word
+// labels on which page is in PageFields.h.
 inline constexpr QStringView kSeriesLabel = u"系列";
 inline constexpr QStringView kModelLabel = u"型号";
 inline constexpr QStringView kProductNameLabel = u"产品名称";
@@ -47,24 +46,3 @@ inline constexpr QStringView kPromotionEndLabel = u"促销结束";
 inline constexpr QStringView kInstalmentsLabel = u"分期";
 inline constexpr QStringView kQrLabel = u"二维码";
 inline constexpr QStringView kQrCaptionLabel = u"二维码说明";
-
-inline QString hardwareLabel(platform::HardwareKind kind)
-{
-    switch (kind) {
-    case platform::HardwareKind::Cpu:
-        return kCpuLabel.toString();
-    case platform::HardwareKind::Memory:
-        return kMemoryLabel.toString();
-    case platform::HardwareKind::Disk:
-        return kDiskLabel.toString();
-    case platform::HardwareKind::Graphics:
-        return kGraphicsLabel.toString();
-    case platform::HardwareKind::Display:
-        return kDisplayLabel.toString();
-    case platform::HardwareKind::OperatingSystem:
-        return kOsLabel.toString();
-    case platform::HardwareKind::NetworkCard:
-        return kNetworkCardLabel.toString();
-    }
-    return {};
-}

@@ -1,4 +1,4 @@
-#include "core/wallpaper/Stage.h"
+#include "core/page/Stage.h"
 
 #include <algorithm>
 

@@ -27,8 +27,3 @@ const PageEntry& pageEntry(Page page);
 // The page a category cell names: its word, its tab's caption or any part of the caption between
 // the "/"; blanks around are ignored.
 std::optional<Page> pageNamed(QStringView text);
-
-// The names of the page's theme list, and of the notebook page's model list, in list order: what
-// the lists show and what a sheet may name.
-QStringList themeNames(Page page);
-QStringList notebookModelNames();

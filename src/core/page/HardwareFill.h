@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/hardware/HardwareReader.h"
-#include "core/wallpaper/Pages.h"
+#include "core/page/Pages.h"
 
 #include <QList>
 #include <QString>

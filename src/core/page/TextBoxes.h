@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/wallpaper/Stage.h"
+#include "core/page/Stage.h"
 
 #include <QRectF>
 
