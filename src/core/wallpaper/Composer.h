@@ -36,8 +36,9 @@ struct CheckedWallpaper {
 CheckedWallpaper composeCheckedWallpaper(WallpaperRecord record, QSize size,
                                          const BackgroundLoader& loader = {});
 
-// The window's Preview and Generate. Composes the wallpaper of info at size (empty: the design size) and hands it to the output flow
-// with destination (empty: the save dialog). Without a theme row or a background, nothing happens.
+// The window's Preview and Generate. Composes the wallpaper of info at size (empty: the design
+// size) and hands it to the output flow with destination (empty: the save dialog). Without a theme
+// row or a background, nothing happens.
 imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
                                              const DesktopWallpaperInfo* info, const QString& destination,
                                              const BackgroundLoader& loader = {}, QSize size = {});
