@@ -29,6 +29,17 @@ QString undrawablePrice(const QList<PlacedText>& texts, const QList<TextOverflow
     return said == overflows.rend() ? field : said->line();
 }
 
+// A composed wallpaper to the output flow; one that could not be composed writes nothing.
+imaging::OutputResult output(imaging::OutputServices& services, QImage dc, const QString& destination)
+{
+    if (dc.isNull()) {
+        return imaging::OutputResult::NotWritten;
+    }
+    const int width = dc.width();
+    const int height = dc.height();
+    return imaging::OutputWallpaper(services, std::move(dc), width, height, destination);
+}
+
 } // namespace
 
 Page pageOf(const WallpaperRecord& record)
@@ -69,12 +80,7 @@ imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
     }
     WallpaperRecord record = *info;
     QImage dc = composeWallpaper(record, size, loader);
-    if (dc.isNull()) {
-        return imaging::OutputResult::NotWritten;
-    }
-    const int width = dc.width();
-    const int height = dc.height();
-    return imaging::OutputWallpaper(services, std::move(dc), width, height, destination);
+    return output(services, std::move(dc), destination);
 }
 
 imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,
@@ -87,10 +93,5 @@ imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services,
     WallpaperRecord record = std::move(*info);
     QImage dc = composeWallpaper(record, size, loader);
     *info = std::move(std::get<NotebookWallpaperInfo>(record));
-    if (dc.isNull()) {
-        return imaging::OutputResult::NotWritten;
-    }
-    const int width = dc.width();
-    const int height = dc.height();
-    return imaging::OutputWallpaper(services, std::move(dc), width, height, destination);
+    return output(services, std::move(dc), destination);
 }
