@@ -2,6 +2,7 @@
 
 #include "core/catalog/Themes.h"
 #include "core/imaging/EmbeddedImages.h"
+#include "core/page/PageFields.h"
 #include "core/page/Pages.h"
 #include "core/wallpaper/Composer.h"
 #include "core/wallpaper/FormReading.h"
@@ -29,20 +30,43 @@ DesktopDlg::DesktopDlg(imaging::OutputServices& services)
 
 DesktopDlg::~DesktopDlg() = default;
 
+QLineEdit* DesktopDlg::*DesktopDlg::editOf(FieldKey key)
+{
+    switch (key) {
+    case FieldKey::Series:
+        return &DesktopDlg::m_seriesEdit;
+    case FieldKey::Model:
+        return &DesktopDlg::m_modelEdit;
+    case FieldKey::Cpu:
+        return &DesktopDlg::m_cpuEdit;
+    case FieldKey::Memory:
+        return &DesktopDlg::m_memoryEdit;
+    case FieldKey::Disk:
+        return &DesktopDlg::m_diskEdit;
+    case FieldKey::Graphics:
+        return &DesktopDlg::m_graphicsEdit;
+    case FieldKey::Price:
+        return &DesktopDlg::m_priceEdit;
+    case FieldKey::Os:
+        return &DesktopDlg::m_osEdit;
+    case FieldKey::NetworkCard:
+        return &DesktopDlg::m_networkCardEdit;
+    case FieldKey::Monitor:
+        return &DesktopDlg::m_displayEdit;
+    default:
+        return nullptr;
+    }
+}
+
 void DesktopDlg::DoDataExchange(platform::DataExchange& exchange)
 {
     WallpaperPage::DoDataExchange(exchange);
-    exchange.bind(rid::kDesktopSeries, m_seriesEdit);
-    exchange.bind(rid::kDesktopModel, m_modelEdit);
-    exchange.bind(rid::kDesktopCpu, m_cpuEdit);
-    exchange.bind(rid::kDesktopMemory, m_memoryEdit);
-    exchange.bind(rid::kDesktopDisk, m_diskEdit);
-    exchange.bind(rid::kDesktopGraphics, m_graphicsEdit);
-    exchange.bind(rid::kDesktopPrice, m_priceEdit);
-    exchange.bind(rid::kDesktopOs, m_osEdit);
-    exchange.bind(rid::kDesktopNetworkCard, m_networkCardEdit);
     exchange.bind(rid::kDesktopTheme, m_themeCombo);
-    exchange.bind(rid::kDesktopDisplay, m_displayEdit);
+    for (const PageField& field : kPageFields) {
+        if (QLineEdit* DesktopDlg::*const edit = editOf(field.key)) {
+            exchange.bind(field.desktop.resourceId, this->*edit);
+        }
+    }
 }
 
 bool DesktopDlg::OnInitDialog()
@@ -51,9 +75,11 @@ bool DesktopDlg::OnInitDialog()
 
     fillList(m_themeCombo, themeNames(Page::Desktop));
     // Series and model keep the edit's own limit; their joined text is cut when it is read.
-    for (QLineEdit* const edit : {m_cpuEdit, m_memoryEdit, m_diskEdit, m_graphicsEdit, m_priceEdit, m_osEdit,
-                                  m_networkCardEdit, m_displayEdit}) {
-        edit->setMaxLength(kDesktopEditLimit);
+    for (const PageField& field : kPageFields) {
+        if (QLineEdit* DesktopDlg::*const edit = editOf(field.key);
+            edit != nullptr && field.key != FieldKey::Series && field.key != FieldKey::Model) {
+            (this->*edit)->setMaxLength(kDesktopEditLimit);
+        }
     }
 
     PaintPageHeader();
@@ -78,16 +104,12 @@ void DesktopDlg::ReadForm(DesktopWallpaperInfo& info) const
 {
     DesktopForm form;
     form.themeRow = selectedRow(m_themeCombo);
-    form.series = m_seriesEdit->text();
-    form.model = m_modelEdit->text();
-    form.cpu = m_cpuEdit->text();
-    form.memory = m_memoryEdit->text();
-    form.disk = m_diskEdit->text();
-    form.graphics = m_graphicsEdit->text();
-    form.os = m_osEdit->text();
-    form.networkCard = m_networkCardEdit->text();
-    form.display = m_displayEdit->text();
-    form.price = m_priceEdit->text();
+    for (const PageField& field : kPageFields) {
+        QLineEdit* DesktopDlg::*const edit = editOf(field.key);
+        if (QString* const text = formText(form, field.key); edit != nullptr && text != nullptr) {
+            *text = (this->*edit)->text();
+        }
+    }
     info = desktopRecord(form);
     info.shrinkToFit = shrinkToFit();
 }

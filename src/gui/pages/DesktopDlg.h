@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QLineEdit;
+enum class FieldKey;
 
 namespace imaging {
 class OutputServices;
@@ -28,6 +29,9 @@ protected:
 
 private:
     void PaintPageHeader();
+    // The page's edit of key; null for a field the page has no edit of. The edits are bound and
+    // read through it, field by field of the page's description.
+    static QLineEdit* DesktopDlg::*editOf(FieldKey key);
 
     QComboBox* m_themeCombo = nullptr;
     QLineEdit* m_seriesEdit = nullptr;

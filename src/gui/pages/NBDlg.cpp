@@ -1,8 +1,8 @@
 #include "gui/pages/NBDlg.h"
 
-#include "core/catalog/NotebookCatalog.h"
 #include "core/catalog/Themes.h"
 #include "core/imaging/EmbeddedImages.h"
+#include "core/page/PageFields.h"
 #include "core/page/Pages.h"
 #include "core/page/RecordText.h"
 #include "core/wallpaper/Composer.h"
@@ -25,19 +25,40 @@ NBDlg::NBDlg(imaging::OutputServices& services)
 
 NBDlg::~NBDlg() = default;
 
+QLineEdit* NBDlg::*NBDlg::editOf(FieldKey key)
+{
+    switch (key) {
+    case FieldKey::ProductName:
+        return &NBDlg::m_productNameEdit;
+    case FieldKey::Price:
+        return &NBDlg::m_priceEdit;
+    case FieldKey::Cpu:
+        return &NBDlg::m_cpuEdit;
+    case FieldKey::Graphics:
+        return &NBDlg::m_graphicsEdit;
+    case FieldKey::Disk:
+        return &NBDlg::m_diskEdit;
+    case FieldKey::Memory:
+        return &NBDlg::m_memoryEdit;
+    case FieldKey::Os:
+        return &NBDlg::m_osEdit;
+    case FieldKey::Monitor:
+        return &NBDlg::m_displayEdit;
+    default:
+        return nullptr;
+    }
+}
+
 void NBDlg::DoDataExchange(platform::DataExchange& exchange)
 {
     WallpaperPage::DoDataExchange(exchange);
     exchange.bind(rid::kNotebookTheme, m_themeCombo);
     exchange.bind(rid::kNotebookModel, m_modelCombo);
-    exchange.bind(rid::kNotebookProductName, m_productNameEdit);
-    exchange.bind(rid::kNotebookPrice, m_priceEdit);
-    exchange.bind(rid::kNotebookCpu, m_cpuEdit);
-    exchange.bind(rid::kNotebookGraphics, m_graphicsEdit);
-    exchange.bind(rid::kNotebookDisk, m_diskEdit);
-    exchange.bind(rid::kNotebookMemory, m_memoryEdit);
-    exchange.bind(rid::kNotebookOs, m_osEdit);
-    exchange.bind(rid::kNotebookDisplay, m_displayEdit);
+    for (const PageField& field : kPageFields) {
+        if (QLineEdit* NBDlg::*const edit = editOf(field.key)) {
+            exchange.bind(field.notebook.resourceId, this->*edit);
+        }
+    }
 }
 
 bool NBDlg::OnInitDialog()
@@ -47,9 +68,11 @@ bool NBDlg::OnInitDialog()
     fillList(m_themeCombo, themeNames(Page::Notebook));
     fillList(m_modelCombo, notebookModelNames());
     // The price edit keeps the edit's own limit; only its first 259 characters are read.
-    for (QLineEdit* const edit :
-         {m_productNameEdit, m_cpuEdit, m_graphicsEdit, m_memoryEdit, m_diskEdit, m_osEdit, m_displayEdit}) {
-        edit->setMaxLength(static_cast<int>(kRecordTextLimit));
+    for (const PageField& field : kPageFields) {
+        if (QLineEdit* NBDlg::*const edit = editOf(field.key);
+            edit != nullptr && field.key != FieldKey::Price) {
+            (this->*edit)->setMaxLength(static_cast<int>(kRecordTextLimit));
+        }
     }
 
     PaintPageHeader();
@@ -74,14 +97,12 @@ void NBDlg::ReadForm(NotebookWallpaperInfo& info) const
     NotebookForm form;
     form.themeRow = selectedRow(m_themeCombo);
     form.modelRow = selectedRow(m_modelCombo);
-    form.price = m_priceEdit->text();
-    form.productName = m_productNameEdit->text();
-    form.cpu = m_cpuEdit->text();
-    form.graphics = m_graphicsEdit->text();
-    form.memory = m_memoryEdit->text();
-    form.disk = m_diskEdit->text();
-    form.os = m_osEdit->text();
-    form.display = m_displayEdit->text();
+    for (const PageField& field : kPageFields) {
+        QLineEdit* NBDlg::*const edit = editOf(field.key);
+        if (QString* const text = formText(form, field.key); edit != nullptr && text != nullptr) {
+            *text = (this->*edit)->text();
+        }
+    }
     info = notebookRecord(form);
     info.shrinkToFit = shrinkToFit();
 }

@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QLineEdit;
+enum class FieldKey;
 
 namespace imaging {
 class OutputServices;
@@ -33,6 +34,9 @@ protected:
 
 private:
     void PaintPageHeader();
+    // The page's edit of key; null for a field the page has no edit of (its lists among them). The
+    // edits are bound and read through it, field by field of the page's description.
+    static QLineEdit* NBDlg::*editOf(FieldKey key);
 
     QComboBox* m_themeCombo = nullptr;
     QComboBox* m_modelCombo = nullptr;
