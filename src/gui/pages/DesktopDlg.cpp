@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <array>
+
 namespace {
 
 // The desktop page lets one more character be typed than a record keeps.
@@ -30,41 +32,33 @@ DesktopDlg::DesktopDlg(imaging::OutputServices& services)
 
 DesktopDlg::~DesktopDlg() = default;
 
-QLineEdit* DesktopDlg::*DesktopDlg::editOf(FieldKey key)
+std::span<const FormControl<DesktopDlg>> DesktopDlg::controls()
 {
-    switch (key) {
-    case FieldKey::Series:
-        return &DesktopDlg::m_seriesEdit;
-    case FieldKey::Model:
-        return &DesktopDlg::m_modelEdit;
-    case FieldKey::Cpu:
-        return &DesktopDlg::m_cpuEdit;
-    case FieldKey::Memory:
-        return &DesktopDlg::m_memoryEdit;
-    case FieldKey::Disk:
-        return &DesktopDlg::m_diskEdit;
-    case FieldKey::Graphics:
-        return &DesktopDlg::m_graphicsEdit;
-    case FieldKey::Price:
-        return &DesktopDlg::m_priceEdit;
-    case FieldKey::Os:
-        return &DesktopDlg::m_osEdit;
-    case FieldKey::NetworkCard:
-        return &DesktopDlg::m_networkCardEdit;
-    case FieldKey::Monitor:
-        return &DesktopDlg::m_displayEdit;
-    default:
-        return nullptr;
-    }
+    static constexpr std::array<FormControl<DesktopDlg>, 11> kControls{{
+        {FieldKey::Series, &DesktopDlg::m_seriesEdit},
+        {FieldKey::Model, &DesktopDlg::m_modelEdit},
+        {FieldKey::Cpu, &DesktopDlg::m_cpuEdit},
+        {FieldKey::Memory, &DesktopDlg::m_memoryEdit},
+        {FieldKey::Disk, &DesktopDlg::m_diskEdit},
+        {FieldKey::Graphics, &DesktopDlg::m_graphicsEdit},
+        {FieldKey::Price, &DesktopDlg::m_priceEdit},
+        {FieldKey::Os, &DesktopDlg::m_osEdit},
+        {FieldKey::NetworkCard, &DesktopDlg::m_networkCardEdit},
+        {FieldKey::Theme, nullptr, &DesktopDlg::m_themeCombo},
+        {FieldKey::Monitor, &DesktopDlg::m_displayEdit},
+    }};
+    return kControls;
 }
 
 void DesktopDlg::DoDataExchange(platform::DataExchange& exchange)
 {
     WallpaperPage::DoDataExchange(exchange);
-    exchange.bind(rid::kDesktopTheme, m_themeCombo);
-    for (const PageField& field : kPageFields) {
-        if (QLineEdit* DesktopDlg::*const edit = editOf(field.key)) {
-            exchange.bind(field.desktop.resourceId, this->*edit);
+    for (const FormControl<DesktopDlg>& control : controls()) {
+        const int id = fieldResourceId(Page::Desktop, control.key);
+        if (control.edit != nullptr) {
+            exchange.bind(id, this->*control.edit);
+        } else {
+            exchange.bind(id, this->*control.list);
         }
     }
 }
@@ -75,10 +69,9 @@ bool DesktopDlg::OnInitDialog()
 
     fillList(m_themeCombo, themeNames(Page::Desktop));
     // Series and model keep the edit's own limit; their joined text is cut when it is read.
-    for (const PageField& field : kPageFields) {
-        if (QLineEdit* DesktopDlg::*const edit = editOf(field.key);
-            edit != nullptr && field.key != FieldKey::Series && field.key != FieldKey::Model) {
-            (this->*edit)->setMaxLength(kDesktopEditLimit);
+    for (const FormControl<DesktopDlg>& control : controls()) {
+        if (control.edit != nullptr && control.key != FieldKey::Series && control.key != FieldKey::Model) {
+            (this->*control.edit)->setMaxLength(kDesktopEditLimit);
         }
     }
 
@@ -104,10 +97,9 @@ void DesktopDlg::ReadForm(DesktopWallpaperInfo& info) const
 {
     DesktopForm form;
     form.themeRow = selectedRow(m_themeCombo);
-    for (const PageField& field : kPageFields) {
-        QLineEdit* DesktopDlg::*const edit = editOf(field.key);
-        if (QString* const text = formText(form, field.key); edit != nullptr && text != nullptr) {
-            *text = (this->*edit)->text();
+    for (const FormControl<DesktopDlg>& control : controls()) {
+        if (control.edit != nullptr) {
+            *formText(form, control.key) = (this->*control.edit)->text();
         }
     }
     info = desktopRecord(form);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/wallpaper/DesktopWallpaper.h"
+#include "gui/pages/FormFields.h"
 #include "gui/pages/WallpaperPage.h"
+
+#include <span>
 
 class QComboBox;
 class QLineEdit;
-enum class FieldKey;
 
 namespace imaging {
 class OutputServices;
@@ -29,9 +31,8 @@ protected:
 
 private:
     void PaintPageHeader();
-    // The page's edit of key; null for a field the page has no edit of. The edits are bound and
-    // read through it, field by field of the page's description.
-    static QLineEdit* DesktopDlg::*editOf(FieldKey key);
+    // The form's controls, in the order they are bound; the edits are read through it too.
+    static std::span<const FormControl<DesktopDlg>> controls();
 
     QComboBox* m_themeCombo = nullptr;
     QLineEdit* m_seriesEdit = nullptr;

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <array>
+
 NBDlg::NBDlg(imaging::OutputServices& services)
     : WallpaperPage(resources::notebookPageTemplate(), services)
 {
@@ -25,38 +27,32 @@ NBDlg::NBDlg(imaging::OutputServices& services)
 
 NBDlg::~NBDlg() = default;
 
-QLineEdit* NBDlg::*NBDlg::editOf(FieldKey key)
+std::span<const FormControl<NBDlg>> NBDlg::controls()
 {
-    switch (key) {
-    case FieldKey::ProductName:
-        return &NBDlg::m_productNameEdit;
-    case FieldKey::Price:
-        return &NBDlg::m_priceEdit;
-    case FieldKey::Cpu:
-        return &NBDlg::m_cpuEdit;
-    case FieldKey::Graphics:
-        return &NBDlg::m_graphicsEdit;
-    case FieldKey::Disk:
-        return &NBDlg::m_diskEdit;
-    case FieldKey::Memory:
-        return &NBDlg::m_memoryEdit;
-    case FieldKey::Os:
-        return &NBDlg::m_osEdit;
-    case FieldKey::Monitor:
-        return &NBDlg::m_displayEdit;
-    default:
-        return nullptr;
-    }
+    static constexpr std::array<FormControl<NBDlg>, 10> kControls{{
+        {FieldKey::Theme, nullptr, &NBDlg::m_themeCombo},
+        {FieldKey::Model, nullptr, &NBDlg::m_modelCombo},
+        {FieldKey::ProductName, &NBDlg::m_productNameEdit},
+        {FieldKey::Price, &NBDlg::m_priceEdit},
+        {FieldKey::Cpu, &NBDlg::m_cpuEdit},
+        {FieldKey::Graphics, &NBDlg::m_graphicsEdit},
+        {FieldKey::Disk, &NBDlg::m_diskEdit},
+        {FieldKey::Memory, &NBDlg::m_memoryEdit},
+        {FieldKey::Os, &NBDlg::m_osEdit},
+        {FieldKey::Monitor, &NBDlg::m_displayEdit},
+    }};
+    return kControls;
 }
 
 void NBDlg::DoDataExchange(platform::DataExchange& exchange)
 {
     WallpaperPage::DoDataExchange(exchange);
-    exchange.bind(rid::kNotebookTheme, m_themeCombo);
-    exchange.bind(rid::kNotebookModel, m_modelCombo);
-    for (const PageField& field : kPageFields) {
-        if (QLineEdit* NBDlg::*const edit = editOf(field.key)) {
-            exchange.bind(field.notebook.resourceId, this->*edit);
+    for (const FormControl<NBDlg>& control : controls()) {
+        const int id = fieldResourceId(Page::Notebook, control.key);
+        if (control.edit != nullptr) {
+            exchange.bind(id, this->*control.edit);
+        } else {
+            exchange.bind(id, this->*control.list);
         }
     }
 }
@@ -68,10 +64,9 @@ bool NBDlg::OnInitDialog()
     fillList(m_themeCombo, themeNames(Page::Notebook));
     fillList(m_modelCombo, notebookModelNames());
     // The price edit keeps the edit's own limit; only its first 259 characters are read.
-    for (const PageField& field : kPageFields) {
-        if (QLineEdit* NBDlg::*const edit = editOf(field.key);
-            edit != nullptr && field.key != FieldKey::Price) {
-            (this->*edit)->setMaxLength(static_cast<int>(kRecordTextLimit));
+    for (const FormControl<NBDlg>& control : controls()) {
+        if (control.edit != nullptr && control.key != FieldKey::Price) {
+            (this->*control.edit)->setMaxLength(static_cast<int>(kRecordTextLimit));
         }
     }
 
@@ -97,10 +92,9 @@ void NBDlg::ReadForm(NotebookWallpaperInfo& info) const
     NotebookForm form;
     form.themeRow = selectedRow(m_themeCombo);
     form.modelRow = selectedRow(m_modelCombo);
-    for (const PageField& field : kPageFields) {
-        QLineEdit* NBDlg::*const edit = editOf(field.key);
-        if (QString* const text = formText(form, field.key); edit != nullptr && text != nullptr) {
-            *text = (this->*edit)->text();
+    for (const FormControl<NBDlg>& control : controls()) {
+        if (control.edit != nullptr) {
+            *formText(form, control.key) = (this->*control.edit)->text();
         }
     }
     info = notebookRecord(form);

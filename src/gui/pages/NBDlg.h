@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/wallpaper/NotebookWallpaper.h"
+#include "gui/pages/FormFields.h"
 #include "gui/pages/WallpaperPage.h"
+
+#include <span>
 
 class QComboBox;
 class QLineEdit;
-enum class FieldKey;
 
 namespace imaging {
 class OutputServices;
@@ -34,9 +36,8 @@ protected:
 
 private:
     void PaintPageHeader();
-    // The page's edit of key; null for a field the page has no edit of (its lists among them). The
-    // edits are bound and read through it, field by field of the page's description.
-    static QLineEdit* NBDlg::*editOf(FieldKey key);
+    // The form's controls, in the order they are bound; the edits are read through it too.
+    static std::span<const FormControl<NBDlg>> controls();
 
     QComboBox* m_themeCombo = nullptr;
     QComboBox* m_modelCombo = nullptr;
