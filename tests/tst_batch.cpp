@@ -115,6 +115,10 @@ private Q_SLOTS:
     void rowsBecomeForms();
     void rowProblemsNameRowAndColumn_data();
     void rowProblemsNameRowAndColumn();
+    void everyTextColumnReachesTheForm_data();
+    void everyTextColumnReachesTheForm();
+    void theFirstOfTwoBadCellsIsTheProblem_data();
+    void theFirstOfTwoBadCellsIsTheProblem();
     void aHeaderWrittenTwice_data();
     void aHeaderWrittenTwice();
     void notesAroundTheList_data();
@@ -301,6 +305,102 @@ void TestBatch::rowProblemsNameRowAndColumn()
     // The other rows are still made.
     QCOMPARE(plan.jobs.size(), 1);
     QCOMPARE(plan.jobs[0].rowNumber, 3);
+}
+
+void TestBatch::everyTextColumnReachesTheForm_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::newRow("desktop") << Page::Desktop;
+    QTest::newRow("notebook") << Page::Notebook;
+}
+
+void TestBatch::everyTextColumnReachesTheForm()
+{
+    QFETCH(Page, page);
+    // Each text column of the page under its sheet name, each cell its own text.
+    QStringList header{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("价格")};
+    QStringList row{page == Page::Desktop ? QStringLiteral("台式机") : QStringLiteral("笔记本"),
+                    QStringLiteral("1"), QStringLiteral("4999")};
+    const std::vector<FieldKey> texts = formTextsInReadingOrder(page);
+    QVERIFY(!texts.empty());
+    for (const FieldKey key : texts) {
+        const QString name = pageField(key).on(page).sheetName().toString();
+        if (!header.contains(name)) {
+            header << name;
+            row << QStringLiteral("%1的值").arg(name);
+        }
+    }
+    const Plan plan = planBatch(sheetOf({header, row}), imaging::FileType::Png);
+    QCOMPARE(plan.problems, QStringList());
+    QCOMPARE(plan.jobs.size(), 1);
+    Job job = plan.jobs[0];
+    for (const FieldKey key : texts) {
+        const QString name = pageField(key).on(page).sheetName().toString();
+        QString* const text =
+            page == Page::Desktop ? formText(job.desktop, key) : formText(job.notebook, key);
+        QVERIFY2(text != nullptr, qPrintable(name));
+        QCOMPARE(*text, row[header.indexOf(name)]);
+    }
+}
+
+void TestBatch::theFirstOfTwoBadCellsIsTheProblem_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QStringList>("bad"); // two columns whose cells cannot be drawn
+    QTest::addColumn<QString>("reported");
+    // A row is read in the order its page's form was always read, which is neither the template's
+    // columns nor the order the configuration is filled in.
+    QTest::newRow("desktop: the OS before the display")
+        << QStringLiteral("台式机") << QStringList{QStringLiteral("显示器"), QStringLiteral("操作系统")}
+        << QStringLiteral("操作系统");
+    QTest::newRow("desktop: the network card before the display")
+        << QStringLiteral("台式机") << QStringList{QStringLiteral("显示器"), QStringLiteral("网卡")}
+        << QStringLiteral("网卡");
+    QTest::newRow("desktop: the series before the CPU")
+        << QStringLiteral("台式机") << QStringList{QStringLiteral("处理器"), QStringLiteral("系列")}
+        << QStringLiteral("系列");
+    QTest::newRow("notebook: the graphics before the memory")
+        << QStringLiteral("笔记本") << QStringList{QStringLiteral("内存"), QStringLiteral("显卡")}
+        << QStringLiteral("显卡");
+    QTest::newRow("notebook: the graphics before the display")
+        << QStringLiteral("笔记本") << QStringList{QStringLiteral("显示器"), QStringLiteral("显卡")}
+        << QStringLiteral("显卡");
+    QTest::newRow("notebook: the product name before the CPU")
+        << QStringLiteral("笔记本") << QStringList{QStringLiteral("处理器"), QStringLiteral("产品名称")}
+        << QStringLiteral("产品名称");
+    QTest::newRow("notebook: the display before a selling point")
+        << QStringLiteral("笔记本") << QStringList{QStringLiteral("卖点1"), QStringLiteral("显示器")}
+        << QStringLiteral("显示器");
+    QTest::newRow("the page's texts before the price card")
+        << QStringLiteral("台式机") << QStringList{QStringLiteral("促销语"), QStringLiteral("显卡")}
+        << QStringLiteral("显卡");
+    QTest::newRow("the price card in its own order")
+        << QStringLiteral("笔记本") << QStringList{QStringLiteral("二维码说明"), QStringLiteral("促销语")}
+        << QStringLiteral("促销语");
+}
+
+void TestBatch::theFirstOfTwoBadCellsIsTheProblem()
+{
+    QFETCH(QString, category);
+    QFETCH(QStringList, bad);
+    QFETCH(QString, reported);
+    const QStringList header =
+        QStringLiteral("类别,系列,型号,产品名称,处理器,内存,硬盘,显卡,操作系统,网卡,显示器,"
+                       "价格,促销语,二维码说明,卖点1")
+            .split(u',');
+    QStringList row;
+    for (const QString& column : header) {
+        row << (column == QStringLiteral("类别")   ? category
+                : column == QStringLiteral("型号") ? QStringLiteral("1")
+                : column == QStringLiteral("价格") ? QStringLiteral("4999")
+                : bad.contains(column)             ? QStringLiteral("甲\u202E乙")
+                                                   : QStringLiteral("文字"));
+    }
+    const Plan plan = planBatch(sheetOf({header, row}), imaging::FileType::Png);
+    QCOMPARE(plan.problems,
+             QStringList{
+                 QStringLiteral("第 2 行，%1：含有看不见的控制字符 U+202E，请删除后重新输入").arg(reported)});
+    QVERIFY(plan.jobs.isEmpty());
 }
 
 void TestBatch::aHeaderWrittenTwice_data()

@@ -19,7 +19,7 @@ constexpr ControlStyles kField = ControlStyle::Border | ControlStyle::TabStop;
 
 // A small form: a labelled edit, a read-only edit, a list, a frame and three buttons.
 constexpr std::array kFormControls{
-    ControlTemplate{kUnaddressed, ControlClass::Static, u"名称:", 5, 5, 30, 8, ControlStyle::Group, 11},
+    ControlTemplate{kUnaddressed, ControlClass::Static, u"名称:", 5, 5, 30, 8, ControlStyle::None, 11},
     ControlTemplate{11, ControlClass::Edit, u"", 40, 4, 60, 14, kField},
     ControlTemplate{12, ControlClass::Edit, u"只读", 40, 22, 60, 14, kField | ControlStyle::ReadOnly},
     ControlTemplate{13, ControlClass::ComboBox, u"", 40, 40, 60, 40, kField | ControlStyle::DropDownList},

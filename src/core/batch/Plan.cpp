@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -390,12 +389,18 @@ private:
                            QStringLiteral("不认识“%1”，请填写“台式机”或“笔记本”").arg(category.text))};
     }
 
-    // The texts of the form's fields, in the order given; the first that cannot be known is the
-    // row's problem.
-    std::optional<CellReading> readTexts(const platform::Sheet::Row& row,
-                                         std::initializer_list<std::pair<Field, QString*>> fields) const
+    // The texts a row fills target with, each where textOf puts it: the form's in the page's reading
+    // order, the price card's in the fields' order. The first that cannot be known is the row's
+    // problem.
+    template <class Target, class TextOf>
+    std::optional<CellReading> readTexts(const platform::Sheet::Row& row, const std::vector<FieldKey>& fields,
+                                         Target& target, TextOf textOf) const
     {
-        for (const auto& [field, text] : fields) {
+        for (const FieldKey field : fields) {
+            QString* const text = textOf(target, field);
+            if (text == nullptr) {
+                continue;
+            }
             const CellReading reading = m_columns.read(row, field);
             if (!reading.problem.isEmpty()) {
                 return reading;
@@ -409,15 +414,9 @@ private:
     {
         DesktopForm& form = job.desktop;
         form.themeRow = themeRow;
-        if (const auto problem = readTexts(row, {{Field::Series, &form.series},
-                                                 {Field::Model, &form.model},
-                                                 {Field::Cpu, &form.cpu},
-                                                 {Field::Memory, &form.memory},
-                                                 {Field::Disk, &form.disk},
-                                                 {Field::Graphics, &form.graphics},
-                                                 {Field::Os, &form.os},
-                                                 {Field::NetworkCard, &form.networkCard},
-                                                 {Field::Monitor, &form.display}})) {
+        static const std::vector<FieldKey> kTexts = formTextsInReadingOrder(Page::Desktop);
+        if (const auto problem = readTexts(row, kTexts, form,
+                                           [](DesktopForm& to, FieldKey key) { return formText(to, key); })) {
             return failed(row, *problem);
         }
         QString nameSource = desktopRecord(form).productName;
@@ -444,16 +443,9 @@ private:
             return failed(row, {{}, choice.problem, model.column});
         }
         form.modelRow = choice.row;
-        if (const auto problem = readTexts(row, {{Field::ProductName, &form.productName},
-                                                 {Field::Cpu, &form.cpu},
-                                                 {Field::Graphics, &form.graphics},
-                                                 {Field::Memory, &form.memory},
-                                                 {Field::Disk, &form.disk},
-                                                 {Field::Os, &form.os},
-                                                 {Field::Monitor, &form.display},
-                                                 {Field::Point1, &form.points[0]},
-                                                 {Field::Point2, &form.points[1]},
-                                                 {Field::Point3, &form.points[2]}})) {
+        static const std::vector<FieldKey> kTexts = formTextsInReadingOrder(Page::Notebook);
+        if (const auto problem = readTexts(
+                row, kTexts, form, [](NotebookForm& to, FieldKey key) { return formText(to, key); })) {
             return failed(row, *problem);
         }
         // A row's own selling point is held to what the model catalog holds.
@@ -505,14 +497,17 @@ private:
     void readPriceCard(const platform::Sheet::Row& row, RowReading& reading) const
     {
         pricecard::PriceCardFields fields;
-        if (const auto problem = readTexts(row, {{Field::OriginalPrice, &fields.originalPrice},
-                                                 {Field::PromotionPrice, &fields.promotionPrice},
-                                                 {Field::PromotionWording, &fields.promotionWording},
-                                                 {Field::PromotionStart, &fields.start},
-                                                 {Field::PromotionEnd, &fields.end},
-                                                 {Field::Instalments, &fields.instalments},
-                                                 {Field::QrText, &fields.qrText},
-                                                 {Field::QrCaption, &fields.qrCaption}})) {
+        static const std::vector<FieldKey> kTexts = [] {
+            std::vector<FieldKey> keys;
+            for (const PageField& field : kPageFields) {
+                keys.push_back(field.key);
+            }
+            return keys;
+        }();
+        if (const auto problem =
+                readTexts(row, kTexts, fields, [](pricecard::PriceCardFields& to, FieldKey key) {
+                    return pricecard::cardText(to, key);
+                })) {
             reading = failed(row, *problem);
             return;
         }

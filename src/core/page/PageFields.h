@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <vector>
 
 // What the pages are made of: every field a page's form or a shop's sheet holds, once. The form
 // reader, the sheet's columns, the template sheet, "读取本机配置", the window's controls and the
@@ -57,6 +58,10 @@ struct FieldOnPage {
     int templateColumn = -1;
     // The template's example cell, for the columns whose example is a constant text.
     QStringView example = {};
+    // Its place among the texts a sheet's row fills the page's form with, from 0: the first of them
+    // that cannot be read is the row's problem. -1 for a field read on its own (a list, the price,
+    // the sheet's own columns, the price card) or not at all.
+    int readAt = -1;
 
     constexpr bool present() const { return !label.isEmpty(); }
     constexpr QStringView sheetName() const { return sheetLabel.isEmpty() ? label : sheetLabel; }
@@ -90,9 +95,9 @@ struct PageField {
 
 namespace fields_detail {
 // A field the sheet has and no form: the same column on both pages.
-constexpr FieldOnPage sheetOnly(QStringView label, int templateColumn = -1)
+constexpr FieldOnPage sheetOnly(QStringView label, int templateColumn = -1, int readAt = -1)
 {
-    return {label, {}, 0, templateColumn};
+    return {label, {}, 0, templateColumn, {}, readAt};
 }
 } // namespace fields_detail
 
@@ -111,67 +116,67 @@ inline constexpr std::array kPageFields{
               -1,
               false},
     PageField{FieldKey::Series,
-              {kSeriesLabel, {}, 1009, 1, u"Murello 家悦"},
+              {kSeriesLabel, {}, 1009, 1, u"Murello 家悦", 0},
               {},
               false,
               std::nullopt,
               FieldBox::NameRule},
     PageField{FieldKey::Model,
-              {kModelLabel, {}, 1014, 2, u"M500"},
+              {kModelLabel, {}, 1014, 2, u"M500", 1},
               {kNotebookModelLabel, kModelLabel, 2009, 1},
               false,
               std::nullopt,
               FieldBox::NameRule},
     PageField{FieldKey::ProductName,
               {},
-              {kProductNameLabel, {}, 2002, 2, u"Murello 轻风 14 Pro"},
+              {kProductNameLabel, {}, 2002, 2, u"Murello 轻风 14 Pro", 0},
               false,
               std::nullopt,
               FieldBox::NameRule},
     PageField{FieldKey::Cpu,
-              {kCpuLabel, {}, 1004, 3, u"英特尔 酷睿 i5-12400"},
-              {kNotebookCpuLabel, {}, 2004, 4, u"英特尔 酷睿 Ultra 5 125H"},
+              {kCpuLabel, {}, 1004, 3, u"英特尔 酷睿 i5-12400", 2},
+              {kNotebookCpuLabel, {}, 2004, 4, u"英特尔 酷睿 Ultra 5 125H", 1},
               false,
               platform::HardwareKind::Cpu,
               FieldBox::ValueRow,
               0},
     PageField{FieldKey::Memory,
-              {kMemoryLabel, {}, 1005, 4, u"16GB DDR4"},
-              {kMemoryLabel, {}, 2007, 8, u"32GB LPDDR5X"},
+              {kMemoryLabel, {}, 1005, 4, u"16GB DDR4", 3},
+              {kMemoryLabel, {}, 2007, 8, u"32GB LPDDR5X", 3},
               false,
               platform::HardwareKind::Memory,
               FieldBox::ValueRow,
               4},
     PageField{FieldKey::Disk,
-              {kDiskLabel, {}, 1006, 5, u"512GB 固态硬盘"},
-              {kDiskLabel, {}, 2006, 7, u"1TB 固态硬盘"},
+              {kDiskLabel, {}, 1006, 5, u"512GB 固态硬盘", 4},
+              {kDiskLabel, {}, 2006, 7, u"1TB 固态硬盘", 4},
               false,
               platform::HardwareKind::Disk,
               FieldBox::ValueRow,
               3},
     PageField{FieldKey::Graphics,
-              {kGraphicsLabel, {}, 1007, 6, u"RTX 4060 8GB 独立显卡"},
-              {kGraphicsLabel, {}, 2005, 6, u"锐炬 Arc 集成显卡"},
+              {kGraphicsLabel, {}, 1007, 6, u"RTX 4060 8GB 独立显卡", 5},
+              {kGraphicsLabel, {}, 2005, 6, u"锐炬 Arc 集成显卡", 2},
               false,
               platform::HardwareKind::Graphics,
               FieldBox::ValueRow,
               2},
     PageField{FieldKey::Monitor,
-              {kDisplayLabel, {}, 1013, 9, u"23.8 英寸 IPS"},
-              {kDisplayLabel, {}, 2010, 5, u"14 英寸 2.8K 120Hz"},
+              {kDisplayLabel, {}, 1013, 9, u"23.8 英寸 IPS", 8},
+              {kDisplayLabel, {}, 2010, 5, u"14 英寸 2.8K 120Hz", 6},
               false,
               platform::HardwareKind::Display,
               FieldBox::ValueRow,
               1},
     PageField{FieldKey::Os,
-              {kOsLabel, {}, 1010, 7, u"Windows 11 家庭版"},
-              {kOsLabel, {}, 2008, 9, u"Windows 11 家庭版"},
+              {kOsLabel, {}, 1010, 7, u"Windows 11 家庭版", 6},
+              {kOsLabel, {}, 2008, 9, u"Windows 11 家庭版", 5},
               false,
               platform::HardwareKind::OperatingSystem,
               FieldBox::ValueRow,
               5},
     PageField{FieldKey::NetworkCard,
-              {kNetworkCardLabel, {}, 1011, 8, u"千兆网卡"},
+              {kNetworkCardLabel, {}, 1011, 8, u"千兆网卡", 7},
               {},
               false,
               platform::HardwareKind::NetworkCard},
@@ -203,21 +208,21 @@ inline constexpr std::array kPageFields{
               fields_detail::sheetOnly(kHostNameLabel), false, std::nullopt, FieldBox::None, -1, false},
     PageField{FieldKey::Point1,
               {},
-              fields_detail::sheetOnly(kPointLabels[0]),
+              fields_detail::sheetOnly(kPointLabels[0], -1, 7),
               false,
               std::nullopt,
               FieldBox::FeatureCard,
               0},
     PageField{FieldKey::Point2,
               {},
-              fields_detail::sheetOnly(kPointLabels[1]),
+              fields_detail::sheetOnly(kPointLabels[1], -1, 8),
               false,
               std::nullopt,
               FieldBox::FeatureCard,
               1},
     PageField{FieldKey::Point3,
               {},
-              fields_detail::sheetOnly(kPointLabels[2]),
+              fields_detail::sheetOnly(kPointLabels[2], -1, 9),
               false,
               std::nullopt,
               FieldBox::FeatureCard,
@@ -242,6 +247,9 @@ inline QString fieldLabel(Page page, FieldKey key)
     return pageField(key).on(page).label.toString();
 }
 
+// The fields whose texts a sheet's row fills page's form with, in the order they are read.
+std::vector<FieldKey> formTextsInReadingOrder(Page page);
+
 // The field "读取本机配置" fills with kind; null for a kind no page shows.
 const PageField* hardwareField(platform::HardwareKind kind);
 
@@ -260,4 +268,25 @@ constexpr bool everyKeyOnce()
     return true;
 }
 static_assert(everyKeyOnce(), "kPageFields holds each key once, in the order of FieldKey");
+
+// The texts a row fills on page stand at 0, 1, 2 and on, each place once.
+constexpr bool readingOrderComplete(Page page)
+{
+    std::size_t count = 0;
+    for (const PageField& field : kPageFields) {
+        count += field.on(page).readAt >= 0 ? 1 : 0;
+    }
+    for (std::size_t place = 0; place < count; ++place) {
+        std::size_t holders = 0;
+        for (const PageField& field : kPageFields) {
+            holders += field.on(page).readAt == static_cast<int>(place) ? 1 : 0;
+        }
+        if (holders != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(readingOrderComplete(Page::Desktop) && readingOrderComplete(Page::Notebook),
+              "each page's reading order has each place once, without a gap");
 } // namespace fields_detail

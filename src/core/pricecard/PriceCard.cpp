@@ -73,6 +73,30 @@ QString endNote(const QDateTime& end, bool dateOnly, const QDateTime& now)
 
 } // namespace
 
+QString* cardText(PriceCardFields& fields, FieldKey key)
+{
+    switch (key) {
+    case FieldKey::OriginalPrice:
+        return &fields.originalPrice;
+    case FieldKey::PromotionPrice:
+        return &fields.promotionPrice;
+    case FieldKey::PromotionWording:
+        return &fields.promotionWording;
+    case FieldKey::PromotionStart:
+        return &fields.start;
+    case FieldKey::PromotionEnd:
+        return &fields.end;
+    case FieldKey::Instalments:
+        return &fields.instalments;
+    case FieldKey::QrText:
+        return &fields.qrText;
+    case FieldKey::QrCaption:
+        return &fields.qrCaption;
+    default:
+        return nullptr;
+    }
+}
+
 bool PriceCardFields::isEmpty() const
 {
     return originalPrice.trimmed().isEmpty() && promotionPrice.trimmed().isEmpty() &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/page/PageFields.h"
 #include "core/page/Pages.h"
 
 #include <QDateTime>
@@ -27,6 +28,9 @@ struct PriceCardFields {
     bool isEmpty() const;
     bool operator==(const PriceCardFields&) const = default;
 };
+
+// The card's text of key, where a sheet's cell puts it; null for a field the card holds none of.
+QString* cardText(PriceCardFields& fields, FieldKey key);
 
 // The instalment counts a shop offers interest-free.
 inline constexpr std::array<int, 4> kInstalmentCounts{3, 6, 12, 24};

@@ -31,6 +31,64 @@ private:
 
 } // namespace
 
+QString* formText(DesktopForm& form, FieldKey key)
+{
+    switch (key) {
+    case FieldKey::Series:
+        return &form.series;
+    case FieldKey::Model:
+        return &form.model;
+    case FieldKey::Cpu:
+        return &form.cpu;
+    case FieldKey::Memory:
+        return &form.memory;
+    case FieldKey::Disk:
+        return &form.disk;
+    case FieldKey::Graphics:
+        return &form.graphics;
+    case FieldKey::Os:
+        return &form.os;
+    case FieldKey::NetworkCard:
+        return &form.networkCard;
+    case FieldKey::Monitor:
+        return &form.display;
+    case FieldKey::Price:
+        return &form.price;
+    default:
+        return nullptr;
+    }
+}
+
+QString* formText(NotebookForm& form, FieldKey key)
+{
+    switch (key) {
+    case FieldKey::ProductName:
+        return &form.productName;
+    case FieldKey::Price:
+        return &form.price;
+    case FieldKey::Cpu:
+        return &form.cpu;
+    case FieldKey::Graphics:
+        return &form.graphics;
+    case FieldKey::Memory:
+        return &form.memory;
+    case FieldKey::Disk:
+        return &form.disk;
+    case FieldKey::Os:
+        return &form.os;
+    case FieldKey::Monitor:
+        return &form.display;
+    case FieldKey::Point1:
+        return &form.points[0];
+    case FieldKey::Point2:
+        return &form.points[1];
+    case FieldKey::Point3:
+        return &form.points[2];
+    default:
+        return nullptr;
+    }
+}
+
 DesktopWallpaperInfo desktopRecord(const DesktopForm& form)
 {
     DesktopWallpaperInfo info;

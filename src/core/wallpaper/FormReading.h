@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/page/PageFields.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 
@@ -22,6 +23,11 @@ struct NotebookForm {
     std::array<QString, 3> points; // a row's own selling points; empty ones are the model's
     bool operator==(const NotebookForm&) const = default;
 };
+
+// The form's text of key, where the page's edit and a sheet's cell put it; null for a field the form
+// holds no text of (its lists, the fields the page lacks).
+QString* formText(DesktopForm& form, FieldKey key);
+QString* formText(NotebookForm& form, FieldKey key);
 
 // The record the page's Preview and Generate use: the product name joined and cut, each text cut to
 // the record's length, the price read by the page's own rules. A text that cannot be drawn as typed

@@ -20,7 +20,6 @@ enum class ControlClass {
 enum class ControlStyle : unsigned {
     None = 0,
     TabStop = 1u << 0,       // reached with the Tab key
-    Group = 1u << 1,         // starts a group of controls
     ReadOnly = 1u << 2,      // an edit that shows text but takes no typing
     GroupBox = 1u << 3,      // a Button drawn as a titled frame
     DefaultButton = 1u << 4, // a Button pressed by Enter

@@ -2,6 +2,7 @@
 
 #include "core/catalog/Themes.h"
 #include "core/imaging/EmbeddedImages.h"
+#include "core/page/PageFields.h"
 #include "core/page/Pages.h"
 #include "core/wallpaper/Composer.h"
 #include "core/wallpaper/FormReading.h"
@@ -12,6 +13,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+
+#include <array>
 
 namespace {
 
@@ -29,20 +32,35 @@ DesktopDlg::DesktopDlg(imaging::OutputServices& services)
 
 DesktopDlg::~DesktopDlg() = default;
 
+std::span<const FormControl<DesktopDlg>> DesktopDlg::controls()
+{
+    static constexpr std::array<FormControl<DesktopDlg>, 11> kControls{{
+        {FieldKey::Series, &DesktopDlg::m_seriesEdit},
+        {FieldKey::Model, &DesktopDlg::m_modelEdit},
+        {FieldKey::Cpu, &DesktopDlg::m_cpuEdit},
+        {FieldKey::Memory, &DesktopDlg::m_memoryEdit},
+        {FieldKey::Disk, &DesktopDlg::m_diskEdit},
+        {FieldKey::Graphics, &DesktopDlg::m_graphicsEdit},
+        {FieldKey::Price, &DesktopDlg::m_priceEdit},
+        {FieldKey::Os, &DesktopDlg::m_osEdit},
+        {FieldKey::NetworkCard, &DesktopDlg::m_networkCardEdit},
+        {FieldKey::Theme, nullptr, &DesktopDlg::m_themeCombo},
+        {FieldKey::Monitor, &DesktopDlg::m_displayEdit},
+    }};
+    return kControls;
+}
+
 void DesktopDlg::DoDataExchange(platform::DataExchange& exchange)
 {
     WallpaperPage::DoDataExchange(exchange);
-    exchange.bind(rid::kDesktopSeries, m_seriesEdit);
-    exchange.bind(rid::kDesktopModel, m_modelEdit);
-    exchange.bind(rid::kDesktopCpu, m_cpuEdit);
-    exchange.bind(rid::kDesktopMemory, m_memoryEdit);
-    exchange.bind(rid::kDesktopDisk, m_diskEdit);
-    exchange.bind(rid::kDesktopGraphics, m_graphicsEdit);
-    exchange.bind(rid::kDesktopPrice, m_priceEdit);
-    exchange.bind(rid::kDesktopOs, m_osEdit);
-    exchange.bind(rid::kDesktopNetworkCard, m_networkCardEdit);
-    exchange.bind(rid::kDesktopTheme, m_themeCombo);
-    exchange.bind(rid::kDesktopDisplay, m_displayEdit);
+    for (const FormControl<DesktopDlg>& control : controls()) {
+        const int id = fieldResourceId(Page::Desktop, control.key);
+        if (control.edit != nullptr) {
+            exchange.bind(id, this->*control.edit);
+        } else {
+            exchange.bind(id, this->*control.list);
+        }
+    }
 }
 
 bool DesktopDlg::OnInitDialog()
@@ -51,9 +69,10 @@ bool DesktopDlg::OnInitDialog()
 
     fillList(m_themeCombo, themeNames(Page::Desktop));
     // Series and model keep the edit's own limit; their joined text is cut when it is read.
-    for (QLineEdit* const edit : {m_cpuEdit, m_memoryEdit, m_diskEdit, m_graphicsEdit, m_priceEdit, m_osEdit,
-                                  m_networkCardEdit, m_displayEdit}) {
-        edit->setMaxLength(kDesktopEditLimit);
+    for (const FormControl<DesktopDlg>& control : controls()) {
+        if (control.edit != nullptr && control.key != FieldKey::Series && control.key != FieldKey::Model) {
+            (this->*control.edit)->setMaxLength(kDesktopEditLimit);
+        }
     }
 
     PaintPageHeader();
@@ -78,16 +97,11 @@ void DesktopDlg::ReadForm(DesktopWallpaperInfo& info) const
 {
     DesktopForm form;
     form.themeRow = selectedRow(m_themeCombo);
-    form.series = m_seriesEdit->text();
-    form.model = m_modelEdit->text();
-    form.cpu = m_cpuEdit->text();
-    form.memory = m_memoryEdit->text();
-    form.disk = m_diskEdit->text();
-    form.graphics = m_graphicsEdit->text();
-    form.os = m_osEdit->text();
-    form.networkCard = m_networkCardEdit->text();
-    form.display = m_displayEdit->text();
-    form.price = m_priceEdit->text();
+    for (const FormControl<DesktopDlg>& control : controls()) {
+        if (control.edit != nullptr) {
+            *formText(form, control.key) = (this->*control.edit)->text();
+        }
+    }
     info = desktopRecord(form);
     info.shrinkToFit = shrinkToFit();
 }

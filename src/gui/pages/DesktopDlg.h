@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/wallpaper/DesktopWallpaper.h"
+#include "gui/pages/FormFields.h"
 #include "gui/pages/WallpaperPage.h"
+
+#include <span>
 
 class QComboBox;
 class QLineEdit;
@@ -28,6 +31,8 @@ protected:
 
 private:
     void PaintPageHeader();
+    // The form's controls, in the order they are bound; the edits are read through it too.
+    static std::span<const FormControl<DesktopDlg>> controls();
 
     QComboBox* m_themeCombo = nullptr;
     QLineEdit* m_seriesEdit = nullptr;

@@ -3,6 +3,17 @@
 #include <QComboBox>
 #include <QStringList>
 
+class QLineEdit;
+enum class FieldKey;
+
+// A control of a page's form: its field, and the page's member it is bound to, an edit or a list.
+// Its resource id is the field's in the page's description.
+template <class Dialog> struct FormControl {
+    FieldKey key;
+    QLineEdit* Dialog::*edit = nullptr;
+    QComboBox* Dialog::*list = nullptr;
+};
+
 // Fills a list with names whose item data is their row, and selects the first.
 inline void fillList(QComboBox* list, const QStringList& names)
 {

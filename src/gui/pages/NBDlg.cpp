@@ -1,8 +1,8 @@
 #include "gui/pages/NBDlg.h"
 
-#include "core/catalog/NotebookCatalog.h"
 #include "core/catalog/Themes.h"
 #include "core/imaging/EmbeddedImages.h"
+#include "core/page/PageFields.h"
 #include "core/page/Pages.h"
 #include "core/page/RecordText.h"
 #include "core/wallpaper/Composer.h"
@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <array>
+
 NBDlg::NBDlg(imaging::OutputServices& services)
     : WallpaperPage(resources::notebookPageTemplate(), services)
 {
@@ -25,19 +27,34 @@ NBDlg::NBDlg(imaging::OutputServices& services)
 
 NBDlg::~NBDlg() = default;
 
+std::span<const FormControl<NBDlg>> NBDlg::controls()
+{
+    static constexpr std::array<FormControl<NBDlg>, 10> kControls{{
+        {FieldKey::Theme, nullptr, &NBDlg::m_themeCombo},
+        {FieldKey::Model, nullptr, &NBDlg::m_modelCombo},
+        {FieldKey::ProductName, &NBDlg::m_productNameEdit},
+        {FieldKey::Price, &NBDlg::m_priceEdit},
+        {FieldKey::Cpu, &NBDlg::m_cpuEdit},
+        {FieldKey::Graphics, &NBDlg::m_graphicsEdit},
+        {FieldKey::Disk, &NBDlg::m_diskEdit},
+        {FieldKey::Memory, &NBDlg::m_memoryEdit},
+        {FieldKey::Os, &NBDlg::m_osEdit},
+        {FieldKey::Monitor, &NBDlg::m_displayEdit},
+    }};
+    return kControls;
+}
+
 void NBDlg::DoDataExchange(platform::DataExchange& exchange)
 {
     WallpaperPage::DoDataExchange(exchange);
-    exchange.bind(rid::kNotebookTheme, m_themeCombo);
-    exchange.bind(rid::kNotebookModel, m_modelCombo);
-    exchange.bind(rid::kNotebookProductName, m_productNameEdit);
-    exchange.bind(rid::kNotebookPrice, m_priceEdit);
-    exchange.bind(rid::kNotebookCpu, m_cpuEdit);
-    exchange.bind(rid::kNotebookGraphics, m_graphicsEdit);
-    exchange.bind(rid::kNotebookDisk, m_diskEdit);
-    exchange.bind(rid::kNotebookMemory, m_memoryEdit);
-    exchange.bind(rid::kNotebookOs, m_osEdit);
-    exchange.bind(rid::kNotebookDisplay, m_displayEdit);
+    for (const FormControl<NBDlg>& control : controls()) {
+        const int id = fieldResourceId(Page::Notebook, control.key);
+        if (control.edit != nullptr) {
+            exchange.bind(id, this->*control.edit);
+        } else {
+            exchange.bind(id, this->*control.list);
+        }
+    }
 }
 
 bool NBDlg::OnInitDialog()
@@ -47,9 +64,10 @@ bool NBDlg::OnInitDialog()
     fillList(m_themeCombo, themeNames(Page::Notebook));
     fillList(m_modelCombo, notebookModelNames());
     // The price edit keeps the edit's own limit; only its first 259 characters are read.
-    for (QLineEdit* const edit :
-         {m_productNameEdit, m_cpuEdit, m_graphicsEdit, m_memoryEdit, m_diskEdit, m_osEdit, m_displayEdit}) {
-        edit->setMaxLength(static_cast<int>(kRecordTextLimit));
+    for (const FormControl<NBDlg>& control : controls()) {
+        if (control.edit != nullptr && control.key != FieldKey::Price) {
+            (this->*control.edit)->setMaxLength(static_cast<int>(kRecordTextLimit));
+        }
     }
 
     PaintPageHeader();
@@ -74,14 +92,11 @@ void NBDlg::ReadForm(NotebookWallpaperInfo& info) const
     NotebookForm form;
     form.themeRow = selectedRow(m_themeCombo);
     form.modelRow = selectedRow(m_modelCombo);
-    form.price = m_priceEdit->text();
-    form.productName = m_productNameEdit->text();
-    form.cpu = m_cpuEdit->text();
-    form.graphics = m_graphicsEdit->text();
-    form.memory = m_memoryEdit->text();
-    form.disk = m_diskEdit->text();
-    form.os = m_osEdit->text();
-    form.display = m_displayEdit->text();
+    for (const FormControl<NBDlg>& control : controls()) {
+        if (control.edit != nullptr) {
+            *formText(form, control.key) = (this->*control.edit)->text();
+        }
+    }
     info = notebookRecord(form);
     info.shrinkToFit = shrinkToFit();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/wallpaper/NotebookWallpaper.h"
+#include "gui/pages/FormFields.h"
 #include "gui/pages/WallpaperPage.h"
+
+#include <span>
 
 class QComboBox;
 class QLineEdit;
@@ -33,6 +36,8 @@ protected:
 
 private:
     void PaintPageHeader();
+    // The form's controls, in the order they are bound; the edits are read through it too.
+    static std::span<const FormControl<NBDlg>> controls();
 
     QComboBox* m_themeCombo = nullptr;
     QComboBox* m_modelCombo = nullptr;

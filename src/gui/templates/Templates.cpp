@@ -23,7 +23,6 @@ constexpr ControlClass kCombo = ControlClass::ComboBox;
 constexpr ControlStyles kPushButton = ControlStyle::TabStop;
 constexpr ControlStyles kGroupBox = ControlStyle::GroupBox;
 constexpr ControlStyles kLabel = ControlStyle::None;
-constexpr ControlStyles kLabelGroup = ControlStyle::Group;
 constexpr ControlStyles kTextField = ControlStyle::Border | ControlStyle::TabStop;
 constexpr ControlStyles kDropList = ControlStyle::DropDownList | ControlStyle::TabStop;
 
@@ -40,7 +39,7 @@ constexpr std::array kDesktopControls{
     ControlTemplate{rid::kDesktopGenerate, kButton, u"生成壁纸", 207, 229, 50, 14, kPushButton},
     ControlTemplate{kUnaddressed, kButton, u"配置定制", 14, 58, 255, 164, kGroupBox},
     ControlTemplate{kUnaddressed, kButton, u"价格定制", 290, 58, 148, 57, kGroupBox},
-    ControlTemplate{kUnaddressed, kStatic, u"系列:", 25, 85, 20, 8, kLabelGroup, rid::kDesktopSeries},
+    ControlTemplate{kUnaddressed, kStatic, u"系列:", 25, 85, 20, 8, kLabel, rid::kDesktopSeries},
     ControlTemplate{kUnaddressed, kStatic, u"型号:", 25, 106, 19, 8, kLabel, rid::kDesktopModel},
     ControlTemplate{kUnaddressed, kStatic, u"处理器:", 25, 128, 26, 8, kLabel, rid::kDesktopCpu},
     ControlTemplate{kUnaddressed, kStatic, u"内存:", 25, 150, 19, 8, kLabel, rid::kDesktopMemory},
@@ -68,28 +67,27 @@ constexpr std::array kNotebookControls{
     ControlTemplate{rid::kCancel, kButton, u"退出", 281, 229, 50, 14, kPushButton},
     ControlTemplate{rid::kNotebookPreview, kButton, u"预览壁纸", 135, 229, 50, 14, kPushButton},
     ControlTemplate{rid::kNotebookGenerate, kButton, u"生成壁纸", 209, 229, 50, 14, kPushButton},
-    ControlTemplate{kUnaddressed, kStatic, u"产品名称：", 29, 132, 43, 8, kLabelGroup,
-                    rid::kNotebookProductName},
+    ControlTemplate{kUnaddressed, kStatic, u"产品名称：", 29, 132, 43, 8, kLabel, rid::kNotebookProductName},
     ControlTemplate{rid::kNotebookProductName, kEdit, u"", 76, 132, 135, 12, kTextField},
-    ControlTemplate{kUnaddressed, kStatic, u"推荐价格：", 29, 157, 43, 8, kLabelGroup, rid::kNotebookPrice},
+    ControlTemplate{kUnaddressed, kStatic, u"推荐价格：", 29, 157, 43, 8, kLabel, rid::kNotebookPrice},
     ControlTemplate{rid::kNotebookPrice, kEdit, u"", 76, 157, 135, 12, kTextField},
     ControlTemplate{kUnaddressed, kButton, u"配置信息", 237, 71, 194, 135, kGroupBox},
-    ControlTemplate{kUnaddressed, kStatic, u"CPU：", 245, 85, 35, 8, kLabelGroup, rid::kNotebookCpu},
+    ControlTemplate{kUnaddressed, kStatic, u"CPU：", 245, 85, 35, 8, kLabel, rid::kNotebookCpu},
     ControlTemplate{rid::kNotebookCpu, kEdit, u"", 291, 85, 131, 12, kTextField},
-    ControlTemplate{kUnaddressed, kStatic, u"显卡：", 245, 126, 35, 8, kLabelGroup, rid::kNotebookGraphics},
+    ControlTemplate{kUnaddressed, kStatic, u"显卡：", 245, 126, 35, 8, kLabel, rid::kNotebookGraphics},
     ControlTemplate{rid::kNotebookGraphics, kEdit, u"", 291, 126, 131, 12, kTextField},
-    ControlTemplate{kUnaddressed, kStatic, u"硬盘：", 245, 146, 35, 8, kLabelGroup, rid::kNotebookDisk},
+    ControlTemplate{kUnaddressed, kStatic, u"硬盘：", 245, 146, 35, 8, kLabel, rid::kNotebookDisk},
     ControlTemplate{rid::kNotebookDisk, kEdit, u"", 291, 146, 131, 12, kTextField},
-    ControlTemplate{kUnaddressed, kStatic, u"内存：", 245, 167, 35, 8, kLabelGroup, rid::kNotebookMemory},
+    ControlTemplate{kUnaddressed, kStatic, u"内存：", 245, 167, 35, 8, kLabel, rid::kNotebookMemory},
     ControlTemplate{rid::kNotebookMemory, kEdit, u"", 291, 167, 131, 12, kTextField},
-    ControlTemplate{kUnaddressed, kStatic, u"操作系统：", 245, 187, 43, 8, kLabelGroup, rid::kNotebookOs},
+    ControlTemplate{kUnaddressed, kStatic, u"操作系统：", 245, 187, 43, 8, kLabel, rid::kNotebookOs},
     ControlTemplate{rid::kNotebookOs, kEdit, u"", 291, 187, 131, 12, kTextField},
-    ControlTemplate{kUnaddressed, kStatic, u"元", 212, 159, 19, 8, kLabelGroup},
-    ControlTemplate{kUnaddressed, kStatic, u"选择型号：", 29, 109, 42, 8, kLabelGroup, rid::kNotebookModel},
+    ControlTemplate{kUnaddressed, kStatic, u"元", 212, 159, 19, 8, kLabel},
+    ControlTemplate{kUnaddressed, kStatic, u"选择型号：", 29, 109, 42, 8, kLabel, rid::kNotebookModel},
     ControlTemplate{rid::kNotebookModel, kCombo, u"", 76, 109, 135, 30, kDropList},
-    ControlTemplate{kUnaddressed, kStatic, u"显示器：", 244, 105, 44, 8, kLabelGroup, rid::kNotebookDisplay},
+    ControlTemplate{kUnaddressed, kStatic, u"显示器：", 244, 105, 44, 8, kLabel, rid::kNotebookDisplay},
     ControlTemplate{rid::kNotebookDisplay, kEdit, u"", 291, 105, 131, 13, kTextField},
-    ControlTemplate{kUnaddressed, kStatic, u"选择壁纸：", 29, 86, 42, 8, kLabelGroup, rid::kNotebookTheme},
+    ControlTemplate{kUnaddressed, kStatic, u"选择壁纸：", 29, 86, 42, 8, kLabel, rid::kNotebookTheme},
     ControlTemplate{rid::kNotebookTheme, kCombo, u"", 76, 85, 135, 30, kDropList},
 };
 
