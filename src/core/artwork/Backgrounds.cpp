@@ -3,6 +3,7 @@
 #include "core/artwork/Brand.h"
 #include "core/page/Stage.h"
 #include "core/page/TextBoxes.h"
+#include "core/text/TextDrawing.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -166,6 +167,7 @@ void drawTextColumn(QPainter& painter, const Theme& theme, bool desktop)
         painter.fillPath(cell, withAlpha(accent, theme.darkText ? 34 : 60));
         painter.setPen(theme.darkText ? accent.darker(115) : accent.lighter(125));
         painter.setFont(face(24, true, 1));
+        imaging::settleOutlineFaces(painter, kSpecLabels[int(row)]);
         painter.drawText(labelCell, Qt::AlignCenter, kSpecLabels[int(row)]);
     }
 
@@ -183,6 +185,7 @@ void drawTextColumn(QPainter& painter, const Theme& theme, bool desktop)
         // The currency mark stands right of the amount.
         painter.setPen(accent);
         painter.setFont(face(34, true, 2));
+        imaging::settleOutlineFaces(painter, QStringLiteral("RMB"));
         painter.drawText(design::kCurrencyMark, Qt::AlignCenter, QStringLiteral("RMB"));
     }
     painter.restore();
@@ -195,8 +198,9 @@ void drawServiceStamp(QPainter& painter, const Theme& theme, qreal top)
     drawLogo(painter, QRectF(1480, top, 240, 54), ink(theme));
     painter.setPen(theme.darkText ? theme.accent : theme.accent.lighter(110));
     painter.setFont(face(22, false, 2));
-    painter.drawText(QRectF(1380, top + 64, 440, 32), Qt::AlignCenter,
-                     QStringLiteral("正品行货 · 全国联保 · 门店售后"));
+    const QString promise = QStringLiteral("正品行货 · 全国联保 · 门店售后");
+    imaging::settleOutlineFaces(painter, promise);
+    painter.drawText(QRectF(1380, top + 64, 440, 32), Qt::AlignCenter, promise);
     painter.restore();
 }
 
@@ -377,9 +381,11 @@ void drawTagline(QPainter& painter, const QPointF& at, const Theme& theme, int s
     painter.save();
     painter.setPen(ink(theme));
     painter.setFont(face(size, true, 2));
+    imaging::settleOutlineFaces(painter, theme.tagline);
     painter.drawText(at, theme.tagline);
     painter.setPen(theme.darkText ? theme.accent : theme.accent.lighter(115));
     painter.setFont(face(size * 4 / 9, false, 3));
+    imaging::settleOutlineFaces(painter, theme.subline);
     painter.drawText(at + QPointF(4, size * 0.85), theme.subline);
     painter.restore();
 }

@@ -1,5 +1,7 @@
 #include "core/artwork/Brand.h"
 
+#include "core/text/TextDrawing.h"
+
 #include <QLinearGradient>
 #include <QPainterPath>
 
@@ -70,6 +72,7 @@ void drawLogo(QPainter& painter, const QRectF& box, const QColor& wordColour)
     QFont word = face(int(h * 0.62), true, -h * 0.01);
     painter.setFont(word);
     painter.setPen(wordColour);
+    imaging::settleOutlineFaces(painter, QStringLiteral("Murello"));
     painter.drawText(QRectF(box.left() + h * 1.18, box.top(), box.width() - h * 1.18, h),
                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Murello"));
     painter.restore();

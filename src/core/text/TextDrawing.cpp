@@ -1,8 +1,11 @@
 #include "core/text/TextDrawing.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +23,40 @@ qreal pixelSize(const QFont& font)
     return font.pixelSize() > 0 ? font.pixelSize() : QFontMetricsF(font).height();
 }
 
+// Qt's limit for drawing glyphs from its cache of pictures; bigger ones are filled outlines.
+constexpr qreal kLargestCachedGlyph = 64;
+
 } // namespace
+
+void settleOutlineFaces(const QFont& font, const QString& text, const QTransform& transform)
+{
+    const qreal size = pixelSize(font);
+    if (text.isEmpty() ||
+        size * size * std::abs(transform.determinant()) <= kLargestCachedGlyph * kLargestCachedGlyph) {
+        return;
+    }
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    // One run per face the text is shaped with, fallback faces included. A copy of a run's font at
+    // another size is an engine of its own over the same face, with nothing loaded yet: its first
+    // glyph is loaded with no fraction, which is what puts the face back.
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        if (glyphs.isEmpty()) {
+            continue;
+        }
+        QRawFont face = run.rawFont();
+        face.setPixelSize(face.pixelSize() + 1);
+        face.advancesForGlyphIndexes(glyphs.mid(0, 1));
+    }
+}
+
+void settleOutlineFaces(const QPainter& painter, const QString& text)
+{
+    settleOutlineFaces(painter.font(), text, painter.combinedTransform());
+}
 
 qreal lineAscent(const QFont& font)
 {
@@ -130,6 +166,7 @@ void drawString(QPainter& painter, const QFont& font, const QString& text, const
     }
     if (layout.width() <= 0 && layout.height() <= 0) {
         painter.setFont(font);
+        settleOutlineFaces(painter, text);
         painter.drawText(QPointF(layout.x(), layout.y() + lineAscent(font)), text);
         return;
     }
@@ -152,6 +189,7 @@ void drawString(QPainter& painter, const QFont& font, const QString& text, const
     lines.endLayout();
     painter.save();
     painter.setClipRect(layout, Qt::IntersectClip);
+    settleOutlineFaces(font, text, painter.combinedTransform());
     // The first baseline where a single line's would be.
     lines.draw(&painter, layout.topLeft() + QPointF(0, lineAscent(font) - QFontMetricsF(font).ascent()));
     painter.restore();

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QPainter;
+class QTransform;
 
 namespace imaging {
 
@@ -14,6 +15,16 @@ qreal lineAscent(const QFont& font);
 
 // Distance from one line's baseline to the next in a box: the design face's, whichever face draws.
 qreal lineSpacing(const QFont& font);
+
+// Qt draws a glyph taller than 64 device pixels as a filled outline, which it reads through its
+// font face as the last glyph rasterised from that face left it: moved by that glyph's fraction of
+// a pixel, unless the face was used at another transform since. So big text came out a little
+// different after other text had been drawn in the same thread. This sets the faces text is shaped
+// with back to no fraction, as a thread that draws nothing else has them; call it just before
+// drawing text at font under transform. Text drawn from cached glyphs is left alone.
+void settleOutlineFaces(const QFont& font, const QString& text, const QTransform& transform);
+// The same for what painter draws next with its font.
+void settleOutlineFaces(const QPainter& painter, const QString& text);
 
 // Draws text with its line's top-left corner at the top-left of layout. An empty layout (width
 // and height 0) is one line, neither wrapped nor clipped; a real box wraps the text within its
