@@ -4,11 +4,13 @@
 #include "core/batch/Plan.h"
 #include "core/batch/Run.h"
 #include "core/batch/TemplateSheet.h"
+#include "core/catalog/NotebookCatalog.h"
 #include "core/imaging/ShopPicture.h"
 #include "core/page/FormLabels.h"
 #include "core/page/PageFields.h"
 #include "core/page/PriceReading.h"
 #include "core/sheet/Csv.h"
+#include "core/wallpaper/Composer.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 
@@ -28,6 +30,7 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <mutex>
 
 using namespace batch;
 
@@ -153,6 +156,11 @@ private Q_SLOTS:
     void ownBackgroundIsCutWhereItLies_data();
     void ownBackgroundIsCutWhereItLies();
     void eachRowAtItsOwnSize();
+    void aRunMakesEachBackgroundOnce_data();
+    void aRunMakesEachBackgroundOnce();
+    void aKeptBackgroundIsNeverDrawnOn_data();
+    void aKeptBackgroundIsNeverDrawnOn();
+    void keptBackgroundsStayInTheirBudget();
     void priceCardsAreDrawnAsOfTheRunsMoment();
     void promotionDatesFromASpreadsheetProgram_data();
     void promotionDatesFromASpreadsheetProgram();
@@ -1580,6 +1588,160 @@ void TestBatch::eachRowAtItsOwnSize()
         QCOMPARE(made.size(), size);
         QCOMPARE(made.pixel(4, size.height() - 4), qRgb(0, 128, 128));
     }
+}
+
+// A run of many rows on two themes asks its loader for each theme's background once, at the design
+// size and at another, with one thread or four; every file is what the row makes alone.
+void TestBatch::aRunMakesEachBackgroundOnce_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("design size, one job") << QSize() << 1;
+    QTest::newRow("design size, four jobs") << QSize() << 4;
+    QTest::newRow("another size, four jobs") << QSize(1366, 768) << 4;
+}
+
+void TestBatch::aRunMakesEachBackgroundOnce()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, jobs);
+    QList<QStringList> rows{{QStringLiteral("类别"), QStringLiteral("系列"), QStringLiteral("型号"),
+                             QStringLiteral("价格"), QStringLiteral("壁纸")}};
+    for (int row = 1; row <= 12; ++row) {
+        rows << QStringList{QStringLiteral("台式机"), QStringLiteral("天逸"),
+                            QStringLiteral("510S %1").arg(row), QString::number(4000 + row),
+                            QString::number(row % 2 + 1)};
+    }
+    const Plan plan = planBatch(sheetOf(rows), imaging::FileType::Bmp);
+    QCOMPARE(plan.jobs.size(), 12);
+    std::mutex lock;
+    QMap<QString, int> loads;
+    const auto counted = [&](QStringView key) {
+        {
+            const std::scoped_lock guard(lock);
+            ++loads[key.toString()];
+        }
+        // Each theme its own picture, with a tile that tells a drawn-on copy from a clean one.
+        QImage picture(1920, 1080, QImage::Format_RGB32);
+        picture.fill(key.endsWith(u'1') ? qRgb(20, 60, 120) : qRgb(120, 60, 20));
+        return picture;
+    };
+    QTemporaryDir run;
+    QTemporaryDir alone;
+    RunOptions options;
+    options.folder = run.path();
+    options.format = imaging::FileType::Bmp;
+    options.jobs = jobs;
+    options.loader = counted;
+    options.size = size;
+    QCOMPARE(runBatch(plan.jobs, options, std::atomic<bool>(false)).made, 12);
+    const QMap<QString, int> once{{QStringLiteral("DESKTOP_THEME1"), 1},
+                                  {QStringLiteral("DESKTOP_THEME2"), 1}};
+    QCOMPARE(loads, once);
+
+    options.folder = alone.path();
+    for (const Job& job : plan.jobs) {
+        QVERIFY(makeWallpaper(job, options).made);
+    }
+    QCOMPARE(filesIn(run.path()).size(), 12);
+    QCOMPARE(filesIn(run.path()), filesIn(alone.path()));
+    for (const QString& name : filesIn(run.path())) {
+        QVERIFY2(readAll(run.filePath(name)) == readAll(alone.filePath(name)), qPrintable(name));
+    }
+}
+
+// The composition draws on a copy of its own: the background the cache keeps, and hands to the
+// next wallpaper, stays as it was made, whatever its format.
+void TestBatch::aKeptBackgroundIsNeverDrawnOn_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("ownLoader");
+    QTest::newRow("desktop, embedded, design size") << int(Page::Desktop) << QSize() << false;
+    QTest::newRow("notebook, embedded, design size") << int(Page::Notebook) << QSize() << false;
+    QTest::newRow("desktop, drawn, another size") << int(Page::Desktop) << QSize(1366, 768) << false;
+    QTest::newRow("desktop, a shop's picture, design size") << int(Page::Desktop) << QSize() << true;
+    QTest::newRow("notebook, a shop's picture, another size")
+        << int(Page::Notebook) << QSize(1366, 768) << true;
+}
+
+void TestBatch::aKeptBackgroundIsNeverDrawnOn()
+{
+    QFETCH(int, page);
+    QFETCH(QSize, size);
+    QFETCH(bool, ownLoader);
+    // RGB32 without alpha is the format the surface shares instead of converting.
+    const BackgroundLoader shopPicture = [](QStringView) {
+        QImage picture(1920, 1080, QImage::Format_RGB32);
+        picture.fill(qRgb(40, 80, 160));
+        return picture;
+    };
+    const BackgroundCache cache;
+    const BackgroundLoader loader =
+        cache.loaderFor(Page(page), size, ownLoader ? shopPicture : BackgroundLoader());
+    WallpaperRecord record;
+    if (Page(page) == Page::Desktop) {
+        DesktopWallpaperInfo info;
+        info.themeIndex = 1;
+        info.productName = QStringLiteral("天逸 510S");
+        info.cpu = QStringLiteral("英特尔 酷睿 i5-13400");
+        info.price = 4999;
+        record = info;
+    } else {
+        NotebookWallpaperInfo info;
+        info.themeIndex = 1;
+        info.modelIndex = 1;
+        info.productName = QStringLiteral("轻风 14");
+        info.price = 5299;
+        record = info;
+    }
+    const QString key = Page(page) == Page::Desktop ? QStringLiteral("DESKTOP_THEME2")
+                                                    : NotebookThemeTable(1).backgroundKey.toString();
+    const QImage kept = loader(key);
+    QVERIFY(!kept.isNull());
+    const QImage clean = kept.copy();
+    const QImage first = composeWallpaper(record, size, loader);
+    const QImage second = composeWallpaper(record, size, loader);
+    QVERIFY(!first.isNull());
+    QVERIFY(first != clean.convertToFormat(first.format())); // the texts are drawn on the wallpaper
+    QCOMPARE(second, first);
+    QVERIFY(loader(key) == clean);
+    QCOMPARE(loader(key).cacheKey(), kept.cacheKey());
+    QCOMPARE(cache.count(), 1);
+}
+
+// Past its budget the cache lets go of the background used longest ago; one alone past it is
+// handed out but not kept.
+void TestBatch::keptBackgroundsStayInTheirBudget()
+{
+    QMap<QString, int> loads;
+    const BackgroundLoader counted = [&](QStringView key) {
+        ++loads[key.toString()];
+        QImage picture(100, 100, QImage::Format_RGB32); // 40,000 bytes
+        picture.fill(Qt::gray);
+        return picture;
+    };
+    const BackgroundCache cache(100'000);
+    const BackgroundLoader loader = cache.loaderFor(Page::Desktop, QSize(), counted);
+    for (const QString& key :
+         {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}) {
+        QVERIFY(!loader(key).isNull());
+    }
+    QCOMPARE(cache.count(), 2); // A and C: B was used longest ago
+    QCOMPARE(cache.bytes(), qsizetype(80'000));
+    QVERIFY(!loader(QStringLiteral("A")).isNull());
+    QVERIFY(!loader(QStringLiteral("B")).isNull());
+    const QMap<QString, int> expected{
+        {QStringLiteral("A"), 1}, {QStringLiteral("B"), 2}, {QStringLiteral("C"), 1}};
+    QCOMPARE(loads, expected);
+
+    const BackgroundCache small(30'000);
+    const BackgroundLoader tight = small.loaderFor(Page::Desktop, QSize(), counted);
+    QVERIFY(!tight(QStringLiteral("D")).isNull());
+    QVERIFY(!tight(QStringLiteral("D")).isNull());
+    QCOMPARE(small.count(), 0);
+    QCOMPARE(small.bytes(), qsizetype(0));
+    QCOMPARE(loads.value(QStringLiteral("D")), 2);
 }
 
 // What zbarimg, a real QR reader, reads in the picture at path: its lines, without the symbology.

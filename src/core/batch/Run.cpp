@@ -17,7 +17,7 @@
 namespace batch {
 namespace {
 
-CheckedWallpaper composeJob(const Job& job, const RunOptions& options)
+CheckedWallpaper composeJob(const Job& job, const RunOptions& options, const BackgroundCache& backgrounds)
 {
     const QSize size = wallpaperSizeOf(job, options.size);
     // Handed on, not copied: the wallpaper is drawn on the picture when it is the last to use it.
@@ -26,7 +26,8 @@ CheckedWallpaper composeJob(const Job& job, const RunOptions& options)
         return std::exchange(*picture, QImage());
     };
     return composeCheckedWallpaper(recordOf(job, options.shrinkToFit), size,
-                                   picture ? shopPicture : options.loader);
+                                   picture ? shopPicture
+                                           : backgrounds.loaderFor(job.page, size, options.loader));
 }
 
 JobOutcome notMade(const Job& job, const QString& path, const QString& problem)
@@ -116,10 +117,11 @@ std::optional<QImage> ShopPictures::lend(QSize size) const
 
 namespace {
 
-JobOutcome makeWallpaper(const Job& job, const RunOptions& options, const QSet<QString>& speltOtherwise)
+JobOutcome makeWallpaper(const Job& job, const RunOptions& options, const QSet<QString>& speltOtherwise,
+                         const BackgroundCache& backgrounds)
 {
     const QString path = QDir(options.folder).filePath(job.fileName);
-    CheckedWallpaper composed = composeJob(job, options);
+    CheckedWallpaper composed = composeJob(job, options, backgrounds);
     if (!composed.undrawablePrice.isEmpty()) {
         return {false,
                 false,
@@ -169,7 +171,8 @@ JobOutcome makeWallpaper(const Job& job, const RunOptions& options, const QSet<Q
 JobOutcome makeWallpaper(const Job& job, const RunOptions& options)
 {
     return makeWallpaper(job, options,
-                         options.overwrite ? QSet<QString>() : namesSpeltOtherwise(options.folder));
+                         options.overwrite ? QSet<QString>() : namesSpeltOtherwise(options.folder),
+                         BackgroundCache());
 }
 
 RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std::atomic<bool>& stop,
@@ -183,9 +186,11 @@ RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std
     // Looked at once: the files this run makes are all spelt as they read.
     const QSet<QString> speltOtherwise =
         options.overwrite ? QSet<QString>() : namesSpeltOtherwise(options.folder);
+    // Each theme's background made once for the run at each size, not again for every row.
+    const BackgroundCache backgrounds;
     const auto work = [&] {
         for (qsizetype at = next++; at < jobs.size() && !stop.load(); at = next++) {
-            const JobOutcome outcome = makeWallpaper(jobs[at], options, speltOtherwise);
+            const JobOutcome outcome = makeWallpaper(jobs[at], options, speltOtherwise, backgrounds);
             const std::scoped_lock guard(lock);
             if (outcome.made) {
                 ++summary.made;

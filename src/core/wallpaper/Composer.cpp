@@ -1,9 +1,16 @@
 #include "core/wallpaper/Composer.h"
 
+#include "core/artwork/Backgrounds.h"
+#include "core/catalog/NotebookCatalog.h"
+#include "core/imaging/EmbeddedImages.h"
+#include "core/imaging/ShopPicture.h"
 #include "core/page/PageFields.h"
+#include "core/page/Pages.h"
 #include "core/text/TextFont.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -40,7 +47,138 @@ imaging::OutputResult output(imaging::OutputServices& services, QImage dc, const
     return imaging::OutputWallpaper(services, std::move(dc), width, height, destination);
 }
 
+// The background a wallpaper of page at size is composed on, as the page's composition takes it
+// from a loader: decoded at the design size; at another, the loader's picture cut to cover it, or
+// without a loader the theme's background drawn at it.
+QImage makeBackground(Page page, QStringView key, QSize size, const BackgroundLoader& loader)
+{
+    const bool desktop = page == Page::Desktop;
+    if (size.isEmpty() || size == pageEntry(page).designSize) {
+        return loader    ? loader(key)
+               : desktop ? imaging::LoadDesktopImage(key)
+                         : imaging::LoadNotebookImage(key);
+    }
+    if (loader) {
+        return imaging::coverPicture(loader(key), size);
+    }
+    const auto matches = [key](const WallpaperTheme& theme) {
+        return theme.backgroundKey == key;
+    };
+    if (desktop) {
+        const auto theme = std::find_if(kDesktopThemeTable.begin(), kDesktopThemeTable.end(), matches);
+        return theme == kDesktopThemeTable.end()
+                   ? QImage()
+                   : artwork::drawDesktopBackground(std::size_t(theme - kDesktopThemeTable.begin()), size);
+    }
+    const auto theme = std::find_if(kNotebookThemeTable.begin(), kNotebookThemeTable.end(), matches);
+    return theme == kNotebookThemeTable.end()
+               ? QImage()
+               : artwork::drawNotebookBackground(std::size_t(theme - kNotebookThemeTable.begin()), size);
+}
+
 } // namespace
+
+struct BackgroundCache::Store {
+    // One background, made by the first thread that asks for it while the others wait for it.
+    struct Slot {
+        std::mutex making;
+        bool made = false;
+        QImage image;
+    };
+    struct Kept {
+        QString name; // the page's letter and the key
+        QSize size;
+        std::shared_ptr<Slot> slot;
+        qsizetype bytes = 0;
+        quint64 used = 0;
+    };
+
+    // Counts a made background in, and lets go of those used longest ago past the budget; one that
+    // alone is past it is handed out but not kept, nor is one that could not be made.
+    void settle(const std::shared_ptr<Slot>& slot)
+    {
+        const std::scoped_lock guard(lock);
+        const auto own =
+            std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.slot == slot; });
+        if (own == kept.end()) {
+            return;
+        }
+        own->bytes = slot->image.sizeInBytes();
+        bytes += own->bytes;
+        if (slot->image.isNull() || own->bytes > budget) {
+            bytes -= own->bytes;
+            kept.erase(own);
+            return;
+        }
+        while (bytes > budget) {
+            auto oldest = kept.end();
+            for (auto at = kept.begin(); at != kept.end(); ++at) {
+                if (at->slot != slot && (oldest == kept.end() || at->used < oldest->used)) {
+                    oldest = at;
+                }
+            }
+            if (oldest == kept.end()) {
+                return;
+            }
+            bytes -= oldest->bytes;
+            kept.erase(oldest);
+        }
+    }
+
+    qsizetype budget = 0;
+    mutable std::mutex lock;
+    std::vector<Kept> kept; // a few: one per theme and size in use
+    qsizetype bytes = 0;
+    quint64 clock = 0;
+};
+
+BackgroundCache::BackgroundCache(qsizetype byteBudget)
+    : m_store(std::make_shared<Store>())
+{
+    m_store->budget = byteBudget;
+}
+
+BackgroundLoader BackgroundCache::loaderFor(Page page, QSize size, const BackgroundLoader& loader) const
+{
+    return [store = m_store, page, size, loader](QStringView key) {
+        const QString name =
+            QString(page == Page::Desktop ? QLatin1Char('D') : QLatin1Char('N')) + key.toString();
+        std::shared_ptr<Store::Slot> slot;
+        {
+            const std::scoped_lock guard(store->lock);
+            const auto kept = std::find_if(store->kept.begin(), store->kept.end(), [&](const Store::Kept& k) {
+                return k.name == name && k.size == size;
+            });
+            if (kept != store->kept.end()) {
+                kept->used = ++store->clock;
+                slot = kept->slot;
+            } else {
+                slot = std::make_shared<Store::Slot>();
+                store->kept.push_back({name, size, slot, 0, ++store->clock});
+            }
+        }
+        const std::scoped_lock making(slot->making);
+        if (!slot->made) {
+            slot->image = makeBackground(page, key, size, loader);
+            slot->made = true;
+            store->settle(slot);
+        }
+        return slot->image;
+    };
+}
+
+qsizetype BackgroundCache::count() const
+{
+    const std::scoped_lock guard(m_store->lock);
+    return qsizetype(std::count_if(m_store->kept.begin(), m_store->kept.end(),
+                                   [](const Store::Kept& kept) { return kept.bytes > 0; }));
+}
+
+qsizetype BackgroundCache::bytes() const
+{
+    const std::scoped_lock guard(m_store->lock);
+    return m_store->bytes;
+}
 
 Page pageOf(const WallpaperRecord& record)
 {

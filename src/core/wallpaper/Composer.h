@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
 #include <variant>
 
 // Where a wallpaper is made: one record, of either page, at one size. The window's Preview and
@@ -19,6 +20,31 @@
 using WallpaperRecord = std::variant<DesktopWallpaperInfo, NotebookWallpaperInfo>;
 
 Page pageOf(const WallpaperRecord& record);
+
+// What a run reuses: each theme's background as its wallpapers are composed on it, made once per
+// page, theme and size (decoded at the design size, drawn or the loader's picture cut to cover at
+// another) and handed out as copies that share its pixels; the composition draws on a copy of its
+// own. Past the byte budget, the one used longest ago is let go (at 3840 x 2160 a background is
+// 32 MiB, at 7680 x 4320 127 MiB). Copies share one store, which the batch's threads use at once;
+// a store serves one loader.
+class BackgroundCache {
+public:
+    static constexpr qsizetype kDefaultBudget = qsizetype(256) * 1024 * 1024;
+
+    explicit BackgroundCache(qsizetype byteBudget = kDefaultBudget);
+
+    // Loads page's backgrounds for a wallpaper at size as composeWallpaper would with loader
+    // (empty: the page's own), each once while it is kept.
+    BackgroundLoader loaderFor(Page page, QSize size, const BackgroundLoader& loader = {}) const;
+
+    // What is kept now: how many backgrounds, and their bytes.
+    qsizetype count() const;
+    qsizetype bytes() const;
+
+private:
+    struct Store;
+    std::shared_ptr<Store> m_store;
+};
 
 // The wallpaper of record at size (empty: the page's design size) on loader's backgrounds (empty:
 // the page's own); null without a theme row, a model row or a background. A notebook record keeps

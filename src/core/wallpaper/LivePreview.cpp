@@ -21,7 +21,7 @@ namespace {
 // The background last used, kept while the theme and the size stay the same: decoded at the
 // design size, drawn (or a shop's picture cut to cover) at another. One for both pages: a second
 // would hold a frame's memory for the page that is not shown.
-class BackgroundCache {
+class LastBackground {
 public:
     BackgroundLoader loaderFor(Page page, QSize size, const BackgroundLoader& loader)
     {
@@ -183,7 +183,7 @@ PreviewFrame LivePreview::compose(const PreviewRequest& request, const Backgroun
 
 void LivePreview::run(const std::stop_token& stop)
 {
-    BackgroundCache cache;
+    LastBackground cache;
     while (true) {
         PreviewRequest next;
         {
