@@ -1707,7 +1707,7 @@ void TestBatch::aKeptBackgroundIsNeverDrawnOn()
     QCOMPARE(second, first);
     QVERIFY(loader(key) == clean);
     QCOMPARE(loader(key).cacheKey(), kept.cacheKey());
-    QCOMPARE(cache.count(), 1);
+    QCOMPARE(cache.keptCount(), 1);
 }
 
 // Past its budget the cache lets go of the background used longest ago; one alone past it is
@@ -1727,8 +1727,8 @@ void TestBatch::keptBackgroundsStayInTheirBudget()
          {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}) {
         QVERIFY(!loader(key).isNull());
     }
-    QCOMPARE(cache.count(), 2); // A and C: B was used longest ago
-    QCOMPARE(cache.bytes(), qsizetype(80'000));
+    QCOMPARE(cache.keptCount(), 2); // A and C: B was used longest ago
+    QCOMPARE(cache.keptBytes(), qsizetype(80'000));
     QVERIFY(!loader(QStringLiteral("A")).isNull());
     QVERIFY(!loader(QStringLiteral("B")).isNull());
     const QMap<QString, int> expected{
@@ -1739,8 +1739,8 @@ void TestBatch::keptBackgroundsStayInTheirBudget()
     const BackgroundLoader tight = small.loaderFor(Page::Desktop, QSize(), counted);
     QVERIFY(!tight(QStringLiteral("D")).isNull());
     QVERIFY(!tight(QStringLiteral("D")).isNull());
-    QCOMPARE(small.count(), 0);
-    QCOMPARE(small.bytes(), qsizetype(0));
+    QCOMPARE(small.keptCount(), 0);
+    QCOMPARE(small.keptBytes(), qsizetype(0));
     QCOMPARE(loads.value(QStringLiteral("D")), 2);
 }
 

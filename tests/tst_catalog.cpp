@@ -423,7 +423,7 @@ void TestCatalog::anExportReplacesAFileOnlyWhenAsked_data()
     QTest::newRow("a FIFO, --overwrite") << QStringLiteral("fifo") << true << 1
                                          << QStringLiteral("是一个命名管道（FIFO），不是普通文件，没有写入");
     QTest::newRow("a device, --overwrite")
-        << QStringLiteral("device") << true << 1 << QStringLiteral("是一个设备，不是普通文件，没有写入");
+        << QStringLiteral("device") << true << 1 << QStringLiteral("是一个字符设备，不是普通文件，没有写入");
 }
 
 void TestCatalog::anExportReplacesAFileOnlyWhenAsked()

@@ -407,13 +407,14 @@ void TestPrivateDir::whatIsNotAFileIsNeverReplaced_data()
             << QStringLiteral("fifo") << link << QStringLiteral("是一个命名管道（FIFO）");
         QTest::addRow("a folder%s", how)
             << QStringLiteral("folder") << link << QStringLiteral("是一个文件夹");
-        QTest::addRow("a device%s", how) << QStringLiteral("device") << link << QStringLiteral("是一个设备");
+        QTest::addRow("a device%s", how)
+            << QStringLiteral("device") << link << QStringLiteral("是一个字符设备");
     }
     // Only where a fault could not replace it for the whole machine; root meets a null device of
     // the test's own above.
     if (::geteuid() != 0) {
         QTest::newRow("the null device itself")
-            << QStringLiteral("/dev/null") << false << QStringLiteral("是一个设备");
+            << QStringLiteral("/dev/null") << false << QStringLiteral("是一个字符设备");
     }
 }
 

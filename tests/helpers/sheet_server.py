@@ -61,11 +61,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
         elif self.path == '/no-final-line-end':
-            body = self.sheet().rstrip(b'\r\n')
-            self.send_response(200)
-            self.send_header('Content-Length', str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
+            self.whole(self.sheet().rstrip(b'\r\n'))
         elif self.path in ('/first-304', '/always-304'):
             # Not modified, though nothing was named: a cache on the way that lost its copy.
             if self.path == '/always-304' or self.headers.get('Cache-Control') != 'no-cache':
@@ -74,11 +70,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.end_headers()
                 print('304', flush=True)
                 return
-            body = self.sheet()
-            self.send_response(200)
-            self.send_header('Content-Length', str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
+            self.whole(self.sheet())
         elif self.path == '/endless':
             # Far past any sheet, in pieces of a size that differs at each request; how much went
             # out before the reader hung up is logged.
@@ -105,11 +97,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_header('Content-Length', '0')
                 self.end_headers()
                 return
-            body = self.sheet()
-            self.send_response(200)
-            self.send_header('Content-Length', str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
+            self.whole(self.sheet())
         elif self.path == '/moved':
             self.redirect('/sheet.csv')
         elif self.path == '/slow':
@@ -153,6 +141,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
 
     endless = 0
+
+    def whole(self, body):
+        """Answers body whole, with its length."""
+        self.send_response(200)
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def sheet(self):
         with open(os.path.join(FOLDER, 'sheet.csv'), 'rb') as sheet:

@@ -10,6 +10,7 @@
 #include "core/sheet/Sheet.h"
 #include "core/system/AtomicFile.h"
 #include "core/system/LargeBuffers.h"
+#include "core/system/NativePath.h"
 #include "core/system/UnfinishedFiles.h"
 #include "core/wallpaper/Composer.h"
 #include "core/wallpaper/FormReading.h"
@@ -130,27 +131,6 @@ FileState fileState(const QByteArray& path)
     return {0, info.st_mode, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
-// What stands at a path that is no regular file, in a word for people.
-QString kindOfFile(mode_t mode)
-{
-    if (S_ISDIR(mode)) {
-        return QStringLiteral("文件夹");
-    }
-    if (S_ISFIFO(mode)) {
-        return QStringLiteral("命名管道（FIFO）");
-    }
-    if (S_ISCHR(mode)) {
-        return QStringLiteral("字符设备");
-    }
-    if (S_ISBLK(mode)) {
-        return QStringLiteral("块设备");
-    }
-    if (S_ISSOCK(mode)) {
-        return QStringLiteral("套接字");
-    }
-    return QStringLiteral("特殊文件");
-}
-
 // How long ago the file was last changed, by this machine's clock; below zero for a time ahead.
 std::chrono::milliseconds sinceChanged(const FileState& state)
 {
@@ -180,7 +160,7 @@ SourceRead readFile(const QString& source, std::chrono::milliseconds quiet)
         // Never opened: a pipe would wait for a writer for good, a device would never end.
         if (!S_ISREG(before.mode)) {
             return refused(QStringLiteral("表格“%1”是%2，不是文件：请给出表格文件（.xlsx 或 .csv）或网址")
-                               .arg(source, kindOfFile(before.mode)));
+                               .arg(source, platform::kindOfFile(before.mode)));
         }
         if (before.size > platform::kMaxSheetFileBytes) {
             return refused(platform::tooManyBytes(name, before.size, platform::kMaxSheetFileBytes));

@@ -74,4 +74,24 @@ std::optional<QByteArray> nativePath(const QString& absolutePath)
     return resolved;
 }
 
+QString kindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("文件夹");
+    }
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("命名管道（FIFO）");
+    }
+    if (S_ISCHR(mode)) {
+        return QStringLiteral("字符设备");
+    }
+    if (S_ISBLK(mode)) {
+        return QStringLiteral("块设备");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("套接字");
+    }
+    return QStringLiteral("特殊文件");
+}
+
 } // namespace platform

@@ -167,14 +167,14 @@ BackgroundLoader BackgroundCache::loaderFor(Page page, QSize size, const Backgro
     };
 }
 
-qsizetype BackgroundCache::count() const
+qsizetype BackgroundCache::keptCount() const
 {
     const std::scoped_lock guard(m_store->lock);
     return qsizetype(std::count_if(m_store->kept.begin(), m_store->kept.end(),
                                    [](const Store::Kept& kept) { return kept.bytes > 0; }));
 }
 
-qsizetype BackgroundCache::bytes() const
+qsizetype BackgroundCache::keptBytes() const
 {
     const std::scoped_lock guard(m_store->lock);
     return m_store->bytes;

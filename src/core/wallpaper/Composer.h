@@ -38,8 +38,8 @@ public:
     BackgroundLoader loaderFor(Page page, QSize size, const BackgroundLoader& loader = {}) const;
 
     // What is kept now: how many backgrounds, and their bytes.
-    qsizetype count() const;
-    qsizetype bytes() const;
+    qsizetype keptCount() const;
+    qsizetype keptBytes() const;
 
 private:
     struct Store;

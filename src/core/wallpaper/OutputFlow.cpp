@@ -1,6 +1,7 @@
 #include "core/wallpaper/OutputFlow.h"
 
 #include "core/imaging/ImageExport.h"
+#include "core/system/NativePath.h"
 #include "core/system/PrivateTempDir.h"
 #include "core/wallpaper/PreviewFile.h"
 
@@ -30,19 +31,7 @@ QString notAFile(const QString& path)
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
         return QStringLiteral("打不开");
     }
-    if (S_ISDIR(status.st_mode)) {
-        return QStringLiteral("是一个文件夹");
-    }
-    if (S_ISFIFO(status.st_mode)) {
-        return QStringLiteral("是一个命名管道（FIFO）");
-    }
-    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
-        return QStringLiteral("是一个设备");
-    }
-    if (S_ISSOCK(status.st_mode)) {
-        return QStringLiteral("是一个套接字");
-    }
-    return QStringLiteral("是一个特殊文件");
+    return QStringLiteral("是一个") + platform::kindOfFile(status.st_mode);
 }
 
 } // namespace
