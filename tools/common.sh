@@ -6,10 +6,10 @@ BUILD_DIR="$ROOT/build"
 
 # What the program needs to build and run: compiler, Qt 6, Qt's Chinese texts, a Chinese font and a
 # colour emoji font, xdg-open for showing previews, the PCI ID list that names this machine's cards,
-# and libqrencode for the price card's QR code.
+# libqrencode for the price card's QR code, and libjpeg-turbo, which writes the JPEG files.
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libfontconfig-dev libdeflate-dev libxcb1-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libfontconfig-dev libdeflate-dev libjpeg-dev libxcb1-dev
     libzip-dev libqrencode-dev
     fonts-noto-cjk fonts-noto-color-emoji xdg-utils pci.ids
 )

@@ -1,6 +1,7 @@
 #include "core/imaging/ImageExport.h"
 
 #include "core/imaging/BmpWriter.h"
+#include "core/imaging/JpegEncoder.h"
 #include "core/imaging/PngEncoder.h"
 
 #include <QBuffer>
@@ -42,6 +43,21 @@ int FindEncoderClsid(QStringView mimeType, QByteArray* format)
     return found;
 }
 
+Writer writerFor(const QByteArray& format, const QImage& bitmap)
+{
+    if (format == "bmp" && !bitmap.hasAlphaChannel() && bitmap.depth() <= 32) {
+        return Writer::OpaqueBmp;
+    }
+    if (format == "png") {
+        return Writer::Png;
+    }
+    // Qt names the JPEG format either way, in the order its plugin lists them.
+    if ((format == "jpeg" || format == "jpg") && encodesJpegDirectly(bitmap)) {
+        return Writer::Jpeg;
+    }
+    return Writer::Qt;
+}
+
 int SaveBitmapAs(QImage bitmap, const QString& path, QStringView mimeType, Durability durability,
                  Replacing replacing)
 {
@@ -52,25 +68,32 @@ int SaveBitmapAs(QImage bitmap, const QString& path, QStringView mimeType, Durab
     if (FindEncoderClsid(mimeType, &format) < 0) {
         return SaveInvalidDataType;
     }
-    if (format == "bmp" && !bitmap.hasAlphaChannel() && bitmap.depth() <= 32) {
+    const Writer writer = writerFor(format, bitmap);
+    if (writer == Writer::OpaqueBmp) {
         return writeFileAtomically(path, OpaqueBmpPieces(bitmap), durability, replacing);
     }
     QByteArray encoded;
-    if (format == "png") {
+    if (writer == Writer::Png) {
         // Our own encoder: many times faster than the general one, at nearly the same size.
         encoded = encodePng(std::move(bitmap));
         if (encoded.isEmpty()) {
             return SaveOutOfMemory;
+        }
+    } else if (writer == Writer::Jpeg) {
+        // The file Qt's writer makes, without its copy of every row as RGB.
+        encoded = encodeJpeg(bitmap);
+        if (encoded.isEmpty()) {
+            return SaveEncoderFailed;
         }
     } else {
         QBuffer buffer(&encoded);
         if (!buffer.open(QIODevice::WriteOnly)) {
             return SaveOutOfMemory;
         }
-        QImageWriter writer(&buffer, format);
-        if (!writer.write(bitmap)) {
-            return writer.error() == QImageWriter::UnsupportedFormatError ? SaveInvalidDataType
-                                                                          : SaveEncoderFailed;
+        QImageWriter qtWriter(&buffer, format);
+        if (!qtWriter.write(bitmap)) {
+            return qtWriter.error() == QImageWriter::UnsupportedFormatError ? SaveInvalidDataType
+                                                                            : SaveEncoderFailed;
         }
     }
     return writeFileAtomically(path, encoded, durability, replacing);

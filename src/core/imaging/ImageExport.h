@@ -20,6 +20,11 @@ QImage CopyDcToBitmap(const QImage& source, int width, int height);
 int SaveBitmapAs(QImage bitmap, const QString& path, QStringView mimeType,
                  Durability durability = Durability::Flushed, Replacing replacing = Replacing::Allowed);
 
+// Which writer SaveBitmapAs hands bitmap to, for the format name FindEncoderClsid gave: our own for
+// opaque BMPs, every PNG and the JPEGs encodeJpeg makes as Qt's writer would; Qt's for the rest.
+enum class Writer { OpaqueBmp, Png, Jpeg, Qt };
+Writer writerFor(const QByteArray& format, const QImage& bitmap);
+
 // Position of the last encoder whose MIME type equals mimeType ignoring case, in the list of
 // installed encoders, with its format name in *format; -1 with *format untouched when there is none.
 int FindEncoderClsid(QStringView mimeType, QByteArray* format);
