@@ -124,6 +124,7 @@ private Q_SLOTS:
     void sameFileAsQtsWriter();
     void otherPicturesAreLeftToQtsWriter_data();
     void otherPicturesAreLeftToQtsWriter();
+    void tooWideForJpegFailsAsBefore();
 };
 
 void TestJpeg::sameFileAsQtsWriter_data()
@@ -198,6 +199,26 @@ void TestJpeg::otherPicturesAreLeftToQtsWriter()
     const QByteArray saved = readAll(path);
     QVERIFY(saved == qtsJpeg(image));
     QCOMPARE(decode(saved).size(), image.size());
+}
+
+void TestJpeg::tooWideForJpegFailsAsBefore()
+{
+    // libjpeg refuses more than 65,500 pixels a side by its error exit, half way into a file.
+    QImage image(65501, 1, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(imaging::writerFor(jpegFormat(), image) == imaging::Writer::Jpeg);
+    QVERIFY(qtsJpeg(image).isEmpty());
+    QVERIFY(imaging::encodeJpeg(image).isEmpty());
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("wall.jpg"));
+    QCOMPARE(imaging::SaveBitmapAs(image, path, u"image/jpeg"), int(imaging::SaveEncoderFailed));
+    QVERIFY(!QFile::exists(path));
+
+    // The encoder is whole again for the next picture.
+    const QImage next = busyPicture(64, 48);
+    QVERIFY(imaging::encodeJpeg(next) == qtsJpeg(next));
 }
 
 QTEST_MAIN(TestJpeg)
