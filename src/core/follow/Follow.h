@@ -3,6 +3,7 @@
 #include "core/batch/Plan.h"
 #include "core/catalog/ModelCatalog.h"
 #include "core/follow/SheetFetch.h"
+#include "core/history/PriceHistory.h"
 
 #include <QDateTime>
 #include <QSize>
@@ -82,6 +83,8 @@ struct FollowRequest {
     std::chrono::seconds every{0}; // how often the sheet is read, for the report's readers
     QString catalogSource;         // the shop's model catalog beside the sheet; empty: the saved one
     QString sheetName;             // the workbook's sheet to read; empty: its first
+    // Where each wallpaper set is recorded; none: nowhere.
+    std::shared_ptr<const history::PriceHistory> history;
 };
 
 struct FollowOutcome {
