@@ -71,17 +71,24 @@ std::optional<qint64> fenOfPrice(QStringView text)
 SalesReading readSales(const platform::Sheet& sheet, const QString& source, const MomentReader& readMoment)
 {
     SalesReading reading;
-    // The header, or a row under a title above it.
-    Places places = placesIn(sheet.header);
-    qsizetype firstRow = 0;
-    for (qsizetype at = 0;
-         !complete(places) && at < std::min<qsizetype>(sheet.rows.size(), kHeaderRowsLooked - 1); ++at) {
-        if (const Places found = placesIn(sheet.rows[at].cells); complete(found)) {
-            places = found;
-            firstRow = at + 1;
+    // The header, or a row under a title above it, which the cells are then counted by.
+    platform::Sheet split;
+    const platform::Sheet* found = complete(placesIn(sheet.header)) ? &sheet : nullptr;
+    for (qsizetype at = 0; found == nullptr && at < sheet.rows.size() && at < kHeaderRowsLooked - 1; ++at) {
+        if (complete(placesIn(sheet.rows[at].cells))) {
+            split.header = sheet.rows[at].cells;
+            while (!split.header.isEmpty() && split.header.back().trimmed().isEmpty()) {
+                split.header.removeLast();
+            }
+            split.headerRow = sheet.rows[at].number;
+            split.rows = sheet.rows.mid(at + 1);
+            split.delimited = sheet.delimited;
+            platform::checkCellCounts(split);
+            found = &split;
         }
     }
-    if (!complete(places)) {
+    if (found == nullptr) {
+        const Places places = placesIn(sheet.header);
         QStringList missing;
         if (places[Model] < 0) {
             missing << QStringLiteral("“型号”或“产品名称”");
@@ -98,9 +105,10 @@ SalesReading readSales(const platform::Sheet& sheet, const QString& source, cons
                             .arg(missing.join(QStringLiteral("、")));
         return reading;
     }
+    const platform::Sheet& table = *found;
+    const Places places = placesIn(table.header);
 
-    for (qsizetype at = firstRow; at < sheet.rows.size(); ++at) {
-        const platform::Sheet::Row& row = sheet.rows[at];
+    for (const platform::Sheet::Row& row : table.rows) {
         const auto refuse = [&](const QString& why) {
             reading.problems << QStringLiteral("第 %1 行：%2").arg(row.number).arg(why);
         };
@@ -116,7 +124,7 @@ SalesReading readSales(const platform::Sheet& sheet, const QString& source, cons
             }
             if (row.problems.contains(place) && cellProblem.isEmpty()) {
                 cellProblem =
-                    QStringLiteral("%1：%2").arg(sheet.header.value(place), row.problems.value(place));
+                    QStringLiteral("%1：%2").arg(table.header.value(place), row.problems.value(place));
             }
             return platform::cellText(row.cells.value(place)).simplified();
         };
