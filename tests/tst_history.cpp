@@ -202,7 +202,8 @@ class TestHistory : public QObject {
 private Q_SLOTS:
     void evidence_data();
     void evidence();
-    void twoProcessesWriteAtOnce();
+    void processesWriteAtOnce_data();
+    void processesWriteAtOnce();
     void aWriterKilledHalfWayLosesNoCommittedRecord();
     void aDamagedFileIsSetAsideAndSaid_data();
     void aDamagedFileIsSetAsideAndSaid();
@@ -327,32 +328,47 @@ void TestHistory::evidence()
     QCOMPARE(found.knowsAnything(), !events.isEmpty());
 }
 
-void TestHistory::twoProcessesWriteAtOnce()
+void TestHistory::processesWriteAtOnce_data()
 {
-    // Both begin on a file neither has made yet, as a follow and a batch started together do.
-    const QString path = m_dir.filePath(QStringLiteral("together.sqlite"));
-    constexpr int kEach = 150;
-    QProcess first;
-    QProcess second;
-    first.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--write-records"), path, QStringLiteral("first"), QString::number(kEach)});
-    second.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--write-records"), path, QStringLiteral("second"), QString::number(kEach)});
-    QVERIFY(first.waitForFinished(120000));
-    QVERIFY(second.waitForFinished(120000));
-    QVERIFY2(first.exitCode() == 0, first.readAllStandardError().constData());
-    QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+    QTest::addColumn<int>("writers");
+    QTest::addColumn<int>("each");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("two writing many records") << 2 << 150 << 1;
+    // Where SQLite answers busy at once: a journal mode set while another holds the file.
+    QTest::newRow("four beginning a new file together") << 4 << 3 << 10;
+}
 
-    const history::Records records = opened(path)->records();
-    QCOMPARE(records.problem, QString());
-    QCOMPARE(records.shown.size(), qsizetype(2 * kEach));
-    QSet<QString> written;
-    for (const Shown& shown : records.shown) {
-        written << QStringLiteral("%1-%2").arg(shown.source).arg(shown.row);
-    }
-    for (int row = 1; row <= kEach; ++row) {
-        QVERIFY(written.contains(QStringLiteral("first-%1").arg(row)));
-        QVERIFY(written.contains(QStringLiteral("second-%1").arg(row)));
+void TestHistory::processesWriteAtOnce()
+{
+    QFETCH(int, writers);
+    QFETCH(int, each);
+    QFETCH(int, rounds);
+    for (int round = 1; round <= rounds; ++round) {
+        // All begin on a file none has made yet, as a follow and a batch started together do.
+        const QString path = m_dir.filePath(QStringLiteral("together-%1-%2.sqlite").arg(writers).arg(round));
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int writer = 0; writer < writers; ++writer) {
+            children.push_back(std::make_unique<QProcess>());
+            children.back()->start(QCoreApplication::applicationFilePath(),
+                                   {QStringLiteral("--write-records"), path,
+                                    QStringLiteral("w%1").arg(writer), QString::number(each)});
+        }
+        for (const std::unique_ptr<QProcess>& child : children) {
+            QVERIFY(child->waitForFinished(120000));
+            QVERIFY2(child->exitCode() == 0, child->readAllStandardError().constData());
+        }
+        const history::Records records = opened(path)->records();
+        QCOMPARE(records.problem, QString());
+        QCOMPARE(records.shown.size(), qsizetype(writers * each));
+        QSet<QString> written;
+        for (const Shown& shown : records.shown) {
+            written << QStringLiteral("%1-%2").arg(shown.source).arg(shown.row);
+        }
+        for (int writer = 0; writer < writers; ++writer) {
+            for (int row = 1; row <= each; ++row) {
+                QVERIFY(written.contains(QStringLiteral("w%1-%2").arg(writer).arg(row)));
+            }
+        }
     }
 }
 

@@ -254,6 +254,7 @@ history::Shown shownOf(Page page, const WallpaperTexts& texts, qint64 regularFen
         shown.promotionWording = card.wording;
     }
     shown.instalments = card.instalments;
+    shown.source = history::kWindowSource.toString();
     return shown;
 }
 

@@ -107,8 +107,11 @@ RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std
                     const std::function<void(const Job&, const JobOutcome&)>& finished = {});
 
 // What a wallpaper of page with texts and the page's price regularFen shows, as the price history
-// keeps it: the goods, the price paid and the one crossed out as its card draws them. The moment,
-// the machine, the picture and the source are the caller's.
+// keeps it: the goods, the price paid and the one crossed out as its card draws them, from the
+// window. The window records a wallpaper it wrote at path with
+//   history->recordPicture(batch::shownOf(page, info, drawnPriceFen(info)), path)
+// on the history it opened once (PriceHistory::open({})), which adds the moment, the machine and
+// the picture's SHA-256.
 history::Shown shownOf(Page page, const WallpaperTexts& texts, qint64 regularFen);
 // The same of a job's wallpaper, from sheet source.
 history::Shown shownOf(const Job& job, const QString& source);

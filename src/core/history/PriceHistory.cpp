@@ -4,14 +4,17 @@
 #include "core/system/UserFolders.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <QThread>
 #include <QVariant>
 
 #include <atomic>
@@ -228,6 +231,28 @@ template <typename Work> std::optional<QSqlError> inTransaction(const QSqlDataba
     return std::nullopt;
 }
 
+bool busy(const QSqlError& error)
+{
+    const int code = codeOf(error);
+    return code == 5 || code == 6;
+}
+
+// Runs work again while another connection holds the file where SQLite does not wait for it
+// itself: it answers busy at once where waiting could deadlock (a journal mode changed, a lock
+// raised from reading to writing, a file being checkpointed by its last connection), for as long
+// as the busy timeout. The error of the last try.
+template <typename Work> std::optional<QSqlError> retryingWhileBusy(Work&& work)
+{
+    const QDeadlineTimer deadline(kBusyTimeoutMs);
+    for (;;) {
+        std::optional<QSqlError> failed = work();
+        if (!failed || !busy(*failed) || deadline.hasExpired()) {
+            return failed;
+        }
+        QThread::msleep(QRandomGenerator::global()->bounded(2, 40));
+    }
+}
+
 // "price-history.sqlite.损坏-20261218-0312", or with "-2" after it where that is taken.
 QString asideName(const QString& path)
 {
@@ -371,17 +396,15 @@ PriceHistory::Opening PriceHistory::open(const QString& given)
         return opening;
     }
     Check check;
-    {
-        const Connection connection(path);
-        if (!connection.isOpen()) {
-            opening.problem =
-                QStringLiteral("价格记录“%1”打不开：%2").arg(path, reasonOf(connection.error()));
-            return opening;
-        }
-        check = checkFile(connection);
-    }
-    if (check.unusable) {
-        opening.problem = QStringLiteral("价格记录“%1”打不开：%2").arg(path, reasonOf(*check.unusable));
+    if (const std::optional<QSqlError> failed = retryingWhileBusy([&]() -> std::optional<QSqlError> {
+            const Connection connection(path);
+            if (!connection.isOpen()) {
+                return connection.error();
+            }
+            check = checkFile(connection);
+            return check.unusable;
+        })) {
+        opening.problem = QStringLiteral("价格记录“%1”打不开：%2").arg(path, reasonOf(*failed));
         return opening;
     }
     if (!check.damage.isEmpty()) {
@@ -400,22 +423,33 @@ PriceHistory::Opening PriceHistory::open(const QString& given)
         opening.notice = QStringLiteral("价格记录“%1”不能用（%2），已改名为“%3”放在一边，重新开始记录")
                              .arg(path, check.damage, QFileInfo(aside).fileName());
     }
-    const Connection connection(path);
-    if (!connection.isOpen()) {
-        opening.problem = QStringLiteral("价格记录“%1”打不开：%2").arg(path, reasonOf(connection.error()));
-        return opening;
-    }
-    QSqlQuery query(connection.database());
-    // Readers never wait for a writer and a writer killed half way leaves the last commit whole.
-    if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
-        opening.problem = QStringLiteral("价格记录“%1”打不开：%2").arg(path, reasonOf(query.lastError()));
-        return opening;
-    }
-    query.finish();
-    if (const std::optional<QSqlError> failed = inTransaction(connection.database(), [](QSqlQuery& making) {
-            return makeTables(making) ? std::nullopt : std::optional(making.lastError());
+    bool opened = false;
+    if (const std::optional<QSqlError> failed = retryingWhileBusy([&]() -> std::optional<QSqlError> {
+            const Connection connection(path);
+            if (!connection.isOpen()) {
+                return connection.error();
+            }
+            opened = true;
+            QSqlQuery query(connection.database());
+            // Readers never wait for a writer, and a writer killed half way leaves the last commit
+            // whole. Asked first: changing it takes the whole file, which another may hold.
+            if (!query.exec(QStringLiteral("PRAGMA journal_mode"))) {
+                return query.lastError();
+            }
+            const bool wal = query.next() && query.value(0).toString().compare(QLatin1String("wal"),
+                                                                               Qt::CaseInsensitive) == 0;
+            query.finish();
+            if (!wal && !query.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
+                return query.lastError();
+            }
+            query.finish();
+            return inTransaction(connection.database(), [](QSqlQuery& making) {
+                return makeTables(making) ? std::nullopt : std::optional(making.lastError());
+            });
         })) {
-        opening.problem = QStringLiteral("价格记录“%1”写不进去：%2").arg(path, reasonOf(*failed));
+        opening.problem =
+            (opened ? QStringLiteral("价格记录“%1”写不进去：%2") : QStringLiteral("价格记录“%1”打不开：%2"))
+                .arg(path, reasonOf(*failed));
         return opening;
     }
     opening.history = std::shared_ptr<const PriceHistory>(new PriceHistory(path));
@@ -424,40 +458,43 @@ PriceHistory::Opening PriceHistory::open(const QString& given)
 
 QString PriceHistory::record(const Shown& shown) const
 {
-    const Connection connection(m_path);
-    if (!connection.isOpen()) {
-        return QStringLiteral("价格记录“%1”写不进去：%2").arg(m_path, reasonOf(connection.error()));
-    }
-    const std::optional<QSqlError> failed = inTransaction(connection.database(), [&](QSqlQuery& query) {
-        query.prepare(QStringLiteral(
-            "INSERT INTO shown (at, host, page, model, configuration, model_key, configuration_key,"
-            " paid_fen, regular_fen, struck_fen, struck_basis, promotion_wording, promotion_start,"
-            " promotion_end, initial_fen, merchant_discount_fen, subsidy_fen, final_fen, instalments,"
-            " source, source_row, sha256) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?)"));
-        query.addBindValue(shown.at.toMSecsSinceEpoch());
-        query.addBindValue(textValue(shown.host));
-        query.addBindValue(textValue(pageWord(shown.goods.page)));
-        query.addBindValue(textValue(shown.goods.model));
-        query.addBindValue(textValue(shown.goods.configuration));
-        query.addBindValue(textValue(goodsKey(shown.goods.model)));
-        query.addBindValue(textValue(goodsKey(shown.goods.configuration)));
-        query.addBindValue(shown.paidFen);
-        query.addBindValue(shown.regularFen);
-        query.addBindValue(fenValue(shown.struckFen));
-        query.addBindValue(textValue(shown.struckBasis));
-        query.addBindValue(textValue(shown.promotionWording));
-        query.addBindValue(momentValue(shown.promotionStart));
-        query.addBindValue(momentValue(shown.promotionEnd));
-        query.addBindValue(fenValue(shown.initialFen));
-        query.addBindValue(fenValue(shown.merchantDiscountFen));
-        query.addBindValue(fenValue(shown.subsidyFen));
-        query.addBindValue(fenValue(shown.finalFen));
-        query.addBindValue(textValue(shown.instalments));
-        query.addBindValue(textValue(shown.source));
-        query.addBindValue(shown.row);
-        query.addBindValue(textValue(shown.sha256));
-        return query.exec() ? std::nullopt : std::optional(query.lastError());
+    const std::optional<QSqlError> failed = retryingWhileBusy([&]() -> std::optional<QSqlError> {
+        const Connection connection(m_path);
+        if (!connection.isOpen()) {
+            return connection.error();
+        }
+        return inTransaction(connection.database(), [&](QSqlQuery& query) {
+            query.prepare(QStringLiteral(
+                "INSERT INTO shown (at, host, page, model, configuration, model_key, configuration_key,"
+                " paid_fen, regular_fen, struck_fen, struck_basis, promotion_wording, promotion_start,"
+                " promotion_end, initial_fen, merchant_discount_fen, subsidy_fen, final_fen, instalments,"
+                " source, source_row, sha256) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, "
+                "?, ?, ?)"));
+            query.addBindValue(shown.at.toMSecsSinceEpoch());
+            query.addBindValue(textValue(shown.host));
+            query.addBindValue(textValue(pageWord(shown.goods.page)));
+            query.addBindValue(textValue(shown.goods.model));
+            query.addBindValue(textValue(shown.goods.configuration));
+            query.addBindValue(textValue(goodsKey(shown.goods.model)));
+            query.addBindValue(textValue(goodsKey(shown.goods.configuration)));
+            query.addBindValue(shown.paidFen);
+            query.addBindValue(shown.regularFen);
+            query.addBindValue(fenValue(shown.struckFen));
+            query.addBindValue(textValue(shown.struckBasis));
+            query.addBindValue(textValue(shown.promotionWording));
+            query.addBindValue(momentValue(shown.promotionStart));
+            query.addBindValue(momentValue(shown.promotionEnd));
+            query.addBindValue(fenValue(shown.initialFen));
+            query.addBindValue(fenValue(shown.merchantDiscountFen));
+            query.addBindValue(fenValue(shown.subsidyFen));
+            query.addBindValue(fenValue(shown.finalFen));
+            query.addBindValue(textValue(shown.instalments));
+            query.addBindValue(textValue(shown.source));
+            query.addBindValue(shown.row);
+            query.addBindValue(textValue(shown.sha256));
+            return query.exec() ? std::nullopt : std::optional(query.lastError());
+        });
     });
     return failed ? QStringLiteral("价格记录“%1”写不进去：%2").arg(m_path, reasonOf(*failed)) : QString();
 }
@@ -476,45 +513,47 @@ QString PriceHistory::recordPicture(Shown shown, const QString& picturePath) con
 SalesAdding PriceHistory::addSales(const QList<Sale>& sales) const
 {
     SalesAdding adding;
-    const Connection connection(m_path);
-    if (!connection.isOpen()) {
-        adding.problem = QStringLiteral("价格记录“%1”写不进去：%2").arg(m_path, reasonOf(connection.error()));
-        return adding;
-    }
-    const std::optional<QSqlError> failed = inTransaction(connection.database(), [&](QSqlQuery& query) {
-        query.prepare(QStringLiteral(
-            "INSERT OR IGNORE INTO sales (page, model, configuration, model_key, configuration_key, fen,"
-            " at, occurrence, source, source_row) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        QHash<QString, int> seen;
-        for (const Sale& sale : sales) {
-            const QString page = pageWord(sale.page);
-            const QString model = goodsKey(sale.model);
-            const QString configuration = goodsKey(sale.configuration);
-            const qint64 at = sale.at.toMSecsSinceEpoch();
-            const QString key =
-                QStringList{page, model, configuration, QString::number(sale.fen), QString::number(at)}.join(
-                    QChar(0x1f));
-            const int occurrence = seen[key]++;
-            query.addBindValue(textValue(page));
-            query.addBindValue(textValue(sale.model));
-            query.addBindValue(textValue(sale.configuration));
-            query.addBindValue(textValue(model));
-            query.addBindValue(textValue(configuration));
-            query.addBindValue(sale.fen);
-            query.addBindValue(at);
-            query.addBindValue(occurrence);
-            query.addBindValue(textValue(sale.source));
-            query.addBindValue(sale.row);
-            if (!query.exec()) {
-                return std::optional(query.lastError());
-            }
-            if (query.numRowsAffected() > 0) {
-                ++adding.added;
-            } else {
-                ++adding.already;
-            }
+    const std::optional<QSqlError> failed = retryingWhileBusy([&]() -> std::optional<QSqlError> {
+        adding = {};
+        const Connection connection(m_path);
+        if (!connection.isOpen()) {
+            return connection.error();
         }
-        return std::optional<QSqlError>();
+        return inTransaction(connection.database(), [&](QSqlQuery& query) {
+            query.prepare(QStringLiteral(
+                "INSERT OR IGNORE INTO sales (page, model, configuration, model_key, configuration_key, fen,"
+                " at, occurrence, source, source_row) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            QHash<QString, int> seen;
+            for (const Sale& sale : sales) {
+                const QString page = pageWord(sale.page);
+                const QString model = goodsKey(sale.model);
+                const QString configuration = goodsKey(sale.configuration);
+                const qint64 at = sale.at.toMSecsSinceEpoch();
+                const QString key =
+                    QStringList{page, model, configuration, QString::number(sale.fen), QString::number(at)}
+                        .join(QChar(0x1f));
+                const int occurrence = seen[key]++;
+                query.addBindValue(textValue(page));
+                query.addBindValue(textValue(sale.model));
+                query.addBindValue(textValue(sale.configuration));
+                query.addBindValue(textValue(model));
+                query.addBindValue(textValue(configuration));
+                query.addBindValue(sale.fen);
+                query.addBindValue(at);
+                query.addBindValue(occurrence);
+                query.addBindValue(textValue(sale.source));
+                query.addBindValue(sale.row);
+                if (!query.exec()) {
+                    return std::optional(query.lastError());
+                }
+                if (query.numRowsAffected() > 0) {
+                    ++adding.added;
+                } else {
+                    ++adding.already;
+                }
+            }
+            return std::optional<QSqlError>();
+        });
     });
     if (failed) {
         adding = {0, 0, QStringLiteral("价格记录“%1”写不进去：%2").arg(m_path, reasonOf(*failed))};
