@@ -35,9 +35,10 @@ CheckedWallpaper composeJob(const Job& job, const RunOptions& options, const Bac
 
 JobOutcome notMade(const Job& job, const QString& path, const QString& problem)
 {
-    return {false, false,
-            path,  QStringLiteral("第 %1 行：%2（%3）").arg(job.rowNumber).arg(problem, job.fileName),
-            {},    {}};
+    JobOutcome outcome;
+    outcome.path = path;
+    outcome.problem = QStringLiteral("第 %1 行：%2（%3）").arg(job.rowNumber).arg(problem, job.fileName);
+    return outcome;
 }
 
 } // namespace

@@ -561,13 +561,16 @@ SalesAdding PriceHistory::addSales(const QList<Sale>& sales) const
     return adding;
 }
 
-Records PriceHistory::records(const QDateTime& from, const QDateTime& to) const
+namespace {
+
+Records readRecords(const QString& path, const QDateTime& from, const QDateTime& to,
+                    std::optional<QSqlError>& failed)
 {
     Records records;
-    const Connection connection(m_path);
+    const Connection connection(path);
     if (!connection.isOpen()) {
-        records.problem =
-            QStringLiteral("价格记录“%1”读不出来：%2").arg(m_path, reasonOf(connection.error()));
+        failed = connection.error();
+        records.problem = QStringLiteral("价格记录“%1”读不出来：%2").arg(path, reasonOf(*failed));
         return records;
     }
     const qint64 fromMs = from.isValid() ? from.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
@@ -581,7 +584,8 @@ Records PriceHistory::records(const QDateTime& from, const QDateTime& to) const
     query.addBindValue(fromMs);
     query.addBindValue(toMs);
     if (!query.exec()) {
-        records.problem = QStringLiteral("价格记录“%1”读不出来：%2").arg(m_path, reasonOf(query.lastError()));
+        failed = query.lastError();
+        records.problem = QStringLiteral("价格记录“%1”读不出来：%2").arg(path, reasonOf(*failed));
         return records;
     }
     while (query.next()) {
@@ -612,7 +616,8 @@ Records PriceHistory::records(const QDateTime& from, const QDateTime& to) const
     query.addBindValue(fromMs);
     query.addBindValue(toMs);
     if (!query.exec()) {
-        records.problem = QStringLiteral("价格记录“%1”读不出来：%2").arg(m_path, reasonOf(query.lastError()));
+        failed = query.lastError();
+        records.problem = QStringLiteral("价格记录“%1”读不出来：%2").arg(path, reasonOf(*failed));
         return records;
     }
     while (query.next()) {
@@ -629,16 +634,18 @@ Records PriceHistory::records(const QDateTime& from, const QDateTime& to) const
     return records;
 }
 
-PriceEvidence PriceHistory::evidence(const Goods& goods, std::optional<QDateTime> promotionStart,
-                                     qint64 struckFen, const QDateTime& now, QString* problem) const
+PriceEvidence readEvidence(const QString& path, const Goods& goods, std::optional<QDateTime> promotionStart,
+                           qint64 struckFen, const QDateTime& now, QString* problem,
+                           std::optional<QSqlError>& failedWith)
 {
     PriceEvidence evidence;
-    const Connection connection(m_path);
+    const Connection connection(path);
     std::optional<QSqlError> error;
     const Prepared wanted = prepared(goods);
     const auto fail = [&](const QSqlError& failed) {
+        failedWith = failed;
         if (problem != nullptr) {
-            *problem = QStringLiteral("价格记录“%1”读不出来：%2").arg(m_path, reasonOf(failed));
+            *problem = QStringLiteral("价格记录“%1”读不出来：%2").arg(path, reasonOf(failed));
         }
         return PriceEvidence{promotionStart ? promotionStart->toUTC() : now.toUTC(), {}, {}, {}, {}};
     };
@@ -703,6 +710,34 @@ PriceEvidence PriceHistory::evidence(const Goods& goods, std::optional<QDateTime
             evidence.regularBefore << PricePoint{utc(query.value(1).toLongLong()), fen};
         }
     }
+    return evidence;
+}
+
+} // namespace
+
+Records PriceHistory::records(const QDateTime& from, const QDateTime& to) const
+{
+    Records records;
+    retryingWhileBusy([&] {
+        std::optional<QSqlError> failed;
+        records = readRecords(m_path, from, to, failed);
+        return failed;
+    });
+    return records;
+}
+
+PriceEvidence PriceHistory::evidence(const Goods& goods, std::optional<QDateTime> promotionStart,
+                                     qint64 struckFen, const QDateTime& now, QString* problem) const
+{
+    PriceEvidence evidence;
+    retryingWhileBusy([&] {
+        std::optional<QSqlError> failed;
+        if (problem != nullptr) {
+            problem->clear();
+        }
+        evidence = readEvidence(m_path, goods, promotionStart, struckFen, now, problem, failed);
+        return failed;
+    });
     return evidence;
 }
 
