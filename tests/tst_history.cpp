@@ -211,6 +211,7 @@ private Q_SLOTS:
     void aFileThatCannotBeOpenedIsLeftAlone();
     void salesAreImportedOnce_data();
     void salesAreImportedOnce();
+    void aSheetOfNoSalesIsRefusedWhole();
     void exportReadsBackAsRecorded_data();
     void exportReadsBackAsRecorded();
     void batchRecordsEveryWallpaperItWrites();
@@ -579,6 +580,19 @@ void TestHistory::salesAreImportedOnce()
                  .arg(problems.size())
                  .arg(path));
     QCOMPARE(opened(path)->records().sales, sales);
+}
+
+void TestHistory::aSheetOfNoSalesIsRefusedWhole()
+{
+    // A price list, not a record of sales: nothing of it is taken for one.
+    const platform::Sheet prices = platform::sheetFromRows(
+        {{QStringLiteral("型号"), QStringLiteral("价格")}, {QStringLiteral("M500"), QStringLiteral("4999")}});
+    const history::SalesReading reading = history::readSales(
+        prices, QStringLiteral("价目表.csv"), [](QStringView) { return history::MomentRead{}; });
+    QCOMPARE(reading.error,
+             QStringLiteral("“价目表.csv”前 10 行里没有成交记录的标题行：缺少“成交价”、“成交时间”一栏"));
+    QVERIFY(reading.sales.isEmpty());
+    QVERIFY(reading.problems.isEmpty());
 }
 
 void TestHistory::exportReadsBackAsRecorded_data()
