@@ -106,7 +106,7 @@ QString reasonOf(const QSqlError& error)
         reason = QStringLiteral("磁盘满了");
         break;
     case 14:
-        reason = QStringLiteral("打不开（没有权限，或文件夹不在）");
+        reason = QStringLiteral("没有权限，或者文件夹不在、磁盘是只读的");
         break;
     case kSqliteNotADatabase:
         reason = QStringLiteral("不是价格记录的数据库文件");
