@@ -120,6 +120,24 @@ void TestCommandLine::aWrongOptionIsSaidFirst_data()
     QTest::newRow("catalog: --overwrite without --export")
         << QStringList{QStringLiteral("catalog"), QStringLiteral("--overwrite")}
         << usage(QStringLiteral("catalog"), QStringLiteral("--overwrite 只和 --export 一起用。"));
+
+    QTest::newRow("history: --import with --export")
+        << QStringList{QStringLiteral("history"), QStringLiteral("--import"), QStringLiteral("成交.csv"),
+                       QStringLiteral("--export"), QStringLiteral("记录.csv")}
+        << usage(QStringLiteral("history"), QStringLiteral("--import 和 --export 一次只能用一个。"));
+    QTest::newRow("history: --from without --export")
+        << QStringList{QStringLiteral("history"), QStringLiteral("--from"), QStringLiteral("2026-12-01")}
+        << usage(QStringLiteral("history"), QStringLiteral("--from 只和 --export 一起用。"));
+    QTest::newRow("history: a date that is none")
+        << QStringList{QStringLiteral("history"), QStringLiteral("--export"), QStringLiteral("记录.csv"),
+                       QStringLiteral("--to"), QStringLiteral("明天")}
+        << usage(QStringLiteral("history"),
+                 QStringLiteral("--to：“明天”不是日期：请写成 2026-12-31、2026/12/31 20:00 或 12月31日。"));
+    QTest::newRow("history: --to before --from")
+        << QStringList{QStringLiteral("history"),   QStringLiteral("--export"),   QStringLiteral("记录.csv"),
+                       QStringLiteral("--from"),    QStringLiteral("2026-12-10"), QStringLiteral("--to"),
+                       QStringLiteral("2026-12-01")}
+        << usage(QStringLiteral("history"), QStringLiteral("--to 要晚于 --from。"));
 }
 
 void TestCommandLine::aWrongOptionIsSaidFirst()
@@ -152,8 +170,9 @@ void TestCommandLine::aWrongOptionIsSaidFirst()
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()), errors);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QCOMPARE(process.exitCode(), 2);
-    // Nothing was made for the login.
+    // Nothing was made for the login, and no price history begun.
     QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("config/autostart"))));
+    QVERIFY(!QFileInfo::exists(data + QStringLiteral("/murello-wallpaper/price-history.sqlite")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

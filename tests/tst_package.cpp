@@ -124,7 +124,7 @@ void TestPackage::debianPackageIsCompleteAndLintianClean()
     const Run depends =
         run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
     for (const char* package : {"libqt6widgets6", "libqt6dbus6", "libdeflate0", "fonts-noto-cjk",
-                                "fonts-noto-color-emoji", "xdg-utils"}) {
+                                "fonts-noto-color-emoji", "xdg-utils", "libqt6sql6-sqlite"}) {
         QVERIFY2(depends.output.contains(QString::fromLatin1(package)), qPrintable(depends.output));
     }
 

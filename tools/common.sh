@@ -6,11 +6,12 @@ BUILD_DIR="$ROOT/build"
 
 # What the program needs to build and run: compiler, Qt 6, Qt's Chinese texts, a Chinese font and a
 # colour emoji font, xdg-open for showing previews, the PCI ID list that names this machine's cards,
-# libqrencode for the price card's QR code, and libjpeg-turbo, which writes the JPEG files.
+# libqrencode for the price card's QR code, libjpeg-turbo, which writes the JPEG files, and Qt's
+# SQLite driver for the price history.
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libfontconfig-dev libdeflate-dev libjpeg-dev libxcb1-dev
-    libzip-dev libqrencode-dev
+    libzip-dev libqrencode-dev libqt6sql6-sqlite
     fonts-noto-cjk fonts-noto-color-emoji xdg-utils pci.ids
 )
 # What the tests need besides: an X server, a tool that types and clicks, and the real wallpaper

@@ -4,6 +4,7 @@
 #include "core/batch/Preparation.h"
 #include "core/batch/TemplateSheet.h"
 #include "core/catalog/ModelCatalog.h"
+#include "core/history/PriceHistory.h"
 #include "core/imaging/ShopPicture.h"
 #include "core/pricecard/PriceCard.h"
 #include "core/wallpaper/WallpaperSize.h"
@@ -11,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
@@ -165,6 +167,10 @@ struct BatchOptions {
         QStringLiteral("strict"),
         QStringLiteral("严格核对划线价：无法核对的划线价（没有过去七天的成交或标价记录，或型号库里没有"
                        "这个型号的建议零售价）那一行不生成；不加时照画，并提示无法核对。")};
+    QCommandLineOption history{
+        QStringLiteral("history"),
+        QStringLiteral("把生成的每张壁纸记入这个价格记录文件，代替数据文件夹里的 price-history.sqlite。"),
+        QStringLiteral("文件")};
     QCommandLineOption templateKind{
         QStringLiteral("template"),
         QStringLiteral("不生成壁纸，而是把要填写的表格（标题行和一行示例）以 CSV 写到标准输出："
@@ -208,7 +214,7 @@ struct BatchOptions {
                                      QStringLiteral("要读取的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
         parser.addOptions(
-            {out, format, jobs, size, at, overwrite, shrink, sheet, background, strict, templateKind});
+            {out, format, jobs, size, at, overwrite, shrink, sheet, background, strict, history, templateKind});
     }
 };
 
@@ -233,7 +239,7 @@ std::variant<TemplateRequest, int> templateRequest(const QCommandLineParser& par
     // What only making wallpapers reads is said, not left unread.
     for (const QCommandLineOption* const option :
          {&options.format, &options.jobs, &options.size, &options.at, &options.overwrite, &options.shrink,
-          &options.sheet, &options.background, &options.strict}) {
+          &options.sheet, &options.background, &options.strict, &options.history}) {
         if (parser.isSet(*option)) {
             return usageError(QStringLiteral("--template 只写出表格模板，不能同时给出 --%1。")
                                   .arg(option->names().constLast()));
@@ -266,6 +272,7 @@ struct RunRequest {
     QString sheetPath;
     QString sheetName;
     QString backgroundPath;
+    QString historyPath; // empty: the data folder's
     QDateTime at; // the moment the price cards are read as of; invalid: now
     pricecard::PriceChecking checking;
     batch::RunOptions options;
@@ -312,6 +319,9 @@ std::variant<RunRequest, int> runRequest(const QCommandLineParser& parser, const
     request.sheetPath = parser.positionalArguments().constFirst();
     request.sheetName = parser.value(options.sheet);
     request.backgroundPath = parser.isSet(options.background) ? parser.value(options.background) : QString();
+    if (parser.isSet(options.history)) {
+        request.historyPath = QDir().absoluteFilePath(parser.value(options.history));
+    }
     request.options.folder = parser.value(options.out);
     request.options.format = *fileType;
     request.options.overwrite = parser.isSet(options.overwrite);
@@ -330,6 +340,17 @@ int runSheet(RunRequest request)
             return failure(check.error);
         }
     }
+    // Every wallpaper is recorded where the history can be written, and made all the same where not.
+    const history::PriceHistory::Opening opened = history::PriceHistory::open(request.historyPath);
+    if (!opened.notice.isEmpty()) {
+        print(stderr, opened.notice + QStringLiteral("。\n"));
+    }
+    if (!opened.problem.isEmpty()) {
+        print(stderr, QStringLiteral("%1；这次生成的壁纸不记入价格记录。\n").arg(opened.problem));
+    }
+    request.options.history = opened.history;
+    // Crossed-out prices are held to what the history knows of the goods.
+    request.checking.evidence = pricecard::evidenceOf(opened.history);
     const batch::Preparation prepared =
         batch::prepareBatch(request.sheetPath, request.sheetName, request.options.folder,
                             request.options.format, {}, request.at, request.checking);
@@ -351,6 +372,7 @@ int runSheet(RunRequest request)
         }
         request.options.pictures = std::move(pictures.pictures);
     }
+    request.options.source = QFileInfo(request.sheetPath).absoluteFilePath();
     const batch::Plan& plan = prepared.plan;
     ProgressReport progress(static_cast<int>(plan.jobs.size()), ::isatty(STDERR_FILENO) == 1);
     for (const QString& problem : plan.problems) {
@@ -377,6 +399,10 @@ int runSheet(RunRequest request)
     print(stderr, result + QStringLiteral("。保存在 %1\n").arg(folder));
     if (totals.existed > 0) {
         print(stderr, QStringLiteral("已有的文件没有替换；要替换请加 --overwrite。\n"));
+    }
+    if (!run.historyProblem.isEmpty()) {
+        print(stderr,
+              QStringLiteral("有的壁纸没有记入价格记录（%1）；壁纸照常生成。\n").arg(run.historyProblem));
     }
     return totals.complete() ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "cli/FleetCommand.h"
 #include "cli/FollowCommand.h"
 #include "cli/HardwareCommand.h"
+#include "cli/HistoryCommand.h"
 #include "cli/Print.h"
 
 #include <QCommandLineParser>
@@ -25,7 +26,8 @@ namespace {
 std::unique_ptr<cli::Command> commandNamed(const QString& word)
 {
     for (std::unique_ptr<cli::Command> (*const make)() :
-         {&cli::batchCommand, &cli::followCommand, &cli::fleetCommand, &cli::catalogCommand}) {
+         {&cli::batchCommand, &cli::followCommand, &cli::fleetCommand, &cli::catalogCommand,
+          &cli::historyCommand}) {
         if (std::unique_ptr<cli::Command> command = make(); command->name() == word) {
             return command;
         }

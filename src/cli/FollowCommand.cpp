@@ -67,10 +67,14 @@ struct FollowOptions {
         QStringLiteral("把本机的状态写成这个文件夹里的“主机名.json”（如门店共享的文件夹），"
                        "用 murello-wallpaper fleet 文件夹 查看所有展示机。"),
         QStringLiteral("文件夹")};
+    QCommandLineOption history{
+        QStringLiteral("history"),
+        QStringLiteral("把设上的每张壁纸记入这个价格记录文件，代替数据文件夹里的 price-history.sqlite。"),
+        QStringLiteral("文件")};
     QCommandLineOption install{
         QStringLiteral("install"),
         QStringLiteral("不画壁纸，而是让本用户登录时自动运行 follow 表格 --watch（带上这里的 "
-                       "--catalog、--sheet、--name、--row、--every、--report、--no-restore、--strict）。")};
+                       "--catalog、--sheet、--name、--row、--every、--report、--history、--no-restore、--strict）。")};
     QCommandLineOption strict{
         QStringLiteral("strict"),
         QStringLiteral("严格核对划线价：无法核对的划线价（没有过去七天的成交或标价记录，或型号库里没有"
@@ -100,7 +104,7 @@ struct FollowOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("门店的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({name, row, sheet, at, watch, every, catalogSource, noRestore, strict, report,
+        parser.addOptions({name, row, sheet, at, watch, every, catalogSource, noRestore, strict, report, history,
                            install, uninstall, check, status});
     }
 };
@@ -354,6 +358,9 @@ int FollowCommand::run(const QCommandLineParser& parser)
         if (!request.reportFolder.isEmpty()) {
             command << QStringLiteral("--report") << request.reportFolder;
         }
+        if (parser.isSet(options.history)) {
+            command << QStringLiteral("--history") << QDir().absoluteFilePath(parser.value(options.history));
+        }
         if (parser.isSet(options.noRestore)) {
             command << QStringLiteral("--no-restore");
         }
@@ -391,6 +398,17 @@ int FollowCommand::run(const QCommandLineParser& parser)
         print(checked.ok ? stdout : stderr, checked.message + QLatin1Char('\n'));
         return checked.ok ? 0 : 1;
     }
+    // Every wallpaper set is recorded where the history can be written, and set all the same where not.
+    const history::PriceHistory::Opening opened = history::PriceHistory::open(
+        parser.isSet(options.history) ? QDir().absoluteFilePath(parser.value(options.history)) : QString());
+    if (!opened.notice.isEmpty()) {
+        print(stderr, opened.notice + QStringLiteral("。\n"));
+    }
+    if (!opened.problem.isEmpty()) {
+        print(stderr, QStringLiteral("%1；设上的壁纸不记入价格记录。\n").arg(opened.problem));
+    }
+    request.history = opened.history;
+    request.checking.evidence = pricecard::evidenceOf(opened.history);
     if (parser.isSet(options.watch)) {
         return watch(request, m_every, !parser.isSet(options.noRestore));
     }

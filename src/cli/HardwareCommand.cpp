@@ -65,7 +65,9 @@ public:
             "                                        （详见 follow --help）\n"
             "  murello-wallpaper fleet /mnt/门店/状态  列出各台展示机的报告（follow --report 写的）\n"
             "  murello-wallpaper catalog --import 型号库.xlsx\n"
-            "                                        换成门店自己的型号和卖点（详见 catalog --help）"));
+            "                                        换成门店自己的型号和卖点（详见 catalog --help）\n"
+            "  murello-wallpaper history --import 成交记录.xlsx\n"
+            "                                        导入成交记录，用来核对划线价（详见 history --help）"));
         parser.addOptions({m_version, m_hardware, m_csv});
     }
 

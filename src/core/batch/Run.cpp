@@ -1,9 +1,12 @@
 #include "core/batch/Run.h"
 
 #include "core/batch/FileNames.h"
+#include "core/history/SalesSheet.h"
 #include "core/imaging/ImageExport.h"
 #include "core/imaging/ShopPicture.h"
 #include "core/wallpaper/Composer.h"
+#include "core/wallpaper/FormReading.h"
+#include "core/wallpaper/Goods.h"
 #include "core/wallpaper/OutputFlow.h"
 
 #include <QDir>
@@ -32,11 +35,10 @@ CheckedWallpaper composeJob(const Job& job, const RunOptions& options, const Bac
 
 JobOutcome notMade(const Job& job, const QString& path, const QString& problem)
 {
-    return {false,
-            false,
-            path,
-            QStringLiteral("第 %1 行：%2（%3）").arg(job.rowNumber).arg(problem, job.fileName),
-            {}};
+    JobOutcome outcome;
+    outcome.path = path;
+    outcome.problem = QStringLiteral("第 %1 行：%2（%3）").arg(job.rowNumber).arg(problem, job.fileName);
+    return outcome;
 }
 
 } // namespace
@@ -129,6 +131,7 @@ JobOutcome makeWallpaper(const Job& job, const RunOptions& options, const QSet<Q
                 QStringLiteral("第 %1 行，%2，价格画不出来，这张壁纸没有生成（%3）")
                     .arg(job.rowNumber)
                     .arg(composed.undrawablePrice, job.fileName),
+                {},
                 {}};
     }
     if (composed.picture.isNull()) {
@@ -140,6 +143,7 @@ JobOutcome makeWallpaper(const Job& job, const RunOptions& options, const QSet<Q
             true,
             path,
             QStringLiteral("第 %1 行，文件名：“%2”已经存在，没有替换").arg(job.rowNumber).arg(job.fileName),
+            {},
             {}};
     };
     // Looked at first to spare the encoding; the rename checks again, for a file put there since.
@@ -163,7 +167,10 @@ JobOutcome makeWallpaper(const Job& job, const RunOptions& options, const QSet<Q
     for (const TextOverflow& overflow : composed.overflows) {
         overflows << QStringLiteral("第 %1 行，%2").arg(job.rowNumber).arg(overflow.line());
     }
-    return {true, false, path, {}, overflows};
+    // Once the file stands: a wallpaper the history cannot take is made all the same.
+    const QString historyProblem =
+        options.history ? options.history->recordPicture(shownOf(job, options.source), path) : QString();
+    return {true, false, path, {}, overflows, historyProblem};
 }
 
 } // namespace
@@ -194,6 +201,10 @@ RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std
             const std::scoped_lock guard(lock);
             if (outcome.made) {
                 ++summary.made;
+                if (summary.historyProblem.isEmpty() && !outcome.historyProblem.isEmpty()) {
+                    summary.historyProblem =
+                        QStringLiteral("第 %1 行：%2").arg(jobs[at].rowNumber).arg(outcome.historyProblem);
+                }
                 if (!outcome.overflows.isEmpty()) {
                     ++summary.overflowed;
                     overflows.emplace_back(jobs[at].rowNumber, outcome.overflows);
@@ -229,6 +240,36 @@ RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std
         summary.overflows << std::move(lines.second);
     }
     return summary;
+}
+
+history::Shown shownOf(Page page, const WallpaperTexts& texts, qint64 regularFen)
+{
+    history::Shown shown;
+    shown.goods = goodsOf(page, texts);
+    shown.regularFen = regularFen;
+    shown.paidFen = regularFen;
+    const pricecard::PriceCard& card = texts.card;
+    if (card.promotionRuns) {
+        shown.paidFen = history::fenOfPrice(card.price).value_or(regularFen);
+        shown.struckFen = history::fenOfPrice(card.struckPrice);
+        shown.promotionWording = card.wording;
+    }
+    shown.instalments = card.instalments;
+    shown.source = history::kWindowSource.toString();
+    return shown;
+}
+
+history::Shown shownOf(const Job& job, const QString& source)
+{
+    const WallpaperRecord record = recordOf(job, false);
+    history::Shown shown = job.page == Page::Desktop
+                               ? shownOf(job.page, std::get<DesktopWallpaperInfo>(record),
+                                         drawnPriceFen(std::get<DesktopWallpaperInfo>(record)))
+                               : shownOf(job.page, std::get<NotebookWallpaperInfo>(record),
+                                         drawnPriceFen(std::get<NotebookWallpaperInfo>(record)));
+    shown.source = source;
+    shown.row = job.rowNumber;
+    return shown;
 }
 
 QString timeLeftText(qint64 elapsedMs, int done, int total)

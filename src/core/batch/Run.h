@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch/Plan.h"
+#include "core/history/PriceHistory.h"
 #include "core/imaging/FileTypes.h"
 #include "core/wallpaper/Composition.h"
 
@@ -27,6 +28,9 @@ struct JobOutcome {
     // The texts of a made wallpaper that run out of their boxes, in the preview's words:
     // "第 7 行，CPU：超出边框 86 像素".
     QStringList overflows;
+    // Why the made wallpaper was not recorded in the price history; empty when it was, or when
+    // the run keeps none.
+    QString historyProblem;
 };
 
 // A shop's own background for the run, made once at each size the jobs are made at; none: the
@@ -74,6 +78,9 @@ struct RunOptions {
     BackgroundLoader loader;  // the page's embedded backgrounds when empty
     ShopPictures pictures;    // before the loader, for a size that has one
     QSize size;               // of every wallpaper without one of its own; empty: the design's
+    // Where each wallpaper made is recorded, with source (the sheet's path or URL); none: nowhere.
+    std::shared_ptr<const history::PriceHistory> history;
+    QString source;
 };
 
 // Makes one job's wallpaper in options.folder. An existing file is replaced only with overwrite;
@@ -89,12 +96,25 @@ struct RunSummary {
     int overflowed = 0;    // of the made, those with a text that runs out of its box
     QStringList problems;  // in row order
     QStringList overflows; // in row order
+    // The first wallpaper that could not be recorded in the price history, and why: said once, as
+    // the rest fail alike; empty when all were recorded.
+    QString historyProblem;
 };
 
 // Makes every job on options.jobs threads. finished is called for each job as it ends, one call
 // at a time, from the working threads. Once stop is set, no job starts; the ones in flight end.
 RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std::atomic<bool>& stop,
                     const std::function<void(const Job&, const JobOutcome&)>& finished = {});
+
+// What a wallpaper of page with texts and the page's price regularFen shows, as the price history
+// keeps it: the goods, the price paid and the one crossed out as its card draws them, from the
+// window. The window records a wallpaper it wrote at path with
+//   history->recordPicture(batch::shownOf(page, info, drawnPriceFen(info)), path)
+// on the history it opened once (PriceHistory::open({})), which adds the moment, the machine and
+// the picture's SHA-256.
+history::Shown shownOf(Page page, const WallpaperTexts& texts, qint64 regularFen);
+// The same of a job's wallpaper, from sheet source.
+history::Shown shownOf(const Job& job, const QString& source);
 
 // The time the rest of a run will take at the pace so far, as "1:05"; the CLI's bar and the
 // window's progress dialog both show it.

@@ -3,6 +3,7 @@
 #include "core/backends/Wallpaper.h"
 #include "core/backends/WallpaperBackend.h"
 #include "core/batch/Plan.h"
+#include "core/batch/Run.h"
 #include "core/follow/FileLock.h"
 #include "core/follow/FleetReport.h"
 #include "core/follow/FollowedRow.h"
@@ -556,6 +557,17 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
             QFile::remove(folder.filePath(name));
         }
     }
+    // Recorded once the desktop shows them: a wallpaper the history cannot take stands all the same.
+    QString historyProblem;
+    if (request.history) {
+        for (const QString& path : std::as_const(made)) {
+            const QString problem =
+                request.history->recordPicture(batch::shownOf(row, displaySource(request.source)), path);
+            if (historyProblem.isEmpty() && !problem.isEmpty()) {
+                historyProblem = QStringLiteral("；") + problem;
+            }
+        }
+    }
     status.row = row.rowNumber;
     describe(row, status);
     status.picture = main;
@@ -574,7 +586,7 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
             QStringLiteral("已设为壁纸：第 %1 行，%2，%3（%4）")
                     .arg(status.row)
                     .arg(status.product, status.price, sizeTexts.join(QStringLiteral("、"))) +
-                lockScreen,
+                lockScreen + historyProblem,
             status, pictures};
 }
 

@@ -3,6 +3,7 @@
 #include "core/batch/Plan.h"
 #include "core/catalog/ModelCatalog.h"
 #include "core/follow/SheetFetch.h"
+#include "core/history/PriceHistory.h"
 #include "core/pricecard/PriceChecks.h"
 
 #include <QDateTime>
@@ -84,6 +85,8 @@ struct FollowRequest {
     QString catalogSource;             // the shop's model catalog beside the sheet; empty: the saved one
     QString sheetName;                 // the workbook's sheet to read; empty: its first
     pricecard::PriceChecking checking; // how a crossed-out price is checked before it is shown
+    // Where each wallpaper set is recorded; none: nowhere.
+    std::shared_ptr<const history::PriceHistory> history;
 };
 
 struct FollowOutcome {

@@ -1,5 +1,6 @@
 #include "core/pricecard/PriceChecks.h"
 
+#include "core/history/PriceHistory.h"
 #include "core/page/PriceReading.h"
 
 #include <QDate>
@@ -214,6 +215,17 @@ PriceCheck checkCardPrices(const PriceCardFields& fields, Page page, qint64 regu
         evidence = checking.evidence(goods, struck->start, struck->struckFen, now);
     }
     return checkStruckPrice(*struck, suggestedFen, evidence, checking.strict, now);
+}
+
+EvidenceProvider evidenceOf(std::shared_ptr<const history::PriceHistory> history)
+{
+    if (!history) {
+        return {};
+    }
+    return [history = std::move(history)](const history::Goods& goods, std::optional<QDateTime> start,
+                                           qint64 struckFen, const QDateTime& now) {
+        return history->evidence(goods, start, struckFen, now);
+    };
 }
 
 } // namespace pricecard

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/history/PriceEvidence.h"
+#include "core/history/PriceHistory.h"
 #include "core/page/Pages.h"
 #include "core/pricecard/PriceCard.h"
 
@@ -10,6 +11,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Whether a crossed-out price may stand, by China's price-marking rules: one that says nothing of
@@ -37,6 +39,9 @@ struct StruckPrice {
 // crossed-out price and now.
 using EvidenceProvider = std::function<history::PriceEvidence(
     const history::Goods&, std::optional<QDateTime> promotionStart, qint64 struckFen, const QDateTime& now)>;
+
+// The evidence history holds; none: nothing is known. A history that cannot be read knows nothing.
+EvidenceProvider evidenceOf(std::shared_ptr<const history::PriceHistory> history);
 
 // How crossed-out prices are checked: against a history's evidence (none: nothing is known, and
 // every crossed-out price without a basis cannot be checked); strict refuses what cannot be.
