@@ -217,6 +217,7 @@ private Q_SLOTS:
     void batchRecordsEveryWallpaperItWrites();
     void aRunWhoseHistoryFailsStillMakesItsWallpapers();
     void followRecordsTheWallpaperItSets();
+    void aCrossedOutPriceAboveTheWeeksSalesIsRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -269,6 +270,12 @@ void TestHistory::evidence_data()
                         soldAs(-1, 3600, kGoods.model, {}, Page::Notebook),
                         soldAs(-3, 4700, kGoods.model, QStringLiteral("I5-12400/16gb"), std::nullopt)}
         << true << 0.0 << qint64(5999) << 1.0 << 0.0 << Point{-3, 4700} << Point{} << Point{}
+        << QList<Point>{};
+    QTest::newRow("a sale naming some of the configuration's parts")
+        << QList<Event>{soldAs(-1, 4600, kGoods.model, QStringLiteral("i5-12400")),
+                        soldAs(-2, 4000, kGoods.model, QStringLiteral("i7-13700")),
+                        soldAs(-3, 3900, kGoods.model, QStringLiteral("i5-12400 / 16GB / 1TB"))}
+        << true << 0.0 << qint64(5999) << 1.0 << 0.0 << Point{-1, 4600} << Point{} << Point{}
         << QList<Point>{};
 }
 
@@ -802,6 +809,34 @@ int writeRecords(const QString& path, const QString& source, int count)
         std::fflush(stdout);
     }
     return 0;
+}
+
+void TestHistory::aCrossedOutPriceAboveTheWeeksSalesIsRefused()
+{
+    // The shop's sales imported, then a price list whose crossed-out price is above what the same
+    // goods sold for in the week before the promotion: that row is refused, the others are made.
+    const QTemporaryDir folder(m_dir.filePath(QStringLiteral("checked-XXXXXX")));
+    const QString path = folder.filePath(QStringLiteral("price-history.sqlite"));
+    const QString sales = folder.filePath(QStringLiteral("成交记录.csv"));
+    QVERIFY(writeBytes(sales, "类别,系列,型号,处理器,成交价,成交时间\n"
+                              "台式机,Murello 家悦,M600,i7-13700,5799,2026-12-15 15:30\n"
+                              "台式机,Murello 家悦,M600,i7-13700,6999,2026-12-01 11:00\n"));
+    const Run imported = runProgram(
+        {QStringLiteral("history"), QStringLiteral("--import"), sales, QStringLiteral("--history"), path});
+    QVERIFY2(imported.exitCode == 0, qPrintable(imported.err + imported.out));
+    const QString sheet = folder.filePath(QStringLiteral("价目表.csv"));
+    QVERIFY(writeBytes(sheet, "类别,系列,型号,处理器,内存,价格,原价,促销价,促销语,促销开始\n"
+                              "台式机,Murello 家悦,M500,i5-12400,16GB,4999,,,,\n"
+                              "台式机,Murello 家悦,M600,i7-13700,32GB,6499,6999,5999,限时特惠,2026-12-18\n"));
+    const Run run = runProgram({QStringLiteral("batch"), sheet, QStringLiteral("--out"),
+                                folder.filePath(QStringLiteral("out")), QStringLiteral("--history"), path,
+                                QStringLiteral("--at"), QStringLiteral("2026-12-20 10:00")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("第 3 行：划线价 6999 元高于 12月11日至17日 最低成交价 5799 元；"
+                                             "请写明划线价说明（如 厂商建议零售价）或改为不高于 5799 元")),
+             qPrintable(run.err));
+    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("out/Murello 家悦 M500.png"))));
+    QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("out/Murello 家悦 M600.png"))));
 }
 
 int main(int argc, char* argv[])

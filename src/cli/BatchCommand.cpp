@@ -213,8 +213,8 @@ struct BatchOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("要读取的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions(
-            {out, format, jobs, size, at, overwrite, shrink, sheet, background, strict, history, templateKind});
+        parser.addOptions({out, format, jobs, size, at, overwrite, shrink, sheet, background, strict, history,
+                           templateKind});
     }
 };
 
@@ -273,7 +273,7 @@ struct RunRequest {
     QString sheetName;
     QString backgroundPath;
     QString historyPath; // empty: the data folder's
-    QDateTime at; // the moment the price cards are read as of; invalid: now
+    QDateTime at;        // the moment the price cards are read as of; invalid: now
     pricecard::PriceChecking checking;
     batch::RunOptions options;
 };

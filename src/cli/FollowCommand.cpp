@@ -73,8 +73,9 @@ struct FollowOptions {
         QStringLiteral("文件")};
     QCommandLineOption install{
         QStringLiteral("install"),
-        QStringLiteral("不画壁纸，而是让本用户登录时自动运行 follow 表格 --watch（带上这里的 "
-                       "--catalog、--sheet、--name、--row、--every、--report、--history、--no-restore、--strict）。")};
+        QStringLiteral(
+            "不画壁纸，而是让本用户登录时自动运行 follow 表格 --watch（带上这里的 "
+            "--catalog、--sheet、--name、--row、--every、--report、--history、--no-restore、--strict）。")};
     QCommandLineOption strict{
         QStringLiteral("strict"),
         QStringLiteral("严格核对划线价：无法核对的划线价（没有过去七天的成交或标价记录，或型号库里没有"
@@ -104,8 +105,8 @@ struct FollowOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("门店的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({name, row, sheet, at, watch, every, catalogSource, noRestore, strict, report, history,
-                           install, uninstall, check, status});
+        parser.addOptions({name, row, sheet, at, watch, every, catalogSource, noRestore, strict, report,
+                           history, install, uninstall, check, status});
     }
 };
 

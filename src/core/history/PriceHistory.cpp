@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <utility>
@@ -304,8 +305,57 @@ Prepared prepared(const Goods& goods)
 
 constexpr auto kShownMatch =
     " WHERE model_key = :model AND page = :page AND configuration_key = :configuration";
-constexpr auto kSalesMatch = " WHERE model_key = :model AND (page = '' OR page = :page)"
-                             " AND (configuration_key = '' OR configuration_key = :configuration)";
+constexpr auto kSalesMatch = " WHERE model_key = :model AND (page = '' OR page = :page)";
+
+// A sale names its configuration by the parts its sheet had columns for ("i5-12400 / 16GB"): it
+// is of the goods when each of them is one of the goods' parts.
+bool configurationFits(const QString& saleKey, const QString& goodsKeyText)
+{
+    if (saleKey.isEmpty()) {
+        return true;
+    }
+    const QStringList goodsParts = goodsKeyText.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList saleParts = saleKey.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::all_of(saleParts.begin(), saleParts.end(),
+                       [&](const QString& part) { return goodsParts.contains(part); });
+}
+
+enum class SalePick { Lowest, Latest };
+
+// The lowest (the earliest of equal prices) or the latest (the lowest of one moment) sale of goods
+// in [from, to); nothing without one.
+std::optional<PricePoint> salePoint(const QSqlDatabase& database, const Prepared& goods, qint64 from,
+                                    qint64 to, SalePick pick, std::optional<QSqlError>& error)
+{
+    QSqlQuery query(database);
+    query.prepare(QLatin1String("SELECT fen, at, configuration_key FROM sales") + QLatin1String(kSalesMatch) +
+                  QLatin1String(" AND at >= :from AND at < :to"));
+    query.bindValue(QStringLiteral(":model"), goods.modelKey);
+    query.bindValue(QStringLiteral(":page"), pageEntry(goods.goods.page).word.toString());
+    query.bindValue(QStringLiteral(":from"), from);
+    query.bindValue(QStringLiteral(":to"), to);
+    if (!query.exec()) {
+        error = query.lastError();
+        return std::nullopt;
+    }
+    std::optional<std::pair<qint64, qint64>> best; // fen, at
+    while (query.next()) {
+        if (!configurationFits(query.value(2).toString(), goods.configurationKey)) {
+            continue;
+        }
+        const std::pair<qint64, qint64> sale{query.value(0).toLongLong(), query.value(1).toLongLong()};
+        const bool better = !best || (pick == SalePick::Lowest ? sale < *best
+                                                               : std::pair(-sale.second, sale.first) <
+                                                                     std::pair(-best->second, best->first));
+        if (better) {
+            best = sale;
+        }
+    }
+    if (!best) {
+        return std::nullopt;
+    }
+    return PricePoint{utc(best->second), best->first};
+}
 
 void bindGoods(QSqlQuery& query, const Prepared& goods)
 {
@@ -672,17 +722,10 @@ PriceEvidence readEvidence(const QString& path, const Goods& goods, std::optiona
     const qint64 weekBefore = start - kSoldDays * kDayMs;
 
     // Lowest first, the earliest of equal prices; from the comparison's start on, nothing counts.
-    evidence.lowestSold =
-        firstPoint(database,
-                   QLatin1String("SELECT fen, at FROM sales") + QLatin1String(kSalesMatch) +
-                       QLatin1String(" AND at >= :from AND at < :to ORDER BY fen, at LIMIT 1"),
-                   wanted, weekBefore, start, error);
+    evidence.lowestSold = salePoint(database, wanted, weekBefore, start, SalePick::Lowest, error);
     if (!evidence.lowestSold && !error) {
-        evidence.lastSoldBefore =
-            firstPoint(database,
-                       QLatin1String("SELECT fen, at FROM sales") + QLatin1String(kSalesMatch) +
-                           QLatin1String(" AND at >= :from AND at < :to ORDER BY at DESC, fen LIMIT 1"),
-                       wanted, std::numeric_limits<qint64>::min(), weekBefore, error);
+        evidence.lastSoldBefore = salePoint(database, wanted, std::numeric_limits<qint64>::min(), weekBefore,
+                                            SalePick::Latest, error);
     }
     if (!error) {
         evidence.lowestShown =

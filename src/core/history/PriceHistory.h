@@ -57,8 +57,8 @@ struct Sale {
 // Goods are the same goods when they are on the same page and their models are equal once blanks
 // are taken out and letter case is ignored ("ThinkPad X1 " is "thinkpad x1"); their configurations
 // are compared the same way. A sale matches goods of its page (of either page without one), and,
-// where it gives a configuration, the goods of that configuration; without one, every configuration
-// of the model.
+// where it gives a configuration, the goods each of whose parts it names ("i5-12400 / 16GB" is of
+// "i5-12400 / 16GB / 512GB 固态硬盘 / 集成显卡"); without one, every configuration of the model.
 QString goodsKey(QStringView text);
 
 // What was recorded between two moments, each side open when invalid.

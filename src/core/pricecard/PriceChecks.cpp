@@ -223,7 +223,7 @@ EvidenceProvider evidenceOf(std::shared_ptr<const history::PriceHistory> history
         return {};
     }
     return [history = std::move(history)](const history::Goods& goods, std::optional<QDateTime> start,
-                                           qint64 struckFen, const QDateTime& now) {
+                                          qint64 struckFen, const QDateTime& now) {
         return history->evidence(goods, start, struckFen, now);
     };
 }
