@@ -161,6 +161,10 @@ struct BatchOptions {
         QStringLiteral("用这张图片（PNG、JPEG、BMP）作每一张壁纸的背景，代替壁纸主题的背景："
                        "图片按壁纸的尺寸等比缩放铺满、居中裁切，文字颜色仍按所选的壁纸。"),
         QStringLiteral("图片")};
+    QCommandLineOption subsidyRules{
+        QStringLiteral("subsidy-rules"),
+        QStringLiteral("国补的比例、上限和类别按这个补贴规则文件（JSON）算，代替内置的 2026 年全国规则。"),
+        QStringLiteral("文件")};
     QCommandLineOption templateKind{
         QStringLiteral("template"),
         QStringLiteral("不生成壁纸，而是把要填写的表格（标题行和一行示例）以 CSV 写到标准输出："
@@ -185,6 +189,11 @@ struct BatchOptions {
             "            填了原价、促销价或促销语、并且在促销开始和结束之间（按 --at 或现在），\n"
             "            价格旁画划线价、价格上方画促销语、下方画活动截止时间；划线价必须高于现价。\n"
             "            分期写 3、6、12 或 24；二维码写网址或文字。\n"
+            "            划线价说明 写 厂商建议零售价 或自己的说法（如“12月1日至7日售价”）；\n"
+            "            国补 写 是 或补贴类别，再写 "
+            "商家优惠、能效等级（补贴比例、补贴上限、到手价可不填），\n"
+            "            按补贴规则算出到手价；赠品写名称和数量（如“无线鼠标 "
+            "×1”）；分期手续费写每期的元数。\n"
             "壁纸写列表里的名称或序号（从 1 起），不填时用第一个；笔记本的型号写型号列表里的名称或序号。\n"
             "每一行按窗口里同样的规则处理，生成的文件与在窗口里填写同样内容所生成的完全相同。\n"
             "价格只照单元格写的数字画（可以带千位分隔符、¥ 或“元”）；画出来会和单元格不一样的价格\n"
@@ -201,7 +210,8 @@ struct BatchOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("要读取的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({out, format, jobs, size, at, overwrite, shrink, sheet, background, templateKind});
+        parser.addOptions(
+            {out, format, jobs, size, at, overwrite, shrink, sheet, background, subsidyRules, templateKind});
     }
 };
 
@@ -300,6 +310,14 @@ std::variant<RunRequest, int> runRequest(const QCommandLineParser& parser, const
             return usageError(QStringLiteral("--at：%1。").arg(at.problem));
         }
         request.at = *at.at;
+    }
+    if (parser.isSet(options.subsidyRules)) {
+        pricecard::SubsidyRulesReading rules =
+            pricecard::loadSubsidyRules(parser.value(options.subsidyRules));
+        if (!rules.rules) {
+            return usageError(QStringLiteral("--subsidy-rules：%1。").arg(rules.problem));
+        }
+        pricecard::setSubsidyRulesInForce(std::move(*rules.rules));
     }
     request.sheetPath = parser.positionalArguments().constFirst();
     request.sheetName = parser.value(options.sheet);
