@@ -175,7 +175,7 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
             }
             const qreal width =
                 QFontMetricsF(CreateTextFont(item.size, item.style)).horizontalAdvance(item.text);
-            const qreal height = item.size * 4 / 3;
+            const qreal height = item.size + 8;
             // Beside the row's last item, else on a new row of this room, else in the next room that
             // holds it; where none does it stands in the last, and the fit check says so.
             while (true) {
@@ -210,7 +210,7 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
                                 item.text,
                                 item.size,
                                 item.style,
-                                line(x, rowTop + 2 + rowHeight - height),
+                                line(x, rowTop + 1 + rowHeight - height),
                                 box,
                                 box};
             x += width;
