@@ -1023,20 +1023,35 @@ void TestPriceCard::aSheetsSubsidyColumnsReachTheCard()
 void TestPriceCard::whatChangesThePriceIsDrawnLargeAndWhole_data()
 {
     QTest::addColumn<int>("page");
-    QTest::newRow("desktop") << int(Page::Desktop);
-    QTest::newRow("notebook") << int(Page::Notebook);
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("cap");
+    QTest::addColumn<QString>("fee");
+    QTest::newRow("desktop") << int(Page::Desktop) << ""
+                             << ""
+                             << "20";
+    QTest::newRow("notebook") << int(Page::Notebook) << ""
+                              << ""
+                              << "20";
+    QTest::newRow("notebook, the shop's own terms beside the class") << int(Page::Notebook) << "10%"
+                                                                     << "800"
+                                                                     << "";
 }
 
 void TestPriceCard::whatChangesThePriceIsDrawnLargeAndWhole()
 {
     QFETCH(int, page);
+    QFETCH(QString, rate);
+    QFETCH(QString, cap);
+    QFETCH(QString, fee);
     PriceCardFields fields =
         subsidised(QStringLiteral("是"), QStringLiteral("300"), QStringLiteral("一级能效"));
     fields.originalPrice = QStringLiteral("6999");
     fields.struckBasis = QStringLiteral("厂商建议零售价");
     fields.gift = QStringLiteral("无线鼠标 ×1");
     fields.instalments = QStringLiteral("12");
-    fields.instalmentFee = QStringLiteral("20");
+    fields.instalmentFee = fee;
+    fields.subsidyRate = rate;
+    fields.subsidyCap = cap;
     const PriceCardReading reading = readPriceCard(fields, Page(page), 599900, kNow);
     QCOMPARE(firstLine(reading), QString());
     QList<PlacedText> texts;
@@ -1060,10 +1075,14 @@ void TestPriceCard::whatChangesThePriceIsDrawnLargeAndWhole()
             std::find_if(texts.begin(), texts.end(), [&](const PlacedText& one) { return one.text == text; });
         return found == texts.end() ? PlacedText() : *found;
     };
-    // Each amount and condition of the price as large as the configuration's rows.
-    for (const QString& text :
-         {reading.card.initialPrice, reading.card.merchantDiscount, reading.card.subsidy,
-          reading.card.subsidyTerms, reading.card.instalments, reading.card.instalmentTotal}) {
+    // Each amount and condition of the price as large as the configuration's rows; interest-free
+    // instalments change nothing and keep their size.
+    QStringList terms{reading.card.initialPrice, reading.card.merchantDiscount, reading.card.subsidy,
+                      reading.card.subsidyTerms};
+    if (!fee.isEmpty()) {
+        terms << reading.card.instalments << reading.card.instalmentTotal;
+    }
+    for (const QString& text : terms) {
         QVERIFY2(placed(text).size >= 30, qPrintable(text));
     }
     QVERIFY(placed(reading.card.price).size > placed(reading.card.subsidy).size);
@@ -1075,7 +1094,14 @@ void TestPriceCard::whatChangesThePriceIsDrawnLargeAndWhole()
     QVERIFY(basis.box.right() >= struck.layout.left());
     // Nothing of the card runs out of its box, and no two texts' lines overlap.
     const QList<TextOverflow> overflows = textOverflows(texts, false, picture);
-    QVERIFY2(overflows.isEmpty(), qPrintable(overflows.isEmpty() ? QString() : overflows.front().line()));
+    QVERIFY2(overflows.isEmpty(),
+             qPrintable(overflows.isEmpty()
+                            ? QString()
+                            : overflows.front().line() + QStringLiteral(" @%1,%2 %3x%4")
+                                                             .arg(overflows.front().outline.x())
+                                                             .arg(overflows.front().outline.y())
+                                                             .arg(overflows.front().outline.width())
+                                                             .arg(overflows.front().outline.height())));
     QList<std::pair<QString, QRectF>> lines;
     for (const PlacedText& text : texts) {
         if (!text.text.isEmpty() && text.layout.width() == 0) {
