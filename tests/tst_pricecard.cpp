@@ -721,6 +721,13 @@ void TestPriceCard::theSubsidyIsWorkedOutByTheRules_data()
                                         << "促销价：有国补时到手价由价格减去商家优惠和国家补贴算出：请不要填"
                                            "促销价，要核对的价格请填在“到手价”"
                                         << "";
+    PriceCardFields struckBelow =
+        subsidised(QStringLiteral("是"), QStringLiteral("300"), QStringLiteral("一级能效"));
+    struckBelow.originalPrice = QStringLiteral("4844");
+    QTest::newRow("a crossed-out price not above the 到手价")
+        << desktop << 599900ll << struckBelow << ""
+        << "原价：原价 4844 元不高于现价 4844.15 元，不能标为划线价"
+        << "";
     PriceCardFields aloneFinal;
     aloneFinal.finalPrice = QStringLiteral("4599");
     QTest::newRow("a 到手价 without 国补")
