@@ -825,9 +825,11 @@ void TestHistory::aCrossedOutPriceAboveTheWeeksSalesIsRefused()
         {QStringLiteral("history"), QStringLiteral("--import"), sales, QStringLiteral("--history"), path});
     QVERIFY2(imported.exitCode == 0, qPrintable(imported.err + imported.out));
     const QString sheet = folder.filePath(QStringLiteral("价目表.csv"));
-    QVERIFY(writeBytes(sheet, "类别,系列,型号,处理器,内存,价格,原价,促销价,促销语,促销开始\n"
-                              "台式机,Murello 家悦,M500,i5-12400,16GB,4999,,,,\n"
-                              "台式机,Murello 家悦,M600,i7-13700,32GB,6499,6999,5999,限时特惠,2026-12-18\n"));
+    QVERIFY(writeBytes(sheet,
+                       "类别,系列,型号,处理器,内存,价格,原价,促销价,促销语,促销开始,国补,商家优惠,能效等级\n"
+                       "台式机,Murello 家悦,M500,i5-12400,16GB,4999,,,,,,,\n"
+                       "台式机,Murello 家悦,M600,i7-13700,32GB,6499,6999,5999,限时特惠,2026-12-18,,,\n"
+                       "台式机,Murello 家悦,M700,i7-14700,32GB,5999,,,,2026-12-18,是,300,一级能效\n"));
     const Run run = runProgram({QStringLiteral("batch"), sheet, QStringLiteral("--out"),
                                 folder.filePath(QStringLiteral("out")), QStringLiteral("--history"), path,
                                 QStringLiteral("--at"), QStringLiteral("2026-12-20 10:00")});
@@ -837,6 +839,18 @@ void TestHistory::aCrossedOutPriceAboveTheWeeksSalesIsRefused()
              qPrintable(run.err));
     QVERIFY(QFile::exists(folder.filePath(QStringLiteral("out/Murello 家悦 M500.png"))));
     QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("out/Murello 家悦 M600.png"))));
+
+    // The subsidy card is recorded with its amounts and the promotion's start.
+    const QList<Shown> shown = opened(path)->records().shown;
+    QCOMPARE(shown.size(), qsizetype(2));
+    const Shown& subsidised = shown[0].row == 4 ? shown[0] : shown[1];
+    QCOMPARE(subsidised.row, 4);
+    QCOMPARE(subsidised.initialFen, std::optional<qint64>(599900));
+    QCOMPARE(subsidised.merchantDiscountFen, std::optional<qint64>(30000));
+    QCOMPARE(subsidised.subsidyFen, std::optional<qint64>(85485));
+    QCOMPARE(subsidised.finalFen, std::optional<qint64>(484415));
+    QCOMPARE(subsidised.paidFen, qint64(484415));
+    QCOMPARE(subsidised.promotionStart, std::optional(QDateTime(QDate(2026, 12, 18), QTime(0, 0)).toUTC()));
 }
 
 int main(int argc, char* argv[])

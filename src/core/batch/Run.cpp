@@ -249,10 +249,22 @@ history::Shown shownOf(Page page, const WallpaperTexts& texts, qint64 regularFen
     shown.regularFen = regularFen;
     shown.paidFen = regularFen;
     const pricecard::PriceCard& card = texts.card;
+    const pricecard::PriceAmounts& amounts = card.amounts;
     if (card.promotionRuns) {
-        shown.paidFen = history::fenOfPrice(card.price).value_or(regularFen);
-        shown.struckFen = history::fenOfPrice(card.struckPrice);
+        shown.paidFen = amounts.paid > 0 ? amounts.paid : regularFen;
+        shown.struckFen = amounts.struck;
+        shown.struckBasis = amounts.struckBasis;
         shown.promotionWording = card.wording;
+        shown.initialFen = amounts.initial;
+        shown.merchantDiscountFen = amounts.merchantDiscount;
+        shown.subsidyFen = amounts.subsidy;
+        shown.finalFen = amounts.finalPrice;
+    }
+    if (amounts.promotionStart) {
+        shown.promotionStart = amounts.promotionStart->toUTC();
+    }
+    if (amounts.promotionEnd) {
+        shown.promotionEnd = amounts.promotionEnd->toUTC();
     }
     shown.instalments = card.instalments;
     shown.source = history::kWindowSource.toString();
