@@ -30,6 +30,7 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 using namespace batch;
@@ -115,6 +116,7 @@ class TestBatch : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
     void rowsBecomeForms();
     void rowProblemsNameRowAndColumn_data();
     void rowProblemsNameRowAndColumn();
@@ -166,7 +168,19 @@ private Q_SLOTS:
     void promotionDatesFromASpreadsheetProgram();
     void aPriceNoFontDrawsIsNotMade_data();
     void aPriceNoFontDrawsIsNotMade();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_data;
 };
+
+void TestBatch::init()
+{
+    // Each case its own data folder: the price history one case's runs leave would otherwise be
+    // the evidence a later case's crossed-out prices are held to.
+    m_data = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_data->isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path()));
+}
 
 void TestBatch::rowsBecomeForms()
 {
