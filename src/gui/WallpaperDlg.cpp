@@ -119,15 +119,7 @@ bool CWallpaperDlg::OnInitDialog()
 
 void CWallpaperDlg::setUpSizeChoice()
 {
-    // This machine's largest screen, in its own pixels.
-    QSize largest;
-    for (const QScreen* const screen : QGuiApplication::screens()) {
-        const QSize pixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
-        if (qint64(pixels.width()) * pixels.height() > qint64(largest.width()) * largest.height()) {
-            largest = pixels;
-        }
-    }
-    m_sizeChooser = new SizeChooser(largest, this);
+    m_sizeChooser = new SizeChooser(largestScreen(), this);
     auto* const label = new QLabel(QStringLiteral("壁纸尺寸(&Z)："), this);
     label->setBuddy(m_sizeChooser);
 
