@@ -46,3 +46,18 @@ inline constexpr QStringView kPromotionEndLabel = u"促销结束";
 inline constexpr QStringView kInstalmentsLabel = u"分期";
 inline constexpr QStringView kQrLabel = u"二维码";
 inline constexpr QStringView kQrCaptionLabel = u"二维码说明";
+// The crossed-out price's basis: empty (the lowest price of the last seven days), 厂商建议零售价, or
+// the shop's own words ("12月1日至7日售价").
+inline constexpr QStringView kStruckBasisLabel = u"划线价说明";
+// The national trade-in subsidy: 是, or a category of the subsidy rules in force.
+inline constexpr QStringView kSubsidyLabel = u"国补";
+inline constexpr QStringView kMerchantDiscountLabel = u"商家优惠";
+inline constexpr QStringView kEnergyClassLabel = u"能效等级";
+// Where the shop's subsidy differs from the rules' rate and cap.
+inline constexpr QStringView kSubsidyRateLabel = u"补贴比例";
+inline constexpr QStringView kSubsidyCapLabel = u"补贴上限";
+// The price after the discount and the subsidy, as the shop works it out: checked, never drawn as typed.
+inline constexpr QStringView kFinalPriceLabel = u"到手价";
+inline constexpr QStringView kGiftLabel = u"赠品";
+// The instalments' fee per period, in yuan; empty or 0: interest-free.
+inline constexpr QStringView kInstalmentFeeLabel = u"分期手续费";

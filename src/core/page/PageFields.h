@@ -43,6 +43,15 @@ enum class FieldKey {
     Point1,
     Point2,
     Point3,
+    StruckBasis,
+    Subsidy,
+    MerchantDiscount,
+    EnergyClass,
+    SubsidyRate,
+    SubsidyCap,
+    FinalPrice,
+    Gift,
+    InstalmentFee,
 };
 
 // A field as one page has it.
@@ -227,6 +236,24 @@ inline constexpr std::array kPageFields{
               std::nullopt,
               FieldBox::FeatureCard,
               2},
+    PageField{FieldKey::StruckBasis, fields_detail::sheetOnly(kStruckBasisLabel, 21),
+              fields_detail::sheetOnly(kStruckBasisLabel, 20), false, std::nullopt, FieldBox::PriceCard},
+    PageField{FieldKey::Subsidy, fields_detail::sheetOnly(kSubsidyLabel, 22),
+              fields_detail::sheetOnly(kSubsidyLabel, 21), false, std::nullopt, FieldBox::PriceCard},
+    PageField{FieldKey::MerchantDiscount, fields_detail::sheetOnly(kMerchantDiscountLabel, 23),
+              fields_detail::sheetOnly(kMerchantDiscountLabel, 22), true, std::nullopt, FieldBox::PriceCard},
+    PageField{FieldKey::EnergyClass, fields_detail::sheetOnly(kEnergyClassLabel, 24),
+              fields_detail::sheetOnly(kEnergyClassLabel, 23), false, std::nullopt, FieldBox::PriceCard},
+    PageField{FieldKey::SubsidyRate, fields_detail::sheetOnly(kSubsidyRateLabel, 25),
+              fields_detail::sheetOnly(kSubsidyRateLabel, 24), false, std::nullopt, FieldBox::PriceCard},
+    PageField{FieldKey::SubsidyCap, fields_detail::sheetOnly(kSubsidyCapLabel, 26),
+              fields_detail::sheetOnly(kSubsidyCapLabel, 25), true, std::nullopt, FieldBox::PriceCard},
+    PageField{FieldKey::FinalPrice, fields_detail::sheetOnly(kFinalPriceLabel, 27),
+              fields_detail::sheetOnly(kFinalPriceLabel, 26), true, std::nullopt, FieldBox::PriceCard},
+    PageField{FieldKey::Gift, fields_detail::sheetOnly(kGiftLabel, 28),
+              fields_detail::sheetOnly(kGiftLabel, 27), false, std::nullopt, FieldBox::PriceCard},
+    PageField{FieldKey::InstalmentFee, fields_detail::sheetOnly(kInstalmentFeeLabel, 29),
+              fields_detail::sheetOnly(kInstalmentFeeLabel, 28), true, std::nullopt, FieldBox::PriceCard},
 };
 
 // The entry of key.

@@ -92,6 +92,24 @@ QString* cardText(PriceCardFields& fields, FieldKey key)
         return &fields.qrText;
     case FieldKey::QrCaption:
         return &fields.qrCaption;
+    case FieldKey::StruckBasis:
+        return &fields.struckBasis;
+    case FieldKey::Subsidy:
+        return &fields.subsidy;
+    case FieldKey::MerchantDiscount:
+        return &fields.merchantDiscount;
+    case FieldKey::EnergyClass:
+        return &fields.energyClass;
+    case FieldKey::SubsidyRate:
+        return &fields.subsidyRate;
+    case FieldKey::SubsidyCap:
+        return &fields.subsidyCap;
+    case FieldKey::FinalPrice:
+        return &fields.finalPrice;
+    case FieldKey::Gift:
+        return &fields.gift;
+    case FieldKey::InstalmentFee:
+        return &fields.instalmentFee;
     default:
         return nullptr;
     }
@@ -101,7 +119,11 @@ bool PriceCardFields::isEmpty() const
 {
     return originalPrice.trimmed().isEmpty() && promotionPrice.trimmed().isEmpty() &&
            promotionWording.trimmed().isEmpty() && start.trimmed().isEmpty() && end.trimmed().isEmpty() &&
-           instalments.trimmed().isEmpty() && qrText.trimmed().isEmpty() && qrCaption.trimmed().isEmpty();
+           instalments.trimmed().isEmpty() && qrText.trimmed().isEmpty() && qrCaption.trimmed().isEmpty() &&
+           struckBasis.trimmed().isEmpty() && subsidy.trimmed().isEmpty() &&
+           merchantDiscount.trimmed().isEmpty() && energyClass.trimmed().isEmpty() &&
+           subsidyRate.trimmed().isEmpty() && subsidyCap.trimmed().isEmpty() &&
+           finalPrice.trimmed().isEmpty() && gift.trimmed().isEmpty() && instalmentFee.trimmed().isEmpty();
 }
 
 bool PriceCard::isEmpty() const

@@ -24,6 +24,15 @@ struct PriceCardFields {
     QString instalments;      // 分期: 3, 6, 12 or 24 interest-free instalments
     QString qrText;           // 二维码: a URL or any text
     QString qrCaption;        // 二维码说明: under the code; "扫码了解详情" when empty
+    QString struckBasis; // 划线价说明: 厂商建议零售价 or the shop's words; empty: last seven days' lowest
+    QString subsidy;          // 国补: 是, or a category of the subsidy rules
+    QString merchantDiscount; // 商家优惠: yuan off the initial price, before the subsidy
+    QString energyClass;      // 能效等级: "一级能效", "1级"
+    QString subsidyRate;      // 补贴比例: "15%", overriding the rules' rate
+    QString subsidyCap;       // 补贴上限: yuan, overriding the rules' cap
+    QString finalPrice;       // 到手价: as the shop works it out; checked against the rules
+    QString gift;             // 赠品: "无线鼠标 ×1"
+    QString instalmentFee;    // 分期手续费: yuan per period; empty or 0: interest-free
 
     bool isEmpty() const;
     bool operator==(const PriceCardFields&) const = default;
