@@ -5,6 +5,7 @@
 #include "core/page/Pages.h"
 #include "core/page/Stage.h"
 #include "core/page/TextBoxes.h"
+#include "core/system/ProgramSettings.h"
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/WallpaperSize.h"
 #include "gui/PriceCardPanel.h"
@@ -21,8 +22,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -73,6 +80,53 @@ void chooseSize(SizeChooser* chooser, QSize size)
     Q_EMIT chooser->activated(index);
 }
 
+// A control of the price card's panel: the tab it is on, how a user fills it and the field it fills.
+struct CardControl {
+    int tab;
+    std::function<void(PriceCardPanel*, const QString&)> fill;
+    QString pricecard::PriceCardFields::*field;
+};
+
+// Typed into the line edit.
+std::function<void(PriceCardPanel*, const QString&)> typeInto(QLineEdit* (PriceCardPanel::*edit)() const)
+{
+    return [edit](PriceCardPanel* panel, const QString& text) {
+        (panel->*edit)()->setText(text);
+    };
+}
+
+// Picked from the list where it offers the text, typed into it where it does not.
+std::function<void(PriceCardPanel*, const QString&)> pickIn(QComboBox* (PriceCardPanel::*list)() const)
+{
+    return [list](PriceCardPanel* panel, const QString& text) {
+        QComboBox* const box = (panel->*list)();
+        const int offered = box->findText(text);
+        if (offered >= 0) {
+            box->setCurrentIndex(offered);
+        } else {
+            box->setEditText(text);
+        }
+    };
+}
+
+const std::map<QString, CardControl>& newCardControls()
+{
+    using F = pricecard::PriceCardFields;
+    static const std::map<QString, CardControl> controls{
+        {QStringLiteral("划线价说明"), {0, pickIn(&PriceCardPanel::struckBasisList), &F::struckBasis}},
+        {QStringLiteral("国补"), {1, pickIn(&PriceCardPanel::subsidyList), &F::subsidy}},
+        {QStringLiteral("商家优惠"),
+         {1, typeInto(&PriceCardPanel::merchantDiscountEdit), &F::merchantDiscount}},
+        {QStringLiteral("能效等级"), {1, pickIn(&PriceCardPanel::energyClassList), &F::energyClass}},
+        {QStringLiteral("补贴比例"), {1, typeInto(&PriceCardPanel::subsidyRateEdit), &F::subsidyRate}},
+        {QStringLiteral("补贴上限"), {1, typeInto(&PriceCardPanel::subsidyCapEdit), &F::subsidyCap}},
+        {QStringLiteral("到手价"), {1, typeInto(&PriceCardPanel::finalPriceEdit), &F::finalPrice}},
+        {QStringLiteral("赠品"), {2, typeInto(&PriceCardPanel::giftEdit), &F::gift}},
+        {QStringLiteral("分期手续费"), {2, typeInto(&PriceCardPanel::instalmentFeeEdit), &F::instalmentFee}},
+    };
+    return controls;
+}
+
 } // namespace
 
 class TestPreview : public QObject {
@@ -96,6 +150,12 @@ private Q_SLOTS:
     void everyOutputIsMadeAtTheChosenSize();
     void aTypedSizeIsCheckedAndTheChoiceRemembered();
     void eachPageKeepsItsPriceCard();
+    void theCardsNewFieldsReachThePage_data();
+    void theCardsNewFieldsReachThePage();
+    void theSubsidysAmountsOpenWithTheSubsidy();
+    void instalmentsSayInterestFreeOnlyWithoutAFee_data();
+    void instalmentsSayInterestFreeOnlyWithoutAFee();
+    void theChecksSettingsAreKept();
     void textsThatCannotBeSeenAreSaid();
 
 private:
@@ -243,6 +303,36 @@ void TestPreview::windowFitsASmallScreenAndRemembersThePane()
     QVERIFY2(m_window->width() + 16 <= 1366, qPrintable(QString::number(m_window->width())));
     QVERIFY(m_window->height() + 40 + 48 <= 768);
     QVERIFY(m_window->previewPane()->geometry().right() < m_window->width());
+
+    // The price card's panel under the pane takes no more of the screen: every tab's controls
+    // whole inside it, every tab's title in view, and the picture above it still there to see.
+    const QSize alone = m_window->size();
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    if (panel->isHidden()) {
+        m_window->priceCardToggle()->click();
+    }
+    QCOMPARE(m_window->size(), alone);
+    QVERIFY(panel->geometry().bottom() < m_window->height());
+    QVERIFY(panel->geometry().top() > m_window->previewPane()->geometry().bottom());
+    QVERIFY2(m_window->previewPane()->height() * 2 >= m_window->previewPane()->width(),
+             qPrintable(QString::number(m_window->previewPane()->height())));
+    QTabWidget* const tabs = panel->tabs();
+    const QTabBar* const bar = tabs->tabBar();
+    QVERIFY(bar->tabRect(bar->count() - 1).right() < bar->width());
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QWidget* const page = tabs->currentWidget();
+        QVERIFY(page->mapTo(panel, page->rect().bottomRight()).y() < panel->height());
+        for (const QWidget* const control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control->isVisible()) {
+                QVERIFY2(page->rect().contains(control->geometry()),
+                         qPrintable(tabs->tabText(tab) + QLatin1Char(' ') +
+                                    QLatin1StringView(control->metaObject()->className())));
+            }
+        }
+    }
+    tabs->setCurrentIndex(0);
+    m_window->priceCardToggle()->click();
 
     const int withPane = m_window->width();
     m_window->previewToggle()->click();
@@ -559,6 +649,154 @@ void TestPreview::eachPageKeepsItsPriceCard()
     init();
     QVERIFY(!m_window->priceCardPanel()->isHidden());
     QCOMPARE(m_window->priceCardPanel()->fields(), pricecard::PriceCardFields());
+}
+
+void TestPreview::theCardsNewFieldsReachThePage_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("basis chosen") << QStringLiteral("划线价说明") << QStringLiteral("厂商建议零售价");
+    QTest::newRow("basis in the shop's words")
+        << QStringLiteral("划线价说明") << QStringLiteral("12月1日至7日售价");
+    QTest::newRow("subsidy chosen") << QStringLiteral("国补") << QStringLiteral("是");
+    QTest::newRow("subsidy category typed") << QStringLiteral("国补") << QStringLiteral("数码产品");
+    QTest::newRow("merchant discount") << QStringLiteral("商家优惠") << QStringLiteral("300");
+    QTest::newRow("energy class chosen") << QStringLiteral("能效等级") << QStringLiteral("一级能效");
+    QTest::newRow("energy class typed") << QStringLiteral("能效等级") << QStringLiteral("1级");
+    QTest::newRow("rate") << QStringLiteral("补贴比例") << QStringLiteral("15%");
+    QTest::newRow("cap") << QStringLiteral("补贴上限") << QStringLiteral("1500");
+    QTest::newRow("final price") << QStringLiteral("到手价") << QStringLiteral("4165");
+    QTest::newRow("gift") << QStringLiteral("赠品") << QStringLiteral("无线鼠标 ×1");
+    QTest::newRow("instalment fee") << QStringLiteral("分期手续费") << QStringLiteral("12.5");
+}
+
+// Each new field, filled as a user fills it, is the page's card, marks its tab, and comes back
+// when the page is shown again; the other page's card stays empty.
+void TestPreview::theCardsNewFieldsReachThePage()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    const CardControl& filled = newCardControls().at(control);
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    if (panel->isHidden()) {
+        m_window->priceCardToggle()->click();
+    }
+    QTabWidget* const tabs = panel->tabs();
+    const QString title = tabs->tabText(filled.tab);
+    QVERIFY2(!title.contains(QStringLiteral("•")), qPrintable(title));
+    tabs->setCurrentIndex(filled.tab);
+    if (filled.tab == 1 && control != QStringLiteral("国补")) {
+        newCardControls().at(QStringLiteral("国补")).fill(panel, QStringLiteral("是"));
+    }
+    QSignalSpy changed(panel, &PriceCardPanel::fieldsChanged);
+    const quint64 requested = m_window->previewSerial();
+    filled.fill(panel, text);
+    QVERIFY(!changed.isEmpty());
+    QVERIFY(m_window->previewSerial() > requested); // the live preview draws it
+    QCOMPARE(panel->fields().*filled.field, text);
+    QCOMPARE(m_window->notebookPage().priceCardFields().*filled.field, text);
+    QCOMPARE(tabs->tabText(filled.tab), title + QStringLiteral(" •"));
+
+    m_window->tabControl()->tabBar()->setCurrentIndex(1);
+    QCOMPARE(panel->fields(), pricecard::PriceCardFields());
+    QCOMPARE(tabs->tabText(filled.tab), title);
+    m_window->tabControl()->tabBar()->setCurrentIndex(0);
+    QCOMPARE(panel->fields().*filled.field, text);
+    QCOMPARE(tabs->tabText(filled.tab), title + QStringLiteral(" •"));
+    QCOMPARE(m_window->desktopPage().priceCardFields(), pricecard::PriceCardFields());
+}
+
+void TestPreview::theSubsidysAmountsOpenWithTheSubsidy()
+{
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    const QList<QWidget*> amounts{panel->merchantDiscountEdit(), panel->energyClassList(),
+                                  panel->subsidyRateEdit(), panel->subsidyCapEdit(), panel->finalPriceEdit()};
+    for (QWidget* const amount : amounts) {
+        QVERIFY(!amount->isEnabled());
+    }
+    panel->subsidyList()->setEditText(QStringLiteral("是"));
+    for (QWidget* const amount : amounts) {
+        QVERIFY(amount->isEnabled());
+    }
+    panel->merchantDiscountEdit()->setText(QStringLiteral("300"));
+    panel->subsidyList()->setEditText(QString());
+    // What holds a value stays within reach; the rest closes again.
+    QVERIFY(panel->merchantDiscountEdit()->isEnabled());
+    QVERIFY(!panel->finalPriceEdit()->isEnabled());
+
+    // A card shown from elsewhere opens what it holds.
+    pricecard::PriceCardFields card;
+    card.finalPrice = QStringLiteral("4165");
+    panel->setFields(card);
+    QVERIFY(panel->finalPriceEdit()->isEnabled());
+    QVERIFY(!panel->subsidyCapEdit()->isEnabled());
+}
+
+void TestPreview::instalmentsSayInterestFreeOnlyWithoutAFee_data()
+{
+    QTest::addColumn<QString>("fee");
+    QTest::addColumn<QString>("offered"); // the list's text for 12 instalments
+    QTest::newRow("no fee") << QString() << QStringLiteral("12 期免息");
+    QTest::newRow("a fee of 0") << QStringLiteral("0") << QStringLiteral("12 期免息");
+    QTest::newRow("a fee") << QStringLiteral("12.5") << QStringLiteral("12 期");
+    QTest::newRow("a fee not read yet") << QStringLiteral("十元") << QStringLiteral("12 期");
+}
+
+void TestPreview::instalmentsSayInterestFreeOnlyWithoutAFee()
+{
+    QFETCH(QString, fee);
+    QFETCH(QString, offered);
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    QComboBox* const list = panel->instalmentsList();
+    panel->instalmentFeeEdit()->setText(QStringLiteral("9"));
+    panel->instalmentFeeEdit()->setText(fee);
+    QCOMPARE(list->itemText(list->findData(QStringLiteral("12"))), offered);
+    QCOMPARE(list->itemText(0), QStringLiteral("不分期"));
+}
+
+// The strict check and the rules file hold for every card: stored as they change, checked anew in
+// the pane, there again in the next run.
+void TestPreview::theChecksSettingsAreKept()
+{
+    platform::ProgramSettings().setValue(platform::Setting::StrictCheck, false);
+    platform::ProgramSettings().setValue(platform::Setting::SubsidyRules, QString());
+    m_window.reset();
+    init();
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    QVERIFY(!panel->strictBox()->isChecked());
+    QCOMPARE(panel->subsidyRulesEdit()->text(), QString());
+    QCOMPARE(panel->subsidyRulesNote()->text(), QStringLiteral("用程序内置的 2026 年国补规则。"));
+
+    QSignalSpy checks(panel, &PriceCardPanel::checksChanged);
+    quint64 requested = m_window->previewSerial();
+    panel->strictBox()->click();
+    QCOMPARE(checks.size(), 1);
+    QVERIFY(m_window->previewSerial() > requested);
+    QVERIFY(platform::ProgramSettings().flag(platform::Setting::StrictCheck));
+
+    QTemporaryDir folder;
+    const QString rules = folder.filePath(QStringLiteral("2026 国补规则.csv"));
+    panel->subsidyRulesEdit()->setText(rules);
+    QCOMPARE(panel->subsidyRulesNote()->text(), QStringLiteral("找不到这个补贴规则文件。"));
+    QFile file(rules);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    panel->subsidyRulesEdit()->setText(rules + QLatin1Char(' '));
+    QCOMPARE(panel->subsidyRulesNote()->text(), QStringLiteral("用补贴规则文件“2026 国补规则.csv”。"));
+    requested = m_window->previewSerial();
+    Q_EMIT panel->subsidyRulesEdit()->editingFinished();
+    QCOMPARE(checks.size(), 2);
+    QVERIFY(m_window->previewSerial() > requested);
+    Q_EMIT panel->subsidyRulesEdit()->editingFinished(); // nothing new
+    QCOMPARE(checks.size(), 2);
+    QCOMPARE(platform::ProgramSettings().text(platform::Setting::SubsidyRules), rules);
+
+    m_window.reset();
+    init();
+    QVERIFY(m_window->priceCardPanel()->strictBox()->isChecked());
+    QCOMPARE(m_window->priceCardPanel()->subsidyRulesEdit()->text(), rules);
+    platform::ProgramSettings().setValue(platform::Setting::StrictCheck, false);
+    platform::ProgramSettings().setValue(platform::Setting::SubsidyRules, QString());
 }
 
 void TestPreview::textsThatCannotBeSeenAreSaid()

@@ -218,7 +218,8 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
 
     m_at = new QLineEdit(settings.text(platform::Setting::BatchAt), this);
     m_at->setPlaceholderText(QStringLiteral("不填：现在；如 2026-12-20 10:00"));
-    m_at->setToolTip(QStringLiteral("按这个时间判断促销是否进行中，可以提前做好下周的壁纸；不填时按开始生成的时间。"));
+    m_at->setToolTip(
+        QStringLiteral("按这个时间判断促销是否进行中，可以提前做好下周的壁纸；不填时按开始生成的时间。"));
     m_at->setClearButtonEnabled(true);
     form->addRow(QStringLiteral("促销按此时间(&T)："), m_at);
     m_atNote = new QLabel(this);
@@ -464,7 +465,8 @@ void BatchCommands::run(QWidget* parent)
     batch::Preparation prepared;
     runAwayFromTheWindow([&] {
         prepared = batch::prepareBatch(
-            setup.sheetPath(), setup.sheetName(), folder, setup.format(), [&progress](int done, int total) {
+            setup.sheetPath(), setup.sheetName(), folder, setup.format(),
+            [&progress](int done, int total) {
                 QMetaObject::invokeMethod(
                     &progress, [&progress, done, total] { progress.reading(done, total); },
                     Qt::QueuedConnection);

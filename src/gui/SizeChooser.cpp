@@ -167,8 +167,7 @@ void SizeChooser::onActivated(int index)
 void SizeChooser::remember() const
 {
     const Kind kind = kindAt(currentIndex());
-    platform::ProgramSettings().setValue(m_setting,
-                                         kind == Kind::Design   ? QStringLiteral("design")
-                                         : kind == Kind::Screen ? QStringLiteral("screen")
-                                                                : sizeValue(chosenSize()));
+    platform::ProgramSettings().setValue(m_setting, kind == Kind::Design   ? QStringLiteral("design")
+                                                    : kind == Kind::Screen ? QStringLiteral("screen")
+                                                                           : sizeValue(chosenSize()));
 }

@@ -285,8 +285,8 @@ void CWallpaperDlg::setUpPriceCard()
 {
     m_cardPanel = new PriceCardPanel(this);
     m_cardToggle = new QCheckBox(QStringLiteral("促销与二维码(&M)"), this);
-    m_cardToggle->setToolTip(QStringLiteral("在窗口右侧填写原价、促销价、促销语和时间、分期和二维码，"
-                                            "两个页面各填各的。"));
+    m_cardToggle->setToolTip(QStringLiteral("在窗口右侧填写原价和划线价说明、促销价、促销语和时间、国补、"
+                                            "赠品、分期和二维码，两个页面各填各的。"));
     const QSize toggle = m_cardToggle->sizeHint();
     const QRect note = m_sizeNote->geometry();
     m_cardToggle->setGeometry(m_tab->geometry().right() + 1 - toggle.width(),
@@ -310,6 +310,7 @@ void CWallpaperDlg::setUpPriceCard()
         m_pages[static_cast<std::size_t>(m_curTab)]->setPriceCardFields(m_cardPanel->fields());
         requestPreview();
     });
+    connect(m_cardPanel, &PriceCardPanel::checksChanged, this, &CWallpaperDlg::requestPreview);
 }
 
 void CWallpaperDlg::placeColumn()
