@@ -221,7 +221,7 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
     m_at->setToolTip(
         QStringLiteral("按这个时间判断促销是否进行中，可以提前做好下周的壁纸；不填时按开始生成的时间。"));
     m_at->setClearButtonEnabled(true);
-    form->addRow(QStringLiteral("促销按此时间(&T)："), m_at);
+    form->addRow(QStringLiteral("判断促销的时间(&T)："), m_at);
     m_atNote = new QLabel(this);
     m_atNote->setEnabled(false); // a quiet note, greyed like the form's hints
     m_atNote->setMinimumHeight(m_atNote->fontMetrics().height());
