@@ -88,6 +88,7 @@ private Q_SLOTS:
     void badCatalogsAreRefusedWithTheirRows_data();
     void badCatalogsAreRefusedWithTheirRows();
     void aWorkbookGoesToAndFromASpreadsheetLibrary();
+    void suggestedPricesGoToAndFromASpreadsheetLibrary();
     void aDamagedCatalogOnDiskFallsBack();
     void aFailedSaveKeepsTheOldCatalog();
     void theCommandLineImportsExportsAndResets();
@@ -216,6 +217,16 @@ void TestCatalog::badCatalogsAreRefusedWithTheirRows_data()
         << QByteArray("型号,卖点1,卖点2,卖点3,卖点4\n") + good << QStringLiteral("不认识的列“卖点4”");
     QTest::newRow("no models") << header << QStringLiteral("型号库里一个型号也没有");
     QTest::newRow("a quote left open") << header + good + "\"锐行,a,b,c\n" << QStringLiteral("引号没有结束");
+    const QByteArray priced = "型号,卖点1,卖点2,卖点3,建议零售价\n";
+    QTest::newRow("a suggested price that is no price")
+        << priced + "轻风 14,轻薄,长续航,快充,面议\n"
+        << QStringLiteral("第 2 行，建议零售价：“面议”不是价格");
+    QTest::newRow("a suggested price of nothing") << priced + "轻风 14,轻薄,长续航,快充,0\n"
+                                                  << QStringLiteral("第 2 行，建议零售价：不能是 0 元");
+    QTest::newRow("the suggested price twice")
+        << QByteArray("型号,卖点1,卖点2,卖点3,建议零售价,建议零售价\n") +
+               "轻风 14,轻薄,长续航,快充,5999,5999\n"
+        << QStringLiteral("“建议零售价”列有两个");
 }
 
 void TestCatalog::badCatalogsAreRefusedWithTheirRows()
@@ -270,6 +281,67 @@ void TestCatalog::aWorkbookGoesToAndFromASpreadsheetLibrary()
     const CatalogReading imported = readCatalogFile(rewritten);
     QVERIFY2(imported.catalog, qPrintable(imported.problems.join(QLatin1Char('\n'))));
     QCOMPARE(*imported.catalog, shop);
+}
+
+// The optional 建议零售价 column: written only where a model has a price, read back to the fen, and
+// through a workbook a spreadsheet library wrote; a catalog without it is read and written as before.
+void TestCatalog::suggestedPricesGoToAndFromASpreadsheetLibrary()
+{
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("old.csv"));
+    QVERIFY(writeText(old, "型号,卖点1,卖点2,卖点3\n轻风 14,轻薄,长续航,快充\n"));
+    const CatalogReading oldReading = readCatalogFile(old);
+    QVERIFY2(oldReading.catalog, qPrintable(oldReading.problems.join(QLatin1Char('\n'))));
+    QCOMPARE(oldReading.catalog->models.front().suggestedFen, std::nullopt);
+    QCOMPARE(catalogCsv(*oldReading.catalog),
+             QByteArray("\xEF\xBB\xBF型号,卖点1,卖点2,卖点3\r\n轻风 14,轻薄,长续航,快充\r\n"));
+
+    Catalog shop;
+    shop.models.push_back({QStringLiteral("轻风 14"),
+                           {QStringLiteral("轻薄"), QStringLiteral("长续航"), QStringLiteral("快充")},
+                           599900});
+    shop.models.push_back({QStringLiteral("锐行 X5"),
+                           {QStringLiteral("商务"), QStringLiteral("耐用"), QStringLiteral("安全")},
+                           529950});
+    shop.models.push_back({QStringLiteral("星河 16"),
+                           {QStringLiteral("大屏"), QStringLiteral("独显"), QStringLiteral("散热")}});
+    QVERIFY(catalogProblems(shop).isEmpty());
+    QCOMPARE(catalogCsv(shop), QByteArray("\xEF\xBB\xBF型号,卖点1,卖点2,卖点3,建议零售价\r\n"
+                                          "轻风 14,轻薄,长续航,快充,5999\r\n"
+                                          "锐行 X5,商务,耐用,安全,5299.50\r\n"
+                                          "星河 16,大屏,独显,散热,\r\n"));
+    const QString csv = dir.filePath(QStringLiteral("型号库.csv"));
+    QCOMPARE(exportCatalog(csv, shop), int(imaging::SaveOk));
+    const CatalogReading fromCsv = readCatalogFile(csv);
+    QVERIFY2(fromCsv.catalog, qPrintable(fromCsv.problems.join(QLatin1Char('\n'))));
+    QCOMPARE(*fromCsv.catalog, shop);
+
+    // openpyxl reads the workbook and writes its own, the prices as numbers, which read the same.
+    const QString exported = dir.filePath(QStringLiteral("型号库.xlsx"));
+    QCOMPARE(exportCatalog(exported, shop), int(imaging::SaveOk));
+    const QString rewritten = dir.filePath(QStringLiteral("rewritten.xlsx"));
+    QProcess python;
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import json, sys, openpyxl\n"
+                        "sheet = openpyxl.load_workbook(sys.argv[1]).active\n"
+                        "rows = [[cell.value for cell in row] for row in sheet.iter_rows()]\n"
+                        "book = openpyxl.Workbook()\n"
+                        "for row in rows:\n"
+                        "    book.active.append([float(v) if i == 4 and v else v for i, v in enumerate(row)]"
+                        " if row[0] != '型号' else row)\n"
+                        "book.save(sys.argv[2])\n"
+                        "print(json.dumps(rows, ensure_ascii=False))\n"),
+         exported, rewritten});
+    QVERIFY(python.waitForFinished(30000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    QCOMPARE(rows.size(), qsizetype(4));
+    QCOMPARE(rows[0].toArray().last().toString(), QStringLiteral("建议零售价"));
+    const CatalogReading fromWorkbook = readCatalogFile(rewritten);
+    QVERIFY2(fromWorkbook.catalog, qPrintable(fromWorkbook.problems.join(QLatin1Char('\n'))));
+    QCOMPARE(*fromWorkbook.catalog, shop);
 }
 
 void TestCatalog::aDamagedCatalogOnDiskFallsBack()

@@ -204,7 +204,14 @@ void TestFollow::drawsThisMachinesRowAtTheScreensSize()
                                          .arg(host));
     const Run run = follow(QStringList{sheet} + arguments);
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.output, QStringLiteral("已设为壁纸：第 3 行，家悦 M500，4599元（2560×1440）\n"));
+    // Without a price history the crossed-out price is drawn, and said to be unchecked.
+    const QStringList lines = run.output.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("已设为壁纸：第 3 行，家悦 M500，4599元（2560×1440）"));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("划线价 6499 元无法核对：")) &&
+                 lines[1].endsWith(QStringLiteral(" 没有成交或标价记录，之前也没有成交记录")),
+             qPrintable(lines[1]));
+    QCOMPARE(lines[2], QString());
     const QString shown = shownPicture();
     QVERIFY2(shown.startsWith(m_home->filePath(QStringLiteral("data/murello-wallpaper/follow/pictures/"))),
              qPrintable(shown));

@@ -492,7 +492,12 @@ void TestPriceCard::theDatesTakenAreSaid()
     QCOMPARE(plan.notices,
              (QStringList{
                  QStringLiteral("第 2、4 行的促销日期没写年份，读作：促销 2026年12月25日 至 2027年1月3日"),
-                 QStringLiteral("第 5 行的促销日期没写年份，读作：促销截至 2026年12月31日")}));
+                 QStringLiteral("第 5 行的促销日期没写年份，读作：促销截至 2026年12月31日"),
+                 // No price history: the crossed-out prices drawn are said to be unchecked, once a row.
+                 QStringLiteral("第 2 行：划线价 5999 元无法核对：2026年12月18日至24日 没有成交或标价记录，"
+                                "之前也没有成交记录"),
+                 QStringLiteral("第 4 行：划线价 5999 元无法核对：2026年12月18日至24日 没有成交或标价记录，"
+                                "之前也没有成交记录")}));
     QVERIFY(plan.jobs[0].card.promotionRuns);
     QVERIFY(!plan.jobs[3].card.promotionRuns); // ended two days ago
 

@@ -161,6 +161,10 @@ struct BatchOptions {
         QStringLiteral("用这张图片（PNG、JPEG、BMP）作每一张壁纸的背景，代替壁纸主题的背景："
                        "图片按壁纸的尺寸等比缩放铺满、居中裁切，文字颜色仍按所选的壁纸。"),
         QStringLiteral("图片")};
+    QCommandLineOption strict{
+        QStringLiteral("strict"),
+        QStringLiteral("严格核对划线价：无法核对的划线价（没有过去七天的成交或标价记录，或型号库里没有"
+                       "这个型号的建议零售价）那一行不生成；不加时照画，并提示无法核对。")};
     QCommandLineOption templateKind{
         QStringLiteral("template"),
         QStringLiteral("不生成壁纸，而是把要填写的表格（标题行和一行示例）以 CSV 写到标准输出："
@@ -185,6 +189,8 @@ struct BatchOptions {
             "            填了原价、促销价或促销语、并且在促销开始和结束之间（按 --at 或现在），\n"
             "            价格旁画划线价、价格上方画促销语、下方画活动截止时间；划线价必须高于现价。\n"
             "            分期写 3、6、12 或 24；二维码写网址或文字。\n"
+            "            没有划线价说明的划线价不能高于过去七天的最低成交价或最低标价，高了那一行不生成；\n"
+            "            核对不了时照画并提示（--strict 时不生成）。\n"
             "壁纸写列表里的名称或序号（从 1 起），不填时用第一个；笔记本的型号写型号列表里的名称或序号。\n"
             "每一行按窗口里同样的规则处理，生成的文件与在窗口里填写同样内容所生成的完全相同。\n"
             "价格只照单元格写的数字画（可以带千位分隔符、¥ 或“元”）；画出来会和单元格不一样的价格\n"
@@ -201,7 +207,8 @@ struct BatchOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("要读取的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({out, format, jobs, size, at, overwrite, shrink, sheet, background, templateKind});
+        parser.addOptions(
+            {out, format, jobs, size, at, overwrite, shrink, sheet, background, strict, templateKind});
     }
 };
 
@@ -226,7 +233,7 @@ std::variant<TemplateRequest, int> templateRequest(const QCommandLineParser& par
     // What only making wallpapers reads is said, not left unread.
     for (const QCommandLineOption* const option :
          {&options.format, &options.jobs, &options.size, &options.at, &options.overwrite, &options.shrink,
-          &options.sheet, &options.background}) {
+          &options.sheet, &options.background, &options.strict}) {
         if (parser.isSet(*option)) {
             return usageError(QStringLiteral("--template 只写出表格模板，不能同时给出 --%1。")
                                   .arg(option->names().constLast()));
@@ -260,6 +267,7 @@ struct RunRequest {
     QString sheetName;
     QString backgroundPath;
     QDateTime at; // the moment the price cards are read as of; invalid: now
+    pricecard::PriceChecking checking;
     batch::RunOptions options;
 };
 
@@ -308,6 +316,7 @@ std::variant<RunRequest, int> runRequest(const QCommandLineParser& parser, const
     request.options.format = *fileType;
     request.options.overwrite = parser.isSet(options.overwrite);
     request.options.shrinkToFit = parser.isSet(options.shrink);
+    request.checking.strict = parser.isSet(options.strict);
     return request;
 }
 
@@ -321,8 +330,9 @@ int runSheet(RunRequest request)
             return failure(check.error);
         }
     }
-    const batch::Preparation prepared = batch::prepareBatch(
-        request.sheetPath, request.sheetName, request.options.folder, request.options.format, {}, request.at);
+    const batch::Preparation prepared =
+        batch::prepareBatch(request.sheetPath, request.sheetName, request.options.folder,
+                            request.options.format, {}, request.at, request.checking);
     for (const QString& notice : prepared.plan.notices) {
         print(stderr, notice + QLatin1Char('\n'));
     }

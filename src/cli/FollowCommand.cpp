@@ -70,7 +70,11 @@ struct FollowOptions {
     QCommandLineOption install{
         QStringLiteral("install"),
         QStringLiteral("不画壁纸，而是让本用户登录时自动运行 follow 表格 --watch（带上这里的 "
-                       "--catalog、--sheet、--name、--row、--every、--report、--no-restore）。")};
+                       "--catalog、--sheet、--name、--row、--every、--report、--no-restore、--strict）。")};
+    QCommandLineOption strict{
+        QStringLiteral("strict"),
+        QStringLiteral("严格核对划线价：无法核对的划线价（没有过去七天的成交或标价记录，或型号库里没有"
+                       "这个型号的建议零售价）不画，保留上次的壁纸；不加时照画，并提示无法核对。")};
     QCommandLineOption uninstall{QStringLiteral("uninstall"), QStringLiteral("取消登录时的自动运行。")};
     QCommandLineOption check{
         QStringLiteral("check"),
@@ -96,8 +100,8 @@ struct FollowOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("门店的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({name, row, sheet, at, watch, every, catalogSource, noRestore, report, install,
-                           uninstall, check, status});
+        parser.addOptions({name, row, sheet, at, watch, every, catalogSource, noRestore, strict, report,
+                           install, uninstall, check, status});
     }
 };
 
@@ -333,6 +337,7 @@ int FollowCommand::run(const QCommandLineParser& parser)
     request.row = m_read.row;
     request.reportFolder = m_read.reportFolder;
     request.at = m_read.at.isValid() ? m_read.at : QDateTime::currentDateTime();
+    request.checking.strict = parser.isSet(options.strict);
     if (parser.isSet(options.install)) {
         // The same command, watching, from wherever it is started at login.
         QStringList command{QStringLiteral("follow"), request.source, QStringLiteral("--watch")};
@@ -351,6 +356,9 @@ int FollowCommand::run(const QCommandLineParser& parser)
         }
         if (parser.isSet(options.noRestore)) {
             command << QStringLiteral("--no-restore");
+        }
+        if (request.checking.strict) {
+            command << QStringLiteral("--strict");
         }
         // The entry's own command, run once as login would run it but drawing nothing: a command that
         // would fail there is not installed.

@@ -7,6 +7,7 @@
 #include "core/page/PageFields.h"
 #include "core/page/PriceReading.h"
 #include "core/text/DrawableText.h"
+#include "core/wallpaper/Goods.h"
 #include "core/wallpaper/WallpaperSize.h"
 
 #include <QHash>
@@ -209,6 +210,19 @@ int labelsIn(const QStringList& cells)
     return static_cast<int>(labels.size());
 }
 
+pricecard::PriceCheck notebookCheck(const NotebookForm& form, const pricecard::PriceCardFields& fields,
+                                    const QDateTime& now, const pricecard::PriceChecking& checking,
+                                    const catalog::Catalog& models)
+{
+    const NotebookWallpaperInfo info = notebookRecord(form);
+    const std::optional<qint64> suggested =
+        form.modelRow >= 0 && std::size_t(form.modelRow) < models.models.size()
+            ? models.models[std::size_t(form.modelRow)].suggestedFen
+            : std::nullopt;
+    return pricecard::checkCardPrices(fields, Page::Notebook, drawnPriceFen(info), now,
+                                      goodsOf(Page::Notebook, info), suggested, checking);
+}
+
 // A 1-based number written in digits of any width, else nothing.
 std::optional<int> rowNumberIn(const QString& text)
 {
@@ -285,9 +299,10 @@ struct RowReading {
 // Reads rows by the sheet's columns and the forms' lists.
 class RowReader {
 public:
-    RowReader(Columns columns, QDateTime at)
+    RowReader(Columns columns, QDateTime at, pricecard::PriceChecking checking)
         : m_columns(std::move(columns))
         , m_at(std::move(at))
+        , m_checking(std::move(checking))
         , m_desktopThemes(themeNames(Page::Desktop))
         , m_notebookThemes(themeNames(Page::Notebook))
         , m_models(notebookModelNames())
@@ -529,6 +544,24 @@ private:
             return;
         }
         job.card = card.card;
+        if (job.card.struckPrice.isEmpty()) {
+            return;
+        }
+        // The model's row counts only in the catalog the models were listed from.
+        const bool listed = job.page == Page::Notebook && job.notebook.modelRow >= 0 &&
+                            std::size_t(job.notebook.modelRow) < m_catalog->models.size() &&
+                            m_catalog->models[std::size_t(job.notebook.modelRow)].name ==
+                                m_models.value(job.notebook.modelRow);
+        static const catalog::Catalog kUnlisted;
+        const pricecard::PriceCheck check =
+            job.page == Page::Desktop
+                ? checkFormPrices(job.desktop, fields, m_at, m_checking)
+                : notebookCheck(job.notebook, fields, m_at, m_checking, listed ? *m_catalog : kUnlisted);
+        if (check.refused()) {
+            reading = failed(row, {{}, check.problem, {}});
+            return;
+        }
+        job.priceNotes = check.notes;
     }
 
     RowReading failed(const platform::Sheet::Row& row, const CellReading& cell) const
@@ -538,6 +571,9 @@ private:
 
     Columns m_columns;
     QDateTime m_at;
+    pricecard::PriceChecking m_checking;
+    // The catalog the models were listed from: their suggested prices are looked up in it.
+    std::shared_ptr<const catalog::Catalog> m_catalog = catalog::catalogInForce();
     QStringList m_desktopThemes;
     QStringList m_notebookThemes;
     QStringList m_models;
@@ -657,6 +693,20 @@ QStringList windowNotes(const QList<Job>& jobs)
 
 } // namespace
 
+pricecard::PriceCheck checkFormPrices(const DesktopForm& form, const pricecard::PriceCardFields& fields,
+                                      const QDateTime& now, const pricecard::PriceChecking& checking)
+{
+    const DesktopWallpaperInfo info = desktopRecord(form);
+    return pricecard::checkCardPrices(fields, Page::Desktop, drawnPriceFen(info), now,
+                                      goodsOf(Page::Desktop, info), std::nullopt, checking);
+}
+
+pricecard::PriceCheck checkFormPrices(const NotebookForm& form, const pricecard::PriceCardFields& fields,
+                                      const QDateTime& now, const pricecard::PriceChecking& checking)
+{
+    return notebookCheck(form, fields, now, checking, *catalog::catalogInForce());
+}
+
 bool hasHeader(const platform::Sheet& sheet)
 {
     return atHeader(sheet).has_value();
@@ -674,7 +724,7 @@ WallpaperRecord recordOf(const Job& job, bool shrinkToFit)
 }
 
 Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const platform::RowProgress& progress,
-               const QDateTime& at)
+               const QDateTime& at, const pricecard::PriceChecking& checking)
 {
     Plan plan;
     const std::optional<platform::Sheet> found = atHeader(sheet);
@@ -685,7 +735,7 @@ Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const pla
         return plan;
     }
     const RowReader reader(readHeader(found->header, plan.notices),
-                           at.isValid() ? at : QDateTime::currentDateTime());
+                           at.isValid() ? at : QDateTime::currentDateTime(), checking);
     const QString extension = imaging::fileTypeEntry(format).extension.toString();
     NameBook names;
     const int total = int(found->rows.size());
@@ -780,6 +830,11 @@ Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const pla
                             .arg(rowNumbers(unnamedNotebooks));
     }
     plan.notices << reader.takenOut() << windowNotes(plan.jobs);
+    for (const Job& job : std::as_const(plan.jobs)) {
+        for (const QString& note : job.priceNotes) {
+            plan.notices << QStringLiteral("第 %1 行：%2").arg(job.rowNumber).arg(note);
+        }
+    }
     return plan;
 }
 

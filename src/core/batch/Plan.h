@@ -2,6 +2,7 @@
 
 #include "core/imaging/FileTypes.h"
 #include "core/page/Pages.h"
+#include "core/pricecard/PriceChecks.h"
 #include "core/sheet/Sheet.h"
 #include "core/wallpaper/Composer.h"
 #include "core/wallpaper/FormReading.h"
@@ -27,6 +28,7 @@ struct Job {
     QString fileName;          // with the file type's extension
     QSize size;                // its 尺寸 cell; empty: the run's size
     pricecard::PriceCard card; // what its price card shows beyond the price, as of the run's moment
+    QStringList priceNotes;    // what its crossed-out price's check warns of, or why it could not check
 
     bool operator==(const Job&) const = default;
 };
@@ -48,9 +50,19 @@ struct Plan {
 
 // The header is the first of the sheet's first ten rows that names two or more of the forms'
 // fields; title rows above it are left out. The price cards are read as of at (invalid: now): a
-// promotion outside its window there is not drawn.
+// promotion outside its window there is not drawn. A crossed-out price drawn is checked as checking
+// says: a row whose price may not stand fails alone; what the check warns of, or that it could not
+// check, is said among the notices, once a row.
 Plan planBatch(const platform::Sheet& sheet, imaging::FileType format,
-               const platform::RowProgress& progress = {}, const QDateTime& at = {});
+               const platform::RowProgress& progress = {}, const QDateTime& at = {},
+               const pricecard::PriceChecking& checking = {});
+
+// The check of the crossed-out price a form's card draws at now, as the batch checks a row's: for
+// the window, before it makes the form's wallpaper. Nothing is said where nothing is crossed out.
+pricecard::PriceCheck checkFormPrices(const DesktopForm& form, const pricecard::PriceCardFields& fields,
+                                      const QDateTime& now, const pricecard::PriceChecking& checking);
+pricecard::PriceCheck checkFormPrices(const NotebookForm& form, const pricecard::PriceCardFields& fields,
+                                      const QDateTime& now, const pricecard::PriceChecking& checking);
 
 // Whether the sheet has such a header.
 bool hasHeader(const platform::Sheet& sheet);

@@ -37,13 +37,14 @@ QString headerProblem(const QString& error, const QString& path, const QString& 
 } // namespace
 
 Preparation prepareBatch(const QString& sheetPath, const QString& sheetName, const QString& folder,
-                         imaging::FileType format, const platform::RowProgress& progress, const QDateTime& at)
+                         imaging::FileType format, const platform::RowProgress& progress, const QDateTime& at,
+                         const pricecard::PriceChecking& checking)
 {
     const platform::SheetReading reading = platform::readSheet(sheetPath, sheetName, progress);
     if (!reading.sheet) {
         return {{}, reading.error, reading.stopped};
     }
-    Plan plan = planBatch(*reading.sheet, format, progress, at);
+    Plan plan = planBatch(*reading.sheet, format, progress, at, checking);
     if (plan.stopped) {
         return {{}, {}, true};
     }

@@ -22,10 +22,11 @@ struct Preparation {
 
 // Reads the sheet (the workbook's sheet named sheetName, else its first), makes the folder if it is
 // not there, and plans the files, the price cards as of at (invalid: now). A sheet without a row to
-// make is an error. progress is told of the rows read (total 0), then of the rows planned.
+// make is an error. progress is told of the rows read (total 0), then of the rows planned. Crossed-out
+// prices are checked as checking says.
 Preparation prepareBatch(const QString& sheetPath, const QString& sheetName, const QString& folder,
                          imaging::FileType format, const platform::RowProgress& progress = {},
-                         const QDateTime& at = {});
+                         const QDateTime& at = {}, const pricecard::PriceChecking& checking = {});
 
 // A run as a whole: rows the plan refused and rows that failed count alike.
 struct Totals {

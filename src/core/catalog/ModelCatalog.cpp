@@ -1,6 +1,7 @@
 #include "core/catalog/ModelCatalog.h"
 
 #include "core/catalog/NotebookCatalog.h"
+#include "core/page/PriceReading.h"
 #include "core/sheet/Csv.h"
 #include "core/sheet/Sheet.h"
 #include "core/sheet/XlsxWriter.h"
@@ -22,21 +23,46 @@ namespace catalog {
 namespace {
 
 constexpr std::array<QStringView, 4> kColumns{u"型号", u"卖点1", u"卖点2", u"卖点3"};
+// Optional: a catalog without it is read as before.
+constexpr QStringView kSuggestedColumn = u"建议零售价";
 
-QStringList modelRow(const Model& model)
+bool pricesIn(const Catalog& catalog)
 {
-    return {model.name, model.points[0], model.points[1], model.points[2]};
+    return std::any_of(catalog.models.begin(), catalog.models.end(),
+                       [](const Model& model) { return model.suggestedFen.has_value(); });
 }
 
-QList<QStringList> catalogRows(const Catalog& catalog)
+QStringList headerOf(bool withPrices)
 {
     QStringList header;
     for (const QStringView column : kColumns) {
         header << column.toString();
     }
-    QList<QStringList> rows{header};
+    if (withPrices) {
+        header << kSuggestedColumn.toString();
+    }
+    return header;
+}
+
+QStringList modelRow(const Model& model, bool withPrices)
+{
+    QStringList row{model.name, model.points[0], model.points[1], model.points[2]};
+    if (withPrices) {
+        const std::optional<qint64> fen = model.suggestedFen;
+        row << (!fen ? QString()
+                : *fen % 100 == 0
+                    ? QString::number(*fen / 100)
+                    : QStringLiteral("%1.%2").arg(*fen / 100).arg(*fen % 100, 2, 10, QLatin1Char('0')));
+    }
+    return row;
+}
+
+QList<QStringList> catalogRows(const Catalog& catalog)
+{
+    const bool withPrices = pricesIn(catalog);
+    QList<QStringList> rows{headerOf(withPrices)};
     for (const Model& model : catalog.models) {
-        rows << modelRow(model);
+        rows << modelRow(model, withPrices);
     }
     return rows;
 }
@@ -61,7 +87,8 @@ QStringList problemsOf(const Catalog& catalog, const std::vector<int>& rows)
     }
     QHash<QString, int> seen; // names as the page's list and the batch tell them apart
     // The file the catalog is kept in, as catalogCsv writes it: the reader refuses a larger one.
-    qint64 fileBytes = 3 + platform::csvLine(catalogRows(Catalog{}).constFirst()).toUtf8().size() + 2;
+    const bool withPrices = pricesIn(catalog);
+    qint64 fileBytes = 3 + platform::csvLine(headerOf(withPrices)).toUtf8().size() + 2;
     bool fileTooLarge = false;
     for (std::size_t at = 0; at < catalog.models.size(); ++at) {
         const Model& model = catalog.models[at];
@@ -80,11 +107,14 @@ QStringList problemsOf(const Catalog& catalog, const std::vector<int>& rows)
         } else {
             seen.insert(key, row);
         }
-        fileBytes += platform::csvLine(modelRow(model)).toUtf8().size() + 2;
+        fileBytes += platform::csvLine(modelRow(model, withPrices)).toUtf8().size() + 2;
         if (!fileTooLarge && fileBytes > platform::kMaxSheetFileBytes) {
             fileTooLarge = true;
             problems << rowProblem(row, QStringLiteral("型号库写到这一行就超过 %1 MB，保存后读不回来")
                                             .arg(platform::kMaxSheetFileBytes >> 20));
+        }
+        if (model.suggestedFen && *model.suggestedFen <= 0) {
+            problems << rowProblem(row, QStringLiteral("建议零售价不能是 0 元"));
         }
         for (std::size_t point = 0; point < model.points.size(); ++point) {
             const QString text = model.points[point].trimmed();
@@ -128,17 +158,26 @@ CatalogReading readCatalog(const platform::Sheet& sheet)
 {
     std::array<qsizetype, kColumns.size()> columnOf{};
     columnOf.fill(-1);
+    qsizetype suggestedColumn = -1;
     QStringList problems;
     for (qsizetype at = 0; at < sheet.header.size(); ++at) {
         const QString key = platform::headerKey(sheet.header[at]);
         if (key.isEmpty()) {
             continue;
         }
+        if (key == platform::headerKey(kSuggestedColumn.toString())) {
+            if (suggestedColumn >= 0) {
+                problems << QStringLiteral("“%1”列有两个").arg(kSuggestedColumn.toString());
+            }
+            suggestedColumn = at;
+            continue;
+        }
         const auto known = std::find_if(kColumns.begin(), kColumns.end(), [&](QStringView column) {
             return platform::headerKey(column.toString()) == key;
         });
         if (known == kColumns.end()) {
-            problems << QStringLiteral("不认识的列“%1”：型号库只有 型号、卖点1、卖点2、卖点3 四列")
+            problems << QStringLiteral("不认识的列“%1”：型号库只有 型号、卖点1、卖点2、卖点3 四列和可选的 "
+                                       "建议零售价 列")
                             .arg(sheet.header[at].trimmed());
             continue;
         }
@@ -176,6 +215,25 @@ CatalogReading readCatalog(const platform::Sheet& sheet)
             }
             QString& field = at == 0 ? model.name : model.points[at - 1];
             field = platform::cellText(row.cells.value(columnOf[at]));
+        }
+        if (suggestedColumn >= 0) {
+            // Read as the notebook page reads its price: a price kept otherwise than written is refused.
+            const auto problem = row.problems.constFind(suggestedColumn);
+            const QString text = platform::cellText(row.cells.value(suggestedColumn));
+            const WrittenPrice written = readWrittenPrice(text, Page::Notebook);
+            const QString why = problem != row.problems.constEnd() ? *problem
+                                : text.isEmpty()                   ? QString()
+                                : !written.problem.isEmpty()       ? written.problem
+                                : typedFen(written.typed) <= 0     ? QStringLiteral("不能是 0 元")
+                                                                   : QString();
+            if (!why.isEmpty()) {
+                problems << QStringLiteral("第 %1 行，%2：%3")
+                                .arg(row.number)
+                                .arg(kSuggestedColumn.toString(), why);
+                known = false;
+            } else if (!text.isEmpty()) {
+                model.suggestedFen = typedFen(written.typed);
+            }
         }
         if (known) {
             catalog.models.push_back(std::move(model));

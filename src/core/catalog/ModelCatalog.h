@@ -27,6 +27,9 @@ inline constexpr int kMaxNameLength = 64;
 struct Model {
     QString name;
     std::array<QString, 3> points;
+    // The maker's suggested retail price, in fen, where the shop keeps it: what a crossed-out price
+    // marked 厂商建议零售价 must be.
+    std::optional<qint64> suggestedFen = std::nullopt;
 
     bool operator==(const Model&) const = default;
 };
@@ -52,12 +55,13 @@ struct CatalogReading {
     QStringList problems;
 };
 
-// A sheet with the columns 型号, 卖点1, 卖点2 and 卖点3, a model a row.
+// A sheet with the columns 型号, 卖点1, 卖点2 and 卖点3, a model a row, and optionally 建议零售价.
 CatalogReading readCatalog(const platform::Sheet& sheet);
 // The same of a CSV or XLSX file, read as the batch reads its sheets.
 CatalogReading readCatalogFile(const QString& path);
 
-// The catalog as a CSV text (UTF-8 with a byte order mark, as spreadsheet programs open it).
+// The catalog as a CSV text (UTF-8 with a byte order mark, as spreadsheet programs open it); the
+// 建议零售价 column only where a model has one, so that a catalog without prices stays as it was.
 QByteArray catalogCsv(const Catalog& catalog);
 
 // The catalog written to path, as a workbook when its name ends in .xlsx, else as CSV: whole or

@@ -443,7 +443,8 @@ QString statusText(const FollowStatus& status)
 
 RowReading readRow(const platform::Sheet& sheet, const FollowRequest& request)
 {
-    const batch::Plan plan = batch::planBatch(sheet, imaging::FileType::Png, {}, request.at);
+    const batch::Plan plan =
+        batch::planBatch(sheet, imaging::FileType::Png, {}, request.at, request.checking);
     if (!plan.error.isEmpty()) {
         return {std::nullopt, plan.error};
     }
@@ -577,6 +578,21 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
             status, pictures};
 }
 
+namespace {
+
+// What the check of the row's crossed-out price warns of, or that it could not check, each on a
+// line after what was set.
+QString withPriceNotes(const batch::Job& job)
+{
+    QString lines;
+    for (const QString& note : job.priceNotes) {
+        lines += QLatin1Char('\n') + note;
+    }
+    return lines;
+}
+
+} // namespace
+
 FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBackend* backend)
 {
     // Read first, then drawn, set and cleared away under the lock every run holds for it, with the
@@ -592,7 +608,11 @@ FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBacken
     if (!row.job) {
         return failed(request, status, row.problem);
     }
-    return showRow(*row.job, request, backend, status);
+    FollowOutcome outcome = showRow(*row.job, request, backend, status);
+    if (outcome.shown) {
+        outcome.message += withPriceNotes(*row.job);
+    }
+    return outcome;
 }
 
 QString drawingLockProblem(const FileLock& lock)
@@ -611,10 +631,11 @@ CheckOutcome checkFollow(const FollowRequest& request)
     }
     FollowStatus would;
     describe(*row.job, would);
-    return {true,
-            QStringLiteral("可以跟随：第 %1 行，%2，%3%4")
-                .arg(row.job->rowNumber)
-                .arg(would.product, would.price, would.promotion ? QStringLiteral("（促销中）") : QString())};
+    return {true, QStringLiteral("可以跟随：第 %1 行，%2，%3%4")
+                          .arg(row.job->rowNumber)
+                          .arg(would.product, would.price,
+                               would.promotion ? QStringLiteral("（促销中）") : QString()) +
+                      withPriceNotes(*row.job)};
 }
 
 } // namespace follow

@@ -3,6 +3,7 @@
 #include "core/batch/Plan.h"
 #include "core/catalog/ModelCatalog.h"
 #include "core/follow/SheetFetch.h"
+#include "core/pricecard/PriceChecks.h"
 
 #include <QDateTime>
 #include <QSize>
@@ -71,17 +72,18 @@ QSize wallpaperSizeFor(QSize screen);
 QSize largestMonitor(const std::vector<Monitor>& monitors);
 
 struct FollowRequest {
-    QString source;                // the sheet
-    QString name;                  // the host name whose row is drawn
-    int row = 0;                   // or the row by its number
-    QSize screen;                  // the size the wallpaper is drawn at
-    std::vector<Monitor> monitors; // each monitor, for a desktop that shows a picture on each
-    QDateTime at;                  // now: what a promotion's window is read against
-    QString folder;                // where the pictures and the status are kept
-    QString reportFolder;          // the shop's shared folder for reports; empty: none
-    std::chrono::seconds every{0}; // how often the sheet is read, for the report's readers
-    QString catalogSource;         // the shop's model catalog beside the sheet; empty: the saved one
-    QString sheetName;             // the workbook's sheet to read; empty: its first
+    QString source;                    // the sheet
+    QString name;                      // the host name whose row is drawn
+    int row = 0;                       // or the row by its number
+    QSize screen;                      // the size the wallpaper is drawn at
+    std::vector<Monitor> monitors;     // each monitor, for a desktop that shows a picture on each
+    QDateTime at;                      // now: what a promotion's window is read against
+    QString folder;                    // where the pictures and the status are kept
+    QString reportFolder;              // the shop's shared folder for reports; empty: none
+    std::chrono::seconds every{0};     // how often the sheet is read, for the report's readers
+    QString catalogSource;             // the shop's model catalog beside the sheet; empty: the saved one
+    QString sheetName;                 // the workbook's sheet to read; empty: its first
+    pricecard::PriceChecking checking; // how a crossed-out price is checked before it is shown
 };
 
 struct FollowOutcome {

@@ -130,3 +130,12 @@ QString priceReadingNote(QStringView fieldText, Page page)
     const QString label = fieldLabel(page, FieldKey::Price);
     return QStringLiteral("%1：“%2”读作 %3 元").arg(label, fieldText.trimmed().toString(), drawn);
 }
+
+qint64 typedFen(QStringView typed)
+{
+    const qsizetype point = typed.indexOf(QLatin1Char('.'));
+    const qint64 whole = typed.left(point < 0 ? typed.size() : point).toLongLong();
+    const QString fraction =
+        point < 0 ? QString() : typed.mid(point + 1).toString().leftJustified(2, QLatin1Char('0'));
+    return whole * 100 + fraction.toLongLong();
+}

@@ -19,6 +19,9 @@ struct WrittenPrice {
 // as written: "“面议”不是价格", "台式机的价格是整数元，“5999.9”会写成 5999 元".
 WrittenPrice readWrittenPrice(QStringView text, Page page);
 
+// A price as readWrittenPrice types it ("5999", "5299.5"), in fen.
+qint64 typedFen(QStringView typed);
+
 // text with every decimal digit, of any width or script, as its ASCII digit: the one reading of
 // digits every number field shares ("１２" is 12 wherever a number is typed).
 QString withAsciiDigits(QStringView text);
