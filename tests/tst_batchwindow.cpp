@@ -147,6 +147,8 @@ private Q_SLOTS:
     void aMomentThatIsNotOneHoldsTheStart_data();
     void aMomentThatIsNotOneHoldsTheStart();
     void theStrictCheckIsTheWindowsOwn();
+    void theStrictCheckRefusesWhatCannotBeChecked_data();
+    void theStrictCheckRefusesWhatCannotBeChecked();
     void templateIsExported();
     void templateExportSaysWhyItFailed_data();
     void templateExportSaysWhyItFailed();
@@ -736,6 +738,61 @@ void TestBatchWindow::theStrictCheckIsTheWindowsOwn()
     init();
     QVERIFY(!m_window->priceCardPanel()->strictBox()->isChecked());
     QVERIFY(!BatchSetupDialog(m_window.get()).strict());
+}
+
+void TestBatchWindow::theStrictCheckRefusesWhatCannotBeChecked_data()
+{
+    QTest::addColumn<bool>("strict");
+    QTest::newRow("not strict: made, and said") << false;
+    QTest::newRow("strict: the row refused") << true;
+}
+
+// A crossed-out price nothing is known of, as --strict treats it or not.
+void TestBatchWindow::theStrictCheckRefusesWhatCannotBeChecked()
+{
+    QFETCH(bool, strict);
+    QTemporaryDir folder;
+    const QString sheet = folder.filePath(QStringLiteral("sheet.csv"));
+    QVERIFY(writeCsv(sheet, {{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("推荐价格"),
+                              QStringLiteral("原价"), QStringLiteral("促销价"), QStringLiteral("文件名")},
+                             {QStringLiteral("笔记本"), QStringLiteral("2"), QStringLiteral("5299"),
+                              QStringLiteral("6499"), QStringLiteral("4599"), QStringLiteral("a")}}));
+    const QString out = folder.filePath(QStringLiteral("out"));
+    QStringList problems;
+    QStringList notices;
+    whileModalsOpen([&](QWidget* modal) {
+        if (auto* const setup = qobject_cast<BatchSetupDialog*>(modal)) {
+            setup->sheetEdit()->setText(sheet);
+            setup->folderEdit()->setText(out);
+            setup->formatList()->setCurrentIndex(0);
+            setup->strictBox()->setChecked(strict);
+            setup->accept();
+            return false;
+        }
+        if (qobject_cast<BatchProgressDialog*>(modal) != nullptr) {
+            return false;
+        }
+        problems = linesOf(modal, QStringLiteral("problems"));
+        notices = linesOf(modal, QStringLiteral("notices"));
+        modal->close();
+        return true;
+    });
+    m_window->batchButton()->click();
+    platform::ProgramSettings().setValue(platform::Setting::StrictCheck, false);
+
+    const QString unchecked = QStringLiteral("划线价 6499 元无法核对：");
+    QCOMPARE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("a.png"))), !strict);
+    if (strict) {
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.front().startsWith(QStringLiteral("第 2 行")) &&
+                     problems.front().contains(unchecked) &&
+                     problems.front().contains(QStringLiteral("严格核对时不画无法核对的划线价")),
+                 qPrintable(problems.front()));
+    } else {
+        QVERIFY(problems.isEmpty());
+        QVERIFY2(notices.join(QLatin1Char('\n')).contains(unchecked),
+                 qPrintable(notices.join(QLatin1Char('\n'))));
+    }
 }
 
 QString TestBatchWindow::exportTemplate(const QString& path, const std::function<void()>& whenChosen)

@@ -156,6 +156,8 @@ private Q_SLOTS:
     void instalmentsSayInterestFreeOnlyWithoutAFee_data();
     void instalmentsSayInterestFreeOnlyWithoutAFee();
     void theChecksSettingsAreKept();
+    void aCrossedOutPriceIsCheckedAsTheBatchChecksIt_data();
+    void aCrossedOutPriceIsCheckedAsTheBatchChecksIt();
     void textsThatCannotBeSeenAreSaid();
 
 private:
@@ -797,6 +799,55 @@ void TestPreview::theChecksSettingsAreKept()
     QCOMPARE(m_window->priceCardPanel()->subsidyRulesEdit()->text(), rules);
     platform::ProgramSettings().setValue(platform::Setting::StrictCheck, false);
     platform::ProgramSettings().setValue(platform::Setting::SubsidyRules, QString());
+}
+
+void TestPreview::aCrossedOutPriceIsCheckedAsTheBatchChecksIt_data()
+{
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<QString>("refusal"); // in the pane and Generate's warning; empty: saved
+    QTest::addColumn<QString>("note");    // in the pane
+    const QString unchecked = QStringLiteral("划线价 6499 元无法核对：");
+    QTest::newRow("nothing known, drawn and said") << false << QString() << QString() << unchecked;
+    QTest::newRow("nothing known, strict")
+        << true << QString() << QStringLiteral("严格核对时不画无法核对的划线价") << QString();
+    QTest::newRow("the shop's own basis, strict")
+        << true << QStringLiteral("12月1日至7日售价") << QString() << QString();
+}
+
+// With no price history to go by, a crossed-out price without its basis is drawn and said to be
+// unchecked; the strict setting refuses it in the pane and in Generate, as --strict refuses the row.
+void TestPreview::aCrossedOutPriceIsCheckedAsTheBatchChecksIt()
+{
+    QFETCH(bool, strict);
+    QFETCH(QString, basis);
+    QFETCH(QString, refusal);
+    QFETCH(QString, note);
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    panel->strictBox()->setChecked(strict);
+    edit(rid::kNotebookPrice)->setText(QStringLiteral("5299"));
+    panel->originalPriceEdit()->setText(QStringLiteral("6499"));
+    panel->struckBasisList()->setEditText(basis);
+    panel->promotionPriceEdit()->setText(QStringLiteral("4599"));
+    waitForLatestFrame();
+    const QString problems = m_window->previewPane()->problems()->text();
+    const QString notes = m_window->previewPane()->notes()->text();
+    QVERIFY2(refusal.isEmpty() ? problems.isEmpty() : problems.contains(refusal), qPrintable(problems));
+    QVERIFY2(note.isEmpty() ? !notes.contains(QStringLiteral("划线价")) : notes.contains(note),
+             qPrintable(notes));
+
+    QTemporaryDir saves;
+    m_services.saveAnswer = imaging::SaveDialogAnswer{saves.filePath(QStringLiteral("wall")), 1};
+    qobject_cast<QPushButton*>(m_window->notebookPage().controlById(rid::kNotebookGenerate))->click();
+    panel->strictBox()->setChecked(false);
+    if (refusal.isEmpty()) {
+        QCOMPARE(m_services.warnings, QStringList());
+        QVERIFY(QFileInfo::exists(saves.filePath(QStringLiteral("wall.png"))));
+        return;
+    }
+    QCOMPARE(m_services.saveDialogs, 0);
+    QCOMPARE(m_services.warnings,
+             QStringList{QStringLiteral("“促销与二维码”里有内容不能这样画，请先修改：\n") + problems});
 }
 
 void TestPreview::textsThatCannotBeSeenAreSaid()

@@ -457,6 +457,8 @@ void BatchCommands::run(QWidget* parent)
     }
     const QString folder = setup.folder();
     const QDateTime at = setup.at();
+    pricecard::PriceChecking checking;
+    checking.strict = setup.strict();
     BatchProgressDialog progress(parent);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.show();
@@ -472,7 +474,7 @@ void BatchCommands::run(QWidget* parent)
                     Qt::QueuedConnection);
                 return !progress.stopAsked();
             },
-            at);
+            at, checking);
     });
     // What was posted to the dialog is shown before it goes.
     QCoreApplication::sendPostedEvents(&progress);

@@ -362,19 +362,41 @@ void CWallpaperDlg::requestPreview()
         return;
     }
     if (!m_livePreview) {
-        // Frames come from the worker's thread and are shown on this one, the latest only.
+        // Frames come from the worker's thread and are shown on this one, the latest only. The
+        // window goes after the pane, which goes after the worker.
         QPointer<PreviewPane> pane = m_pane;
         m_livePreview = std::make_unique<LivePreview>(
-            [pane](PreviewFrame frame) {
+            [this, pane](PreviewFrame frame) {
                 QMetaObject::invokeMethod(
-                    pane, [pane, frame = std::move(frame)] { pane->showFrame(frame); }, Qt::QueuedConnection);
+                    pane, [this, frame = std::move(frame)]() mutable { showFrame(std::move(frame)); },
+                    Qt::QueuedConnection);
             },
             m_previewLoader);
     }
     PreviewRequest request = formRequest(currentPage());
     request.serial = ++m_previewSerial;
+    // Checked here, as Generate checks it, with the settings as they are now.
+    const QDateTime now = request.at.isValid() ? request.at : QDateTime::currentDateTime();
+    pricecard::PriceChecking checking;
+    checking.strict = platform::ProgramSettings().flag(platform::Setting::StrictCheck);
+    m_pendingChecks[request.serial] = m_pages[static_cast<std::size_t>(m_curTab)]->checkPrices(now, checking);
     request.target = m_pane->picture()->targetSize();
     m_livePreview->request(std::move(request));
+}
+
+void CWallpaperDlg::showFrame(PreviewFrame frame)
+{
+    const auto checked = m_pendingChecks.find(frame.serial);
+    if (checked != m_pendingChecks.end()) {
+        const pricecard::PriceCheck& check = checked->second;
+        if (check.refused()) {
+            frame.refusals << check.problem;
+        }
+        frame.notes << check.notes;
+    }
+    // Frames come in order; the ones skipped will not come.
+    m_pendingChecks.erase(m_pendingChecks.begin(), m_pendingChecks.upper_bound(frame.serial));
+    m_pane->showFrame(frame);
 }
 
 PreviewRequest CWallpaperDlg::formRequest(Page page) const

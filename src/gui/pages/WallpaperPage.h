@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pricecard/PriceCard.h"
+#include "core/pricecard/PriceChecks.h"
 #include "core/wallpaper/Composition.h"
 #include "core/wallpaper/OutputFlow.h"
 #include "gui/dialog/TemplateDialog.h"
@@ -38,6 +39,15 @@ public:
     // this page; Preview and Generate draw it as of the moment they are clicked.
     void setPriceCardFields(const pricecard::PriceCardFields& fields) { m_priceCard = fields; }
     const pricecard::PriceCardFields& priceCardFields() const { return m_priceCard; }
+
+    // Whether the crossed-out price the page's card draws at now may stand, as a batch checks a
+    // row's: Generate refuses what it refuses, the live preview says it. A page without a form of
+    // prices crosses nothing out.
+    virtual pricecard::PriceCheck checkPrices(const QDateTime& /*now*/,
+                                              const pricecard::PriceChecking& /*checking*/) const
+    {
+        return {};
+    }
 
     // The size Preview and Generate make the wallpaper at; empty for the page's design size.
     void setWallpaperSize(QSize size) { m_wallpaperSize = size; }
