@@ -1762,12 +1762,12 @@ void TestBatch::priceCardsAreDrawnAsOfTheRunsMoment()
     QVERIFY(writeText(
         directory.filePath(QStringLiteral("sheet.csv")),
         QStringLiteral("类别,系列,型号,价格,原价,促销价,促销语,促销开始,促销结束,分期,二维码,文件名\n"
-                       "台式机,家悦,M500,5999,6499,4599,国补到手价,2026-12-18,2026/12/31 20:00,12,%1,promo\n"
-                       "台式机,家悦,M500,5999,,4599,国补到手价,2026-12-21 10:00,,,,later\n"
+                       "台式机,家悦,M500,5999,6499,4599,限时特惠,2026-12-18,2026/12/31 20:00,12,%1,promo\n"
+                       "台式机,家悦,M500,5999,,4599,限时特惠,2026-12-21 10:00,,,,later\n"
                        "台式机,家悦,M500,5999,,,,,,,,plain\n"
                        "台式机,家悦,M500,5999,4999,,,,,,,marked-down\n"
                        "台式机,家悦,M500,5999,,,,,,5,,five\n"
-                       "台式机,家悦,M500,5999,,0,国补到手价,2026-12-18,2026-12-31,,,zero\n")
+                       "台式机,家悦,M500,5999,,0,限时特惠,2026-12-18,2026-12-31,,,zero\n")
             .arg(url)));
     const QString out = directory.filePath(QStringLiteral("out"));
     const Run run = runProgram({directory.filePath(QStringLiteral("sheet.csv")), QStringLiteral("--out"), out,

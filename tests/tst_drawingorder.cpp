@@ -32,7 +32,7 @@ QList<QStringList> sheetRows()
                            "锐炬 Arc 集成显卡,Windows 11 家庭版,14 英寸 2.8K 120Hz,5299,2,n2,,,,,,")
                 .split(QLatin1Char(','));
     rows << QStringLiteral(
-                "台式机,Murello 家悦,M900,,i7,32GB,1TB,RTX,Win11,27,5999,2,card,6999,5799,国补到手价,"
+                "台式机,Murello 家悦,M900,,i7,32GB,1TB,RTX,Win11,27,5999,2,card,6999,5799,限时特惠,"
                 "2026-01-01,2099-12-31,12")
                 .split(QLatin1Char(','));
     return rows;

@@ -200,7 +200,7 @@ void TestFollow::drawsThisMachinesRowAtTheScreensSize()
     QFETCH(QString, host);
     QFETCH(QStringList, arguments);
     const QString sheet = writeSheet(QStringLiteral("台式机,not-this-one,家悦,M300,3999,,,\n"
-                                                    "台式机,%1,家悦,M500,5999,6499,4599,国补到手价\n")
+                                                    "台式机,%1,家悦,M500,5999,6499,4599,限时特惠\n")
                                          .arg(host));
     const Run run = follow(QStringList{sheet} + arguments);
     QCOMPARE(run.status, 0);
@@ -408,7 +408,7 @@ void TestFollow::theAutostartEntryStartsTheSameCommand()
 void TestFollow::theShopSeesEveryMachine()
 {
     const QString me = QSysInfo::machineHostName();
-    const QString sheet = writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,4599,国补到手价\n"
+    const QString sheet = writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,4599,限时特惠\n"
                                                     "台式机,展示机-02,家悦,M700,6999,,,\n")
                                          .arg(me));
     const QString shared = m_home->filePath(QStringLiteral("门店共享"));
@@ -712,7 +712,7 @@ void TestFollow::aDayOnTheShopFloor()
         QFile sheet(m_home->filePath(QStringLiteral("sheet.csv")));
         if (sheet.open(QIODevice::WriteOnly)) {
             sheet.write(QStringLiteral("类别,主机名,系列,型号,价格,促销价,促销语,促销结束\n台式机,%1,家悦,"
-                                       "M500,%2,%3,国补到手价,%4\n")
+                                       "M500,%2,%3,限时特惠,%4\n")
                             .arg(me, QLatin1String(price), QLatin1String(promotionPrice),
                                  end.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
                             .toUtf8());
@@ -1003,7 +1003,7 @@ void TestFollow::aSlowFetchRunsNoCheckInsideAnother()
     const QDateTime starts(QDate(2026, 12, 20), QTime(10, 0));
     const QString rows =
         QStringLiteral("类别,主机名,系列,型号,价格,促销价,促销语,促销开始\n"
-                       "台式机,%1,家悦,M500,5999,4599,国补到手价,%2\n")
+                       "台式机,%1,家悦,M500,5999,4599,限时特惠,%2\n")
             .arg(QSysInfo::machineHostName(), starts.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     const QString folder = m_home->filePath(QStringLiteral("data/murello-wallpaper/follow"));
     QVERIFY(QDir().mkpath(folder));

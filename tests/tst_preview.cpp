@@ -607,7 +607,7 @@ void TestPreview::eachPageKeepsItsPriceCard()
     waitForLatestFrame();
     const QImage plain = m_window->previewPane()->picture()->frame().picture;
     panel->promotionPriceEdit()->setText(QStringLiteral("4599"));
-    panel->wordingEdit()->setText(QStringLiteral("国补到手价"));
+    panel->wordingEdit()->setText(QStringLiteral("限时特惠"));
     panel->endEdit()->setText(QStringLiteral("2099-12-31"));
     panel->instalmentsList()->setCurrentIndex(panel->instalmentsList()->findData(QStringLiteral("12")));
     panel->qrTextEdit()->setText(QStringLiteral("https://shop.example.cn/p/5299"));

@@ -202,7 +202,7 @@ void TestPriceCard::thePromotionRunsInsideItsWindow()
     QFETCH(QString, note);
     PriceCardFields fields;
     fields.promotionPrice = QStringLiteral("4599");
-    fields.promotionWording = QStringLiteral("国补到手价");
+    fields.promotionWording = QStringLiteral("限时特惠");
     fields.start = start;
     fields.end = end;
     const PriceCardReading reading = readPriceCard(fields, Page::Desktop, 599900, now);
@@ -212,7 +212,7 @@ void TestPriceCard::thePromotionRunsInsideItsWindow()
     // Outside its window the card is the one without a promotion: nothing of it is drawn.
     QCOMPARE(reading.card.isEmpty(), !runs);
     if (runs) {
-        QCOMPARE(reading.card.wording, QStringLiteral("国补到手价"));
+        QCOMPARE(reading.card.wording, QStringLiteral("限时特惠"));
         QCOMPARE(reading.card.price, QStringLiteral("4599元"));
         QCOMPARE(reading.card.struckPrice, QStringLiteral("5999元"));
     }

@@ -165,6 +165,10 @@ struct BatchOptions {
         QStringLiteral("strict"),
         QStringLiteral("严格核对划线价：无法核对的划线价（没有过去七天的成交或标价记录，或型号库里没有"
                        "这个型号的建议零售价）那一行不生成；不加时照画，并提示无法核对。")};
+    QCommandLineOption subsidyRules{
+        QStringLiteral("subsidy-rules"),
+        QStringLiteral("国补的比例、上限和类别按这个补贴规则文件（JSON）算，代替内置的 2026 年全国规则。"),
+        QStringLiteral("文件")};
     QCommandLineOption templateKind{
         QStringLiteral("template"),
         QStringLiteral("不生成壁纸，而是把要填写的表格（标题行和一行示例）以 CSV 写到标准输出："
@@ -191,6 +195,11 @@ struct BatchOptions {
             "            分期写 3、6、12 或 24；二维码写网址或文字。\n"
             "            没有划线价说明的划线价不能高于过去七天的最低成交价或最低标价，高了那一行不生成；\n"
             "            核对不了时照画并提示（--strict 时不生成）。\n"
+            "            划线价说明 写 厂商建议零售价 或自己的说法（如“12月1日至7日售价”）；\n"
+            "            国补 写 是 或补贴类别，再写 "
+            "商家优惠、能效等级（补贴比例、补贴上限、到手价可不填），\n"
+            "            按补贴规则算出到手价；赠品写名称和数量（如“无线鼠标 "
+            "×1”）；分期手续费写每期的元数。\n"
             "壁纸写列表里的名称或序号（从 1 起），不填时用第一个；笔记本的型号写型号列表里的名称或序号。\n"
             "每一行按窗口里同样的规则处理，生成的文件与在窗口里填写同样内容所生成的完全相同。\n"
             "价格只照单元格写的数字画（可以带千位分隔符、¥ 或“元”）；画出来会和单元格不一样的价格\n"
@@ -207,8 +216,8 @@ struct BatchOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("要读取的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions(
-            {out, format, jobs, size, at, overwrite, shrink, sheet, background, strict, templateKind});
+        parser.addOptions({out, format, jobs, size, at, overwrite, shrink, sheet, background, strict,
+                           subsidyRules, templateKind});
     }
 };
 
@@ -308,6 +317,14 @@ std::variant<RunRequest, int> runRequest(const QCommandLineParser& parser, const
             return usageError(QStringLiteral("--at：%1。").arg(at.problem));
         }
         request.at = *at.at;
+    }
+    if (parser.isSet(options.subsidyRules)) {
+        pricecard::SubsidyRulesReading rules =
+            pricecard::loadSubsidyRules(parser.value(options.subsidyRules));
+        if (!rules.rules) {
+            return usageError(QStringLiteral("--subsidy-rules：%1。").arg(rules.problem));
+        }
+        pricecard::setSubsidyRulesInForce(std::move(*rules.rules));
     }
     request.sheetPath = parser.positionalArguments().constFirst();
     request.sheetName = parser.value(options.sheet);

@@ -59,6 +59,10 @@ struct FollowOptions {
             "笔记本的型号和卖点用这个型号库（和表格一样是文件或网址，列为 型号、卖点1、卖点2、卖点3），"
             "与表格一起读取；不写时用本机的型号库。"),
         QStringLiteral("型号库")};
+    QCommandLineOption subsidyRules{
+        QStringLiteral("subsidy-rules"),
+        QStringLiteral("国补的比例、上限和类别按这个补贴规则文件（JSON）算，代替内置的 2026 年全国规则。"),
+        QStringLiteral("文件")};
     QCommandLineOption noRestore{
         QStringLiteral("no-restore"),
         QStringLiteral("与 --watch 一起用：有人把壁纸换成别的时不换回来（默认下次检查时换回）。")};
@@ -70,7 +74,8 @@ struct FollowOptions {
     QCommandLineOption install{
         QStringLiteral("install"),
         QStringLiteral("不画壁纸，而是让本用户登录时自动运行 follow 表格 --watch（带上这里的 "
-                       "--catalog、--sheet、--name、--row、--every、--report、--no-restore、--strict）。")};
+                       "--catalog、--sheet、--name、--row、--every、--report、--subsidy-rules、--no-restore、"
+                       "--strict）。")};
     QCommandLineOption strict{
         QStringLiteral("strict"),
         QStringLiteral("严格核对划线价：无法核对的划线价（没有过去七天的成交或标价记录，或型号库里没有"
@@ -100,8 +105,8 @@ struct FollowOptions {
         parser.addPositionalArgument(QStringLiteral("表格"),
                                      QStringLiteral("门店的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
-        parser.addOptions({name, row, sheet, at, watch, every, catalogSource, noRestore, strict, report,
-                           install, uninstall, check, status});
+        parser.addOptions({name, row, sheet, at, watch, every, catalogSource, subsidyRules, noRestore, strict,
+                           report, install, uninstall, check, status});
     }
 };
 
@@ -323,6 +328,16 @@ int FollowCommand::run(const QCommandLineParser& parser)
     if (const QString problem = catalog::useSavedCatalog(); !problem.isEmpty()) {
         print(stderr, problem + QLatin1Char('\n'));
     }
+    QString subsidyRulesPath;
+    if (parser.isSet(options.subsidyRules)) {
+        // Found from here: at login the command starts in the home folder.
+        subsidyRulesPath = QDir().absoluteFilePath(parser.value(options.subsidyRules));
+        pricecard::SubsidyRulesReading rules = pricecard::loadSubsidyRules(subsidyRulesPath);
+        if (!rules.rules) {
+            return usageError(QStringLiteral("--subsidy-rules：%1。").arg(rules.problem));
+        }
+        pricecard::setSubsidyRulesInForce(std::move(*rules.rules));
+    }
     follow::FollowRequest request;
     const QString source = parser.positionalArguments().constFirst();
     request.source = follow::isWebSource(source) ? source : QDir().absoluteFilePath(source);
@@ -353,6 +368,9 @@ int FollowCommand::run(const QCommandLineParser& parser)
         // Every path as found from here: at login the command starts in the home folder.
         if (!request.reportFolder.isEmpty()) {
             command << QStringLiteral("--report") << request.reportFolder;
+        }
+        if (!subsidyRulesPath.isEmpty()) {
+            command << QStringLiteral("--subsidy-rules") << subsidyRulesPath;
         }
         if (parser.isSet(options.noRestore)) {
             command << QStringLiteral("--no-restore");

@@ -71,6 +71,196 @@ QString endNote(const QDateTime& end, bool dateOnly, const QDateTime& now)
     return (today ? QStringLiteral("活动截至") : QStringLiteral("活动截至 ")) + when;
 }
 
+// "一级能效", "一级", "1级", "1 级能效": the class, 1 to 5; 0 for anything else.
+int energyClassOf(const QString& text)
+{
+    static const QRegularExpression grammar(QStringLiteral(R"(^([1-5一二三四五])\s*级\s*(?:能效)?$)"));
+    const QRegularExpressionMatch match = grammar.match(withAsciiDigits(text.simplified()));
+    if (!match.hasMatch()) {
+        return 0;
+    }
+    const QChar digit = match.capturedView(1).front();
+    const qsizetype chinese = QStringView(u"一二三四五").indexOf(digit);
+    return chinese >= 0 ? int(chinese) + 1 : digit.digitValue();
+}
+
+QString energyClassText(int level)
+{
+    return QStringView(u"一二三四五").mid(level - 1, 1).toString() + QStringLiteral("级能效");
+}
+
+// The national subsidy's arithmetic of a card, or why it cannot be drawn.
+struct Subsidised {
+    std::optional<qint64> finalFen; // set when the subsidy is given and can be drawn
+    qint64 discountFen = 0;
+    qint64 subsidyFen = 0;
+    qint64 capFen = 0;
+    int rateBasisPoints = 0;
+    QString energyClass; // as drawn: "一级能效"; empty when not written
+    QList<FieldProblem> problems;
+};
+
+Subsidised readSubsidy(const PriceCardFields& fields, qint64 regularFen, const SubsidyRules& rules)
+{
+    Subsidised result;
+    const auto refuse = [&](QStringView field, const QString& problem) {
+        result.problems << FieldProblem{field.toString(), problem};
+    };
+    const QString written = fields.subsidy.simplified();
+    if (written.isEmpty()) {
+        // The subsidy's own columns say nothing without it: what they would change is not drawn.
+        for (const auto& [label, text] : {std::pair{kMerchantDiscountLabel, &fields.merchantDiscount},
+                                          std::pair{kEnergyClassLabel, &fields.energyClass},
+                                          std::pair{kSubsidyRateLabel, &fields.subsidyRate},
+                                          std::pair{kSubsidyCapLabel, &fields.subsidyCap},
+                                          std::pair{kFinalPriceLabel, &fields.finalPrice}}) {
+            if (!text->trimmed().isEmpty()) {
+                refuse(
+                    label,
+                    QStringLiteral("填了%1，但没有填国补：请在“国补”填“是”或补贴类别，或不填%1").arg(label));
+            }
+        }
+        return result;
+    }
+    const SubsidyCategory* const category = rules.category(written);
+    if (category == nullptr) {
+        QStringList names{QStringLiteral("是")};
+        for (const SubsidyCategory& known : rules.categories) {
+            names << known.name;
+        }
+        refuse(kSubsidyLabel, QStringLiteral("“%1”不是补贴规则（%2）里的类别：请填 %3")
+                                  .arg(written, rules.scope(), names.join(QStringLiteral("、"))));
+        return result;
+    }
+    if (!fields.promotionPrice.trimmed().isEmpty()) {
+        refuse(kPromotionPriceLabel,
+               QStringLiteral("有国补时到手价由价格减去商家优惠和国家补贴算出：请不要填促销价，"
+                              "要核对的价格请填在“到手价”"));
+        return result;
+    }
+    if (regularFen <= 0) {
+        refuse(kSubsidyLabel, QStringLiteral("价格是 0 元，没有可补贴的金额"));
+        return result;
+    }
+    const Amount discount = readAmount(fields.merchantDiscount, Page::Notebook);
+    const Amount cap = readAmount(fields.subsidyCap, Page::Notebook);
+    const Amount typedFinal = readAmount(fields.finalPrice, Page::Notebook);
+    for (const auto& [label, amount] :
+         {std::pair{kMerchantDiscountLabel, &discount}, std::pair{kSubsidyCapLabel, &cap},
+          std::pair{kFinalPriceLabel, &typedFinal}}) {
+        if (!amount->problem.isEmpty()) {
+            refuse(label, amount->problem);
+        }
+    }
+    std::optional<int> rateBasisPoints = category->rateBasisPoints;
+    if (const QString typedRate = fields.subsidyRate.simplified(); !typedRate.isEmpty()) {
+        rateBasisPoints = readRate(typedRate);
+        if (!rateBasisPoints) {
+            refuse(kSubsidyRateLabel,
+                   QStringLiteral("“%1”不是补贴比例：请写成 15% 这样大于 0、不超过 100% 的百分数")
+                       .arg(typedRate));
+        }
+    }
+    const QString energy = fields.energyClass.simplified();
+    const int level = energy.isEmpty() ? 0 : energyClassOf(energy);
+    if (!energy.isEmpty() && level == 0) {
+        refuse(kEnergyClassLabel,
+               QStringLiteral("“%1”不是能效等级：请写成 一级能效 到 五级能效").arg(energy));
+    }
+    if (!result.problems.isEmpty()) {
+        return result;
+    }
+    if (category->energyClass > 0 && level != category->energyClass) {
+        refuse(kEnergyClassLabel,
+               level == 0
+                   ? QStringLiteral("%1：补贴只给%2的%3，请填能效等级")
+                         .arg(category->condition, energyClassText(category->energyClass), category->name)
+                   : QStringLiteral("%1：这台是%2，不能享受国家补贴")
+                         .arg(category->condition, energyClassText(level)));
+        return result;
+    }
+    const qint64 discountFen = discount.fen.value_or(0);
+    if (discountFen >= regularFen) {
+        refuse(kMerchantDiscountLabel, QStringLiteral("商家优惠 %1 元不低于初始销售价格 %2 元")
+                                           .arg(amountText(discountFen), amountText(regularFen)));
+        return result;
+    }
+    const qint64 base = regularFen - discountFen;
+    if (category->priceCeilingFen && base > *category->priceCeilingFen) {
+        refuse(kSubsidyLabel,
+               QStringLiteral("%1：商家优惠后售价 %2 − %3 = %4 元，高于 %5 元，不能享受国家补贴")
+                   .arg(category->condition, amountText(regularFen), amountText(discountFen),
+                        amountText(base), amountText(*category->priceCeilingFen)));
+        return result;
+    }
+    const qint64 capFen = cap.fen.value_or(category->capFen);
+    // The rate's share rounded to the nearest fen, half a fen up; never more than the cap.
+    const qint64 share = (base * *rateBasisPoints + 5000) / 10000;
+    const qint64 subsidy = std::min(share, capFen);
+    const qint64 final = base - subsidy;
+    const QString arithmetic =
+        QStringLiteral("%1 − %2 − %3 = %4 元（国家补贴按商家优惠后售价 %5 元的 %6 算，%7，上限 %8 元）")
+            .arg(amountText(regularFen), amountText(discountFen), amountText(subsidy), amountText(final),
+                 amountText(base), rateText(*rateBasisPoints),
+                 share > capFen ? QStringLiteral("%1 元超过上限").arg(amountText(share))
+                                : QStringLiteral("是 %1 元").arg(amountText(share)),
+                 amountText(capFen));
+    if (typedFinal.fen && *typedFinal.fen != final) {
+        refuse(kFinalPriceLabel,
+               QStringLiteral("写的是 %1 元，但 %2").arg(amountText(*typedFinal.fen), arithmetic));
+        return result;
+    }
+    result.finalFen = final;
+    result.discountFen = discountFen;
+    result.subsidyFen = subsidy;
+    result.capFen = capFen;
+    result.rateBasisPoints = *rateBasisPoints;
+    result.energyClass = level == 0 ? QString() : energyClassText(level);
+    return result;
+}
+
+// A gift as written: "无线鼠标 ×1", "无线鼠标 x1", "无线鼠标*2", "鼠标垫 1个"; several split by "、"
+// or "；". Drawn "赠 无线鼠标 ×1、鼠标垫 ×1".
+struct GiftReading {
+    QString text;
+    QString problem;
+};
+
+GiftReading readGift(const QString& typed)
+{
+    QString written = typed.simplified();
+    if (written.isEmpty()) {
+        return {};
+    }
+    if (written.startsWith(u'赠') || written.startsWith(u'送')) {
+        written = written.mid(1).trimmed();
+    }
+    static const QRegularExpression withMark(
+        QStringLiteral(R"(^(.+?)\s*[×xX*＊]\s*(\d{1,4})\s*(?:个|件|套|台|只|副|张|条|份|盒)?$)"));
+    static const QRegularExpression withUnit(
+        QStringLiteral(R"(^(.+?)\s*(\d{1,4})\s*(?:个|件|套|台|只|副|张|条|份|盒)$)"));
+    QStringList gifts;
+    for (const QString& part :
+         written.split(QRegularExpression(QStringLiteral("[、；;，,]")), Qt::SkipEmptyParts)) {
+        const QString one = withAsciiDigits(part.trimmed());
+        QRegularExpressionMatch match = withMark.match(one);
+        if (!match.hasMatch()) {
+            match = withUnit.match(one);
+        }
+        const int count = match.hasMatch() ? match.capturedView(2).toInt() : 0;
+        if (!match.hasMatch() || count <= 0) {
+            return {
+                {},
+                QStringLiteral("“%1”没有写数量：赠品要写名称和数量，如“无线鼠标 ×1”").arg(part.trimmed())};
+        }
+        gifts << QStringLiteral("%1 ×%2").arg(match.captured(1).trimmed()).arg(count);
+    }
+    if (gifts.isEmpty()) {
+        return {{}, QStringLiteral("赠品要写名称和数量，如“无线鼠标 ×1”")};
+    }
+    return {QStringLiteral("赠 ") + gifts.join(QStringLiteral("、")), {}};
+}
+
 } // namespace
 
 QString* cardText(PriceCardFields& fields, FieldKey key)
@@ -130,12 +320,18 @@ bool PriceCard::isEmpty() const
 {
     PriceCard drawn = *this;
     drawn.window.clear();
+    drawn.amounts = PriceAmounts();
     return drawn == PriceCard();
 }
 
 QString yuanText(qint64 fen)
 {
     return QStringLiteral("%1.%2").arg(fen / 100).arg(fen % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString amountText(qint64 fen)
+{
+    return fen % 100 == 0 ? QString::number(fen / 100) : yuanText(fen);
 }
 
 namespace {
@@ -314,8 +510,14 @@ PromotionWindow readPromotionWindow(QStringView startText, QStringView endText, 
     return window;
 }
 
-PriceCardReading readPriceCard(const PriceCardFields& typed, Page page, qint64 regularFen,
+PriceCardReading readPriceCard(const PriceCardFields& fields, Page page, qint64 regularFen,
                                const QDateTime& now)
+{
+    return readPriceCard(fields, page, regularFen, now, *subsidyRulesInForce());
+}
+
+PriceCardReading readPriceCard(const PriceCardFields& typed, Page page, qint64 regularFen,
+                               const QDateTime& now, const SubsidyRules& rules)
 {
     PriceCardReading reading;
     const auto refuse = [&](QStringView field, const QString& problem) {
@@ -330,7 +532,13 @@ PriceCardReading readPriceCard(const PriceCardFields& typed, Page page, qint64 r
           std::pair{kPromotionWordingLabel, &fields.promotionWording},
           std::pair{kPromotionStartLabel, &fields.start}, std::pair{kPromotionEndLabel, &fields.end},
           std::pair{kInstalmentsLabel, &fields.instalments}, std::pair{kQrLabel, &fields.qrText},
-          std::pair{kQrCaptionLabel, &fields.qrCaption}}) {
+          std::pair{kQrCaptionLabel, &fields.qrCaption}, std::pair{kStruckBasisLabel, &fields.struckBasis},
+          std::pair{kSubsidyLabel, &fields.subsidy},
+          std::pair{kMerchantDiscountLabel, &fields.merchantDiscount},
+          std::pair{kEnergyClassLabel, &fields.energyClass},
+          std::pair{kSubsidyRateLabel, &fields.subsidyRate}, std::pair{kSubsidyCapLabel, &fields.subsidyCap},
+          std::pair{kFinalPriceLabel, &fields.finalPrice}, std::pair{kGiftLabel, &fields.gift},
+          std::pair{kInstalmentFeeLabel, &fields.instalmentFee}}) {
         const DrawableText checked = checkDrawableText(*text, label);
         reading.notes << checked.notes;
         if (!checked.problem.isEmpty()) {
@@ -351,8 +559,22 @@ PriceCardReading readPriceCard(const PriceCardFields& typed, Page page, qint64 r
         refuse(kPromotionPriceLabel, promotion.problem);
     }
     const QString wording = fields.promotionWording.simplified();
+    const Subsidised subsidised = readSubsidy(fields, regularFen, rules);
+    reading.problems << subsidised.problems;
+    const bool subsidyGiven = !fields.subsidy.trimmed().isEmpty();
+    if (!subsidyGiven && (wording.contains(u"国补") || wording.contains(u"补贴"))) {
+        refuse(kPromotionWordingLabel,
+               QStringLiteral("“%1”说到了国补或补贴，但没有填国补：请添上“国补”（填“是”或补贴类别）、"
+                              "“商家优惠”和“能效等级”列，补贴按规则算出到手价")
+                   .arg(wording));
+    }
+    const GiftReading gift = readGift(fields.gift);
+    if (!gift.problem.isEmpty()) {
+        refuse(kGiftLabel, gift.problem);
+    }
     const bool promotionGiven = !fields.originalPrice.trimmed().isEmpty() ||
-                                !fields.promotionPrice.trimmed().isEmpty() || !wording.isEmpty();
+                                !fields.promotionPrice.trimmed().isEmpty() || !wording.isEmpty() ||
+                                subsidyGiven || !gift.text.isEmpty();
 
     const PromotionWindow window = readPromotionWindow(fields.start, fields.end, now);
     reading.problems << window.problems;
@@ -373,43 +595,78 @@ PriceCardReading readPriceCard(const PriceCardFields& typed, Page page, qint64 r
     }
 
     // The price-marking rule: a price crossed out must be above the price paid beside it.
-    const qint64 shown = promotion.fen.value_or(regularFen);
+    const qint64 shown = subsidised.finalFen ? *subsidised.finalFen : promotion.fen.value_or(regularFen);
     if (original.fen && *original.fen <= shown) {
         refuse(kOriginalPriceLabel,
                QStringLiteral("原价 %1 元不高于现价 %2 元，不能标为划线价")
                    .arg(priceText(*original.fen, page).chopped(1), priceText(shown, page).chopped(1)));
-    } else if (!original.fen && promotion.fen && regularFen <= *promotion.fen) {
+    } else if (!original.fen && promotion.fen && !subsidyGiven && regularFen <= *promotion.fen) {
         refuse(kPromotionPriceLabel,
                QStringLiteral("促销价 %1 元不低于价格 %2 元，价格不能标为划线价")
                    .arg(priceText(*promotion.fen, page).chopped(1), priceText(regularFen, page).chopped(1)));
     }
 
+    // Art. 16: a basis says what the crossed-out price is; with nothing crossed out it says nothing.
+    const QString basis = fields.struckBasis.simplified();
+    const bool struckGiven = original.fen || (promotion.fen && !subsidyGiven);
+    if (!basis.isEmpty() && !struckGiven && original.problem.isEmpty() && promotion.problem.isEmpty()) {
+        refuse(kStruckBasisLabel, QStringLiteral("填了划线价说明，但没有划线价：请填原价，或不填划线价说明"));
+    }
+
     const bool runs = promotionGiven && (!start.at || now >= *start.at) && (!end.at || now < *end.at);
     PriceCard& card = reading.card;
+    PriceAmounts& amounts = card.amounts;
+    amounts.regular = regularFen;
+    amounts.paid = regularFen;
     if (runs) {
         card.promotionRuns = true;
-        card.wording = wording;
-        if (promotion.fen) {
+        card.wording = wording.isEmpty() && subsidyGiven ? QStringLiteral("国补到手价") : wording;
+        if (subsidised.finalFen) {
+            card.price = amountText(*subsidised.finalFen) + QStringLiteral("元");
+            amounts.paid = *subsidised.finalFen;
+            card.initialPrice = QStringLiteral("初始销售价格 %1元").arg(amountText(regularFen));
+            card.merchantDiscount = QStringLiteral("商家优惠 -%1元").arg(amountText(subsidised.discountFen));
+            card.subsidy = QStringLiteral("国家补贴 -%1元").arg(amountText(subsidised.subsidyFen));
+            card.subsidyTerms = QStringLiteral("补贴 %1，上限 %2元")
+                                    .arg(rateText(subsidised.rateBasisPoints), amountText(subsidised.capFen));
+            card.energyClass = subsidised.energyClass;
+            amounts.initial = regularFen;
+            amounts.merchantDiscount = subsidised.discountFen;
+            amounts.subsidy = subsidised.subsidyFen;
+            amounts.finalPrice = subsidised.finalFen;
+        } else if (promotion.fen) {
             card.price = priceText(*promotion.fen, page);
+            amounts.paid = *promotion.fen;
         }
         if (original.fen) {
             card.struckPrice = priceText(*original.fen, page);
-        } else if (promotion.fen) {
+            amounts.struck = original.fen;
+        } else if (promotion.fen && !subsidyGiven) {
             card.struckPrice = priceText(regularFen, page);
+            amounts.struck = regularFen;
+        }
+        if (!card.struckPrice.isEmpty()) {
+            card.struckBasis = basis;
+            amounts.struckBasis = basis;
         }
         if (end.at) {
             card.endNote = endNote(*end.at, end.dateOnly, now);
         }
+        card.gift = gift.text;
     }
     if (promotionGiven) {
         card.window = window.text;
     }
 
+    const Amount fee = readAmount(fields.instalmentFee, Page::Notebook);
+    if (!fee.problem.isEmpty()) {
+        refuse(kInstalmentFeeLabel, fee.problem);
+    }
     if (const QString count = fields.instalments.simplified(); !count.isEmpty()) {
         static const QRegularExpression grammar(QStringLiteral(R"(^(\d{1,3})\s*期?$)"));
         const QRegularExpressionMatch match = grammar.match(withAsciiDigits(count));
         const int instalments = match.hasMatch() ? match.capturedView(1).toInt() : 0;
-        const qint64 paid = runs ? promotion.fen.value_or(regularFen) : regularFen;
+        const qint64 paid = amounts.paid;
         if (std::find(kInstalmentCounts.begin(), kInstalmentCounts.end(), instalments) ==
             kInstalmentCounts.end()) {
             refuse(kInstalmentsLabel,
@@ -417,10 +674,21 @@ PriceCardReading readPriceCard(const PriceCardFields& typed, Page page, qint64 r
         } else if (paid <= 0) {
             refuse(kInstalmentsLabel, QStringLiteral("价格是 0 元，不能分期"));
         } else {
-            // Rounded up to the fen: the instalments never add up to less than the price.
-            const qint64 each = (paid + instalments - 1) / instalments;
-            card.instalments = QStringLiteral("%1 期免息 每期 %2 元").arg(instalments).arg(yuanText(each));
+            if (fee.fen && *fee.fen > 0) {
+                // A fee is a condition of the price: the fee and what is paid in all are said.
+                card.instalments =
+                    QStringLiteral("%1 期 每期手续费 %2 元").arg(instalments).arg(yuanText(*fee.fen));
+                card.instalmentTotal =
+                    QStringLiteral("分期合计 %1 元").arg(yuanText(paid + *fee.fen * instalments));
+            } else {
+                // Rounded up to the fen: the instalments never add up to less than the price.
+                const qint64 each = (paid + instalments - 1) / instalments;
+                card.instalments =
+                    QStringLiteral("%1 期免息 每期 %2 元").arg(instalments).arg(yuanText(each));
+            }
         }
+    } else if (!fields.instalmentFee.trimmed().isEmpty() && fee.problem.isEmpty()) {
+        refuse(kInstalmentFeeLabel, QStringLiteral("填了分期手续费，但没有分期：请填分期的期数"));
     }
 
     const QString code = fields.qrText.trimmed();

@@ -2,6 +2,7 @@
 
 #include "core/page/PageFields.h"
 #include "core/page/Pages.h"
+#include "core/pricecard/SubsidyRules.h"
 
 #include <QDateTime>
 #include <QList>
@@ -55,6 +56,21 @@ struct FieldProblem {
     bool operator==(const FieldProblem&) const = default;
 };
 
+// The amounts behind a card, in fen, for the price history and the checks on crossed-out prices:
+// never drawn. Set whenever the card is read without a problem, whether its promotion runs or not.
+struct PriceAmounts {
+    qint64 paid = 0;               // the price paid now: the band's figure
+    qint64 regular = 0;            // the page's own price
+    std::optional<qint64> struck;  // the crossed-out price, while it is drawn
+    QString struckBasis;           // its basis as written; empty: the last seven days' lowest
+    std::optional<qint64> initial; // the subsidy card's 初始销售价格
+    std::optional<qint64> merchantDiscount;
+    std::optional<qint64> subsidy;
+    std::optional<qint64> finalPrice; // 到手价: initial − discount − subsidy
+
+    bool operator==(const PriceAmounts&) const = default;
+};
+
 // What the card shows at a moment, each text as it is drawn; empty texts are not drawn.
 struct PriceCard {
     bool promotionRuns = false;
@@ -65,6 +81,19 @@ struct PriceCard {
     QString instalments; // under the band: "12 期免息 每期 499.92 元"
     QString qrText;      // the code's content
     QString qrCaption;   // under the code
+    QString struckBasis; // over the crossed-out price: "厂商建议零售价"
+    // With a fee, the instalments say it and what is paid in all: "12 期 每期手续费 20.00 元",
+    // "分期合计 6239.00 元"; empty when they are interest-free.
+    QString instalmentTotal;
+    // The national subsidy's items under the band, while it runs: "初始销售价格 5999元",
+    // "商家优惠 -300元", "国家补贴 -854.85元", "一级能效", "补贴 15%，上限 1500元".
+    QString initialPrice;
+    QString merchantDiscount;
+    QString subsidy;
+    QString energyClass;
+    QString subsidyTerms;
+    QString gift; // "赠 无线鼠标 ×1"
+    PriceAmounts amounts;
     // Not drawn: the promotion's window in full dates where a date of it was written without a
     // year, "促销 2026年12月25日 至 2027年1月3日", so that the summary and the status say what was
     // taken; kept whether it runs now or not.
@@ -82,14 +111,19 @@ struct PriceCardReading {
     QStringList notes; // what was taken out of a text unseen: "促销语：去掉了看不见的字符 U+200B"
 };
 
-// Reads fields on page at the moment now, against the page's price as it draws it, in fen. A
+// Reads fields on page at the moment now, against the page's price as it draws it, in fen, and the
+// national subsidy by rules (those in force unless given). A
 // promotion runs when 原价, 促销价 or 促销语 is given and now lies in [促销开始, 促销结束); a
 // missing start or end leaves that side open, a date without a time starts at its first minute and
 // ends after its last. Prices are read as the page reads its own; a crossed-out price must be
 // above the price shown (China's price-marking rules), whether the promotion runs now or later.
 // Every text drawn is checked for characters that cannot be seen or turn it round.
+// With 国补 the price paid is 价格 − 商家优惠 − the subsidy, the subsidy the rules' rate of the
+// price after the discount rounded to the fen, at most the cap; a 到手价 written must be that.
 PriceCardReading readPriceCard(const PriceCardFields& fields, Page page, qint64 regularFen,
                                const QDateTime& now);
+PriceCardReading readPriceCard(const PriceCardFields& fields, Page page, qint64 regularFen,
+                               const QDateTime& now, const SubsidyRules& rules);
 
 // A moment as staff write it: "2026-12-31", "2026/12/31 20:00", "2026年12月31日", "12月31日" (in
 // year) or a spreadsheet's day number (46387.5 is 2026-12-31 12:00), digits of any width.
@@ -117,5 +151,8 @@ PromotionWindow readPromotionWindow(QStringView start, QStringView end, const QD
 
 // "499.92": fen as yuan with two decimals.
 QString yuanText(qint64 fen);
+
+// "5999" or "854.85": whole yuan where there is no fraction, else two decimals.
+QString amountText(qint64 fen);
 
 } // namespace pricecard

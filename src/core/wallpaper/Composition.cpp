@@ -108,7 +108,24 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
                 field.toString(), text, size, style, line(box.left() + 10, box.top() + 2), box, box};
         }
     };
-    boxed(kPromotionWordingLabel, card.wording, 28, FontStyleBold, design::kPromotionWording);
+    // The crossed-out price's basis over it, at the band's right; the wording keeps to its left.
+    QRectF wordingBox = design::kPromotionWording;
+    if (!card.struckBasis.isEmpty()) {
+        const QRectF basisBox(design::kStruckPriceLeft - 150, design::kPromotionWording.top(),
+                              bandRight - (design::kStruckPriceLeft - 150),
+                              design::kPromotionWording.height());
+        const qreal width =
+            QFontMetricsF(CreateTextFont(24, FontStyleRegular)).horizontalAdvance(card.struckBasis);
+        texts << PlacedText{kStruckBasisLabel.toString(),
+                            card.struckBasis,
+                            24,
+                            FontStyleRegular,
+                            line(std::max(basisBox.left(), basisBox.right() - width), basisBox.top() + 8),
+                            basisBox,
+                            basisBox};
+        wordingBox.setRight(basisBox.left() - 10);
+    }
+    boxed(kPromotionWordingLabel, card.wording, 28, FontStyleBold, wordingBox);
     if (!card.struckPrice.isEmpty()) {
         const QRectF struckBox(design::kStruckPriceLeft, band.top(), bandRight - design::kStruckPriceLeft,
                                band.height());
@@ -117,8 +134,88 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
         struck.struck = true;
         texts << struck;
     }
-    boxed(kPromotionEndLabel, card.endNote, 24, FontStyleRegular, design::kPromotionEnd);
-    boxed(kInstalmentsLabel, card.instalments, 24, FontStyleBold, design::kInstalments);
+    const bool itemised =
+        !card.initialPrice.isEmpty() || !card.gift.isEmpty() || !card.instalmentTotal.isEmpty();
+    if (!itemised) {
+        boxed(kPromotionEndLabel, card.endNote, 24, FontStyleRegular, design::kPromotionEnd);
+        boxed(kInstalmentsLabel, card.instalments, 24, FontStyleBold, design::kInstalments);
+    } else {
+        // What changes the price is as large as the configuration's text (30); the items flow
+        // through the page's rooms under the band, side by side where they fit, in reading order.
+        struct Item {
+            QStringView field;
+            QString text;
+            float size;
+            int style;
+        };
+        const bool feeCharged = !card.instalmentTotal.isEmpty();
+        QList<Item> items{{kSubsidyLabel, card.initialPrice, 30, FontStyleRegular},
+                          {kMerchantDiscountLabel, card.merchantDiscount, 30, FontStyleRegular},
+                          {kSubsidyLabel, card.subsidy, 30, FontStyleBold},
+                          {kSubsidyRateLabel, card.subsidyTerms, 30, FontStyleRegular},
+                          {kEnergyClassLabel, card.energyClass, 24, FontStyleRegular}};
+        if (feeCharged) {
+            items << Item{kInstalmentFeeLabel, card.instalments, 30, FontStyleBold}
+                  << Item{kInstalmentFeeLabel, card.instalmentTotal, 30, FontStyleBold};
+        }
+        items << Item{kPromotionEndLabel, card.endNote, 24, FontStyleRegular};
+        if (!feeCharged) {
+            items << Item{kInstalmentsLabel, card.instalments, 24, FontStyleBold};
+        }
+        items << Item{kGiftLabel, card.gift, 24, FontStyleBold};
+        constexpr qreal kGap = 24;
+        constexpr qreal kInset = 10;
+        qsizetype room = 0;
+        qreal rowTop = page.cardRooms.value(0).top();
+        qreal rowHeight = 0;
+        qreal x = 0; // where the row's next item would start; 0: the row is empty
+        for (const Item& item : items) {
+            if (item.text.isEmpty()) {
+                continue;
+            }
+            const qreal width =
+                QFontMetricsF(CreateTextFont(item.size, item.style)).horizontalAdvance(item.text);
+            const qreal height = item.size * 4 / 3;
+            // Beside the row's last item, else on a new row of this room, else in the next room that
+            // holds it; where none does it stands in the last, and the fit check says so.
+            while (true) {
+                const QRectF here = page.cardRooms.value(room);
+                if (x > 0 && x + kGap + width <= here.right() - kInset && height <= rowHeight) {
+                    x += kGap;
+                    break;
+                }
+                const qreal top = x > 0 ? rowTop + rowHeight : rowTop;
+                if (top + height <= here.bottom() && here.left() + kInset + width <= here.right() - kInset) {
+                    rowTop = top;
+                    rowHeight = height;
+                    x = here.left() + kInset;
+                    break;
+                }
+                if (room + 1 >= page.cardRooms.size()) {
+                    rowTop = top;
+                    rowHeight = height;
+                    x = here.left() + kInset;
+                    break;
+                }
+                ++room;
+                rowTop = page.cardRooms[room].top();
+                rowHeight = 0;
+                x = 0;
+            }
+            // A row past its room's foot keeps only what the room has, so that the fit check says so.
+            const QRectF here = page.cardRooms.value(room);
+            const QRectF box(x, rowTop, here.right() - x, std::min(rowHeight, here.bottom() - rowTop));
+            // A smaller item beside a larger one stands on the same line's foot.
+            texts << PlacedText{item.field.toString(),
+                                item.text,
+                                item.size,
+                                item.style,
+                                line(x, rowTop + 2 + rowHeight - height),
+                                box,
+                                box};
+            x += width;
+        }
+    }
     if (!card.qrText.isEmpty()) {
         // Centred under the tile, as wide as the gap to the band allows.
         const QRectF tile = page.qrTile;

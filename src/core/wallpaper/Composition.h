@@ -54,6 +54,10 @@ struct SharedTextPage {
     QString priceText;
     bool currencyMark = false; // the background prints "RMB" after the price
     QRectF qrTile;             // where the price card's QR code stands
+    // Where the price card's items under the band may run, in the order they fill: clear of the
+    // brand's stamp and the selling-point cards.
+    QList<QRectF> cardRooms{QRectF(1090, 798, 703, 102), QRectF(1090, 900, 290, 96),
+                            QRectF(1090, 996, 703, 84)};
 };
 
 // The texts both layouts share: the product name, the price caption at captionX and the price, and

@@ -26,9 +26,15 @@ namespace {
 // The name, the configuration and the price, in the column at the right.
 QList<PlacedText> columnTexts(const NotebookWallpaperInfo& info)
 {
-    return sharedPlacedTexts(info, {kProductNameLabel.toString(), kNotebookCpuLabel.toString(),
-                                    kNotebookPriceLabel.toString(), QStringLiteral("推荐价格"), 1100,
-                                    notebookPriceText(info.price), false, design::kNotebookQrTile});
+    return sharedPlacedTexts(info, {kProductNameLabel.toString(),
+                                    kNotebookCpuLabel.toString(),
+                                    kNotebookPriceLabel.toString(),
+                                    QStringLiteral("推荐价格"),
+                                    1100,
+                                    notebookPriceText(info.price),
+                                    false,
+                                    design::kNotebookQrTile,
+                                    {QRectF(1090, 798, 703, 68), QRectF(1324, 866, 469, 184)}});
 }
 
 // The selling points side by side, each wrapped inside its own 400 x 300 box.
