@@ -743,20 +743,27 @@ void TestBatchWindow::theStrictCheckIsTheWindowsOwn()
 void TestBatchWindow::theStrictCheckRefusesWhatCannotBeChecked_data()
 {
     QTest::addColumn<bool>("strict");
-    QTest::newRow("not strict: made, and said") << false;
-    QTest::newRow("strict: the row refused") << true;
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("not strict: made, and said") << false << QString() << false;
+    QTest::newRow("strict: the row refused") << true << QString() << true;
+    QTest::newRow("strict, the shop's own basis: made")
+        << true << QStringLiteral("12月1日至7日售价") << false;
 }
 
 // A crossed-out price nothing is known of, as --strict treats it or not.
 void TestBatchWindow::theStrictCheckRefusesWhatCannotBeChecked()
 {
     QFETCH(bool, strict);
+    QFETCH(QString, basis);
+    QFETCH(bool, refused);
     QTemporaryDir folder;
     const QString sheet = folder.filePath(QStringLiteral("sheet.csv"));
     QVERIFY(writeCsv(sheet, {{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("推荐价格"),
-                              QStringLiteral("原价"), QStringLiteral("促销价"), QStringLiteral("文件名")},
+                              QStringLiteral("原价"), QStringLiteral("划线价说明"), QStringLiteral("促销价"),
+                              QStringLiteral("文件名")},
                              {QStringLiteral("笔记本"), QStringLiteral("2"), QStringLiteral("5299"),
-                              QStringLiteral("6499"), QStringLiteral("4599"), QStringLiteral("a")}}));
+                              QStringLiteral("6499"), basis, QStringLiteral("4599"), QStringLiteral("a")}}));
     const QString out = folder.filePath(QStringLiteral("out"));
     QStringList problems;
     QStringList notices;
@@ -781,8 +788,11 @@ void TestBatchWindow::theStrictCheckRefusesWhatCannotBeChecked()
     platform::ProgramSettings().setValue(platform::Setting::StrictCheck, false);
 
     const QString unchecked = QStringLiteral("划线价 6499 元无法核对：");
-    QCOMPARE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("a.png"))), !strict);
-    if (strict) {
+    QCOMPARE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("a.png"))), !refused);
+    if (!basis.isEmpty()) {
+        QVERIFY(problems.isEmpty());
+        QVERIFY(!notices.join(QLatin1Char('\n')).contains(unchecked));
+    } else if (refused) {
         QCOMPARE(problems.size(), 1);
         QVERIFY2(problems.front().startsWith(QStringLiteral("第 2 行")) &&
                      problems.front().contains(unchecked) &&
