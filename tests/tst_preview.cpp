@@ -5,6 +5,7 @@
 #include "core/page/Pages.h"
 #include "core/page/Stage.h"
 #include "core/page/TextBoxes.h"
+#include "core/pricecard/SubsidyRules.h"
 #include "core/system/ProgramSettings.h"
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/WallpaperSize.h"
@@ -757,7 +758,8 @@ void TestPreview::instalmentsSayInterestFreeOnlyWithoutAFee()
 }
 
 // The strict check and the rules file hold for every card: stored as they change, checked anew in
-// the pane, there again in the next run.
+// the pane, there again in the next run. The rules chosen are in force, their categories offered; a
+// file that is not rules is said, and the built-in ones hold.
 void TestPreview::theChecksSettingsAreKept()
 {
     platform::ProgramSettings().setValue(platform::Setting::StrictCheck, false);
@@ -767,7 +769,9 @@ void TestPreview::theChecksSettingsAreKept()
     PriceCardPanel* const panel = m_window->priceCardPanel();
     QVERIFY(!panel->strictBox()->isChecked());
     QCOMPARE(panel->subsidyRulesEdit()->text(), QString());
-    QCOMPARE(panel->subsidyRulesNote()->text(), QStringLiteral("用程序内置的 2026 年国补规则。"));
+    QCOMPARE(panel->subsidyRulesNote()->text(), QStringLiteral("用程序内置的国补规则（2026年 全国）。"));
+    QCOMPARE(*pricecard::subsidyRulesInForce(), pricecard::builtInSubsidyRules());
+    QVERIFY(panel->subsidyList()->findText(QStringLiteral("数码产品")) > 0);
 
     QSignalSpy checks(panel, &PriceCardPanel::checksChanged);
     quint64 requested = m_window->previewSerial();
@@ -776,29 +780,55 @@ void TestPreview::theChecksSettingsAreKept()
     QVERIFY(m_window->previewSerial() > requested);
     QVERIFY(platform::ProgramSettings().flag(platform::Setting::StrictCheck));
 
+    // The shop's own: a region's rules with a category of its own.
     QTemporaryDir folder;
-    const QString rules = folder.filePath(QStringLiteral("2026 国补规则.csv"));
+    const QString rules = folder.filePath(QStringLiteral("2026 国补规则.json"));
     panel->subsidyRulesEdit()->setText(rules);
-    QCOMPARE(panel->subsidyRulesNote()->text(), QStringLiteral("找不到这个补贴规则文件。"));
+    QCOMPARE(panel->subsidyRulesNote()->text(), QStringLiteral("找不到这个补贴规则文件，按内置的规则计算。"));
     QFile file(rules);
     QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"year": 2026, "region": "广东", "basis": "粤商务函", "pageCategory": "电脑",
+                   "categories": [{"name": "电脑", "rate": "20%", "cap": 2000, "energyClass": 1},
+                                  {"name": "智能家居", "rate": "10%", "cap": 300}]})");
     file.close();
     panel->subsidyRulesEdit()->setText(rules + QLatin1Char(' '));
-    QCOMPARE(panel->subsidyRulesNote()->text(), QStringLiteral("用补贴规则文件“2026 国补规则.csv”。"));
+    QCOMPARE(panel->subsidyRulesNote()->text(), QStringLiteral("用“2026 国补规则.json”（2026年 广东）。"));
+    QCOMPARE(pricecard::subsidyRulesInForce()->region, QStringLiteral("全国")); // not before it is taken
     requested = m_window->previewSerial();
     Q_EMIT panel->subsidyRulesEdit()->editingFinished();
     QCOMPARE(checks.size(), 2);
     QVERIFY(m_window->previewSerial() > requested);
+    QCOMPARE(pricecard::subsidyRulesInForce()->region, QStringLiteral("广东"));
+    QVERIFY(panel->subsidyList()->findText(QStringLiteral("智能家居")) > 0);
+    QCOMPARE(panel->subsidyList()->findText(QStringLiteral("数码产品")), -1);
     Q_EMIT panel->subsidyRulesEdit()->editingFinished(); // nothing new
     QCOMPARE(checks.size(), 2);
     QCOMPARE(platform::ProgramSettings().text(platform::Setting::SubsidyRules), rules);
 
+    // Taken again in the next run.
+    pricecard::setSubsidyRulesInForce(pricecard::builtInSubsidyRules());
     m_window.reset();
     init();
     QVERIFY(m_window->priceCardPanel()->strictBox()->isChecked());
     QCOMPARE(m_window->priceCardPanel()->subsidyRulesEdit()->text(), rules);
+    QCOMPARE(pricecard::subsidyRulesInForce()->region, QStringLiteral("广东"));
+
+    // Spoilt: said, with why in its tip, and the built-in rules hold.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+    file.close();
+    QLineEdit* const path = m_window->priceCardPanel()->subsidyRulesEdit();
+    path->setText(rules + QLatin1Char(' '));
+    QLabel* const note = m_window->priceCardPanel()->subsidyRulesNote();
+    QCOMPARE(note->text(), QStringLiteral("这个文件用不了，按内置的规则计算。"));
+    QCOMPARE(note->toolTip(), pricecard::loadSubsidyRules(rules).problem);
+    QVERIFY(!note->toolTip().isEmpty());
+    Q_EMIT path->editingFinished();
+    QCOMPARE(*pricecard::subsidyRulesInForce(), pricecard::builtInSubsidyRules());
+
     platform::ProgramSettings().setValue(platform::Setting::StrictCheck, false);
     platform::ProgramSettings().setValue(platform::Setting::SubsidyRules, QString());
+    pricecard::setSubsidyRulesInForce(pricecard::builtInSubsidyRules());
 }
 
 void TestPreview::aCrossedOutPriceIsCheckedAsTheBatchChecksIt_data()

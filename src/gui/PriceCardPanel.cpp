@@ -1,6 +1,7 @@
 #include "gui/PriceCardPanel.h"
 
 #include "core/page/FormLabels.h"
+#include "core/pricecard/SubsidyRules.h"
 #include "core/system/ProgramSettings.h"
 
 #include <QCheckBox>
@@ -208,6 +209,7 @@ PriceCardPanel::PriceCardPanel(QWidget* parent)
     showInstalments();
     showSubsidy();
     showRules();
+    takeRules();
 }
 
 void PriceCardPanel::changed()
@@ -320,29 +322,70 @@ void PriceCardPanel::showInstalments()
     }
 }
 
-void PriceCardPanel::showRules()
+PriceCardPanel::RulesReading PriceCardPanel::readRules() const
 {
     const QString path = QDir::fromNativeSeparators(m_subsidyRules->text().trimmed());
-    m_rulesNote->setEnabled(true);
-    m_rulesNote->setToolTip(QDir::toNativeSeparators(path));
     if (path.isEmpty()) {
-        m_rulesNote->setText(QStringLiteral("用程序内置的 2026 年国补规则。"));
-        m_rulesNote->setEnabled(false); // nothing to look at
-    } else if (!QFileInfo(path).isFile()) {
-        m_rulesNote->setText(QStringLiteral("找不到这个补贴规则文件。"));
-    } else {
-        m_rulesNote->setText(QStringLiteral("用补贴规则文件“%1”。").arg(QFileInfo(path).fileName()));
-        m_rulesNote->setEnabled(false);
+        return {pricecard::builtInSubsidyRules(), {}};
     }
+    pricecard::SubsidyRulesReading reading = pricecard::loadSubsidyRules(path);
+    if (!reading.rules) {
+        return {pricecard::builtInSubsidyRules(), reading.problem};
+    }
+    return {std::move(*reading.rules), {}};
+}
+
+void PriceCardPanel::showRules()
+{
+    // One line, however long the path or the reason: both in full in its tip.
+    const QString path = QDir::fromNativeSeparators(m_subsidyRules->text().trimmed());
+    const RulesReading reading = readRules();
+    m_rulesNote->setEnabled(!reading.problem.isEmpty()); // a problem in the form's own colour
+    m_rulesNote->setToolTip(reading.problem.isEmpty() ? QDir::toNativeSeparators(path) : reading.problem);
+    if (path.isEmpty()) {
+        m_rulesNote->setText(QStringLiteral("用程序内置的国补规则（%1）。").arg(reading.rules.scope()));
+    } else if (!QFileInfo(path).isFile()) {
+        m_rulesNote->setText(QStringLiteral("找不到这个补贴规则文件，按内置的规则计算。"));
+    } else if (!reading.problem.isEmpty()) {
+        m_rulesNote->setText(QStringLiteral("这个文件用不了，按内置的规则计算。"));
+    } else {
+        m_rulesNote->setText(
+            QStringLiteral("用“%1”（%2）。").arg(QFileInfo(path).fileName(), reading.rules.scope()));
+    }
+}
+
+bool PriceCardPanel::takeRules()
+{
+    // The cards of both pages, the preview and the window's batch are read by them.
+    RulesReading reading = readRules();
+    const bool same = *pricecard::subsidyRulesInForce() == reading.rules;
+    // The categories the rules have are offered; what is typed stays.
+    const QString typed = m_subsidy->currentText();
+    const bool quiet = std::exchange(m_quiet, true);
+    m_subsidy->clear();
+    m_subsidy->addItems({QString(), QStringLiteral("是")});
+    for (const pricecard::SubsidyCategory& category : reading.rules.categories) {
+        m_subsidy->addItem(category.name);
+    }
+    m_subsidy->setEditText(typed);
+    m_quiet = quiet;
+    if (same) {
+        return false;
+    }
+    pricecard::setSubsidyRulesInForce(std::move(reading.rules));
+    return true;
 }
 
 void PriceCardPanel::storeRules()
 {
+    // The same path is read again: the shop may have changed the file since.
     const QString path = m_subsidyRules->text().trimmed();
-    if (path == m_storedRules) {
-        return;
+    const bool moved = path != m_storedRules;
+    if (moved) {
+        m_storedRules = path;
+        platform::ProgramSettings().setValue(platform::Setting::SubsidyRules, path);
     }
-    m_storedRules = path;
-    platform::ProgramSettings().setValue(platform::Setting::SubsidyRules, path);
-    Q_EMIT checksChanged();
+    if (takeRules() || moved) {
+        Q_EMIT checksChanged();
+    }
 }

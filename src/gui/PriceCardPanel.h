@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pricecard/PriceCard.h"
+#include "core/pricecard/SubsidyRules.h"
 
 #include <QDateTime>
 #include <QGroupBox>
@@ -51,7 +52,8 @@ public:
 
     // The settings, for both pages and the batch alike; each is stored as it changes.
     QCheckBox* strictBox() const { return m_strict; }
-    // The shop's subsidy rules file; empty: the built-in ones.
+    // The shop's subsidy rules file; empty: the built-in ones. Those it holds are in force for the
+    // whole program once it is chosen, and from the start of the next run.
     QLineEdit* subsidyRulesEdit() const { return m_subsidyRules; }
     // Under the rules file: which rules hold.
     QLabel* subsidyRulesNote() const { return m_rulesNote; }
@@ -70,7 +72,17 @@ private:
     void showWindow();
     void showSubsidy();
     void showInstalments();
+    // The rules the file chosen holds: the built-in ones where none is chosen or it cannot be used,
+    // with why.
+    struct RulesReading {
+        pricecard::SubsidyRules rules;
+        QString problem;
+    };
+    RulesReading readRules() const;
     void showRules();
+    // Puts the rules chosen in force, and offers their categories; whether they differ from those
+    // in force before.
+    bool takeRules();
     void storeRules();
 
     QTabWidget* m_tabs = nullptr;
