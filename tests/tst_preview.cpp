@@ -322,6 +322,18 @@ void TestPreview::windowFitsASmallScreenAndRemembersThePane()
     QTabWidget* const tabs = panel->tabs();
     const QTabBar* const bar = tabs->tabBar();
     QVERIFY(bar->tabRect(bar->count() - 1).right() < bar->width());
+    // Every tab's title marked as holding something.
+    pricecard::PriceCardFields everywhere;
+    everywhere.originalPrice = QStringLiteral("6499");
+    everywhere.subsidy = QStringLiteral("是");
+    everywhere.gift = QStringLiteral("无线鼠标 ×1");
+    everywhere.qrText = QStringLiteral("https://shop.example.cn");
+    panel->setFields(everywhere);
+    QVERIFY(tabs->tabText(3).endsWith(QStringLiteral(" •")));
+    QVERIFY2(
+        bar->tabRect(bar->count() - 1).right() < bar->width(),
+        qPrintable(QStringLiteral("%1 of %2").arg(bar->tabRect(bar->count() - 1).right()).arg(bar->width())));
+    panel->setFields({});
     for (int tab = 0; tab < tabs->count(); ++tab) {
         tabs->setCurrentIndex(tab);
         QWidget* const page = tabs->currentWidget();
