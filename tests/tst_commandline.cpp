@@ -108,6 +108,18 @@ void TestCommandLine::aWrongOptionIsSaidFirst_data()
         << usage(QStringLiteral("follow"),
                  QStringLiteral("--at 不能和 --install 一起用：登录时一直运行，按当时的时间。"));
 
+    QTest::newRow("batch: subsidy rules that are not there")
+        << QStringList{QStringLiteral("batch"),           QStringLiteral("价目表.csv"),
+                       QStringLiteral("--out"),           QStringLiteral("壁纸"),
+                       QStringLiteral("--subsidy-rules"), QStringLiteral("补贴规则.json")}
+        << usage(QStringLiteral("batch"),
+                 QStringLiteral("--subsidy-rules：补贴规则文件“补贴规则.json”不存在。"));
+    QTest::newRow("follow: subsidy rules that are not there")
+        << QStringList{QStringLiteral("follow"), QStringLiteral("价目表.csv"),
+                       QStringLiteral("--subsidy-rules"), QStringLiteral("补贴规则.json")}
+        << usage(QStringLiteral("follow"),
+                 QStringLiteral("--subsidy-rules：补贴规则文件“补贴规则.json”不存在。"));
+
     QTest::newRow("fleet: unknown option") << QStringList{QStringLiteral("fleet"), QStringLiteral("-x")}
                                            << usage(QStringLiteral("fleet"), QStringLiteral("未知选项“x”。"));
 

@@ -5,8 +5,13 @@
 #include "core/page/PriceReading.h"
 #include "core/pricecard/PriceCard.h"
 #include "core/pricecard/QrCode.h"
+#include "core/pricecard/SubsidyRules.h"
+#include "core/text/TextFont.h"
+#include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/NotebookWallpaper.h"
 
 #include <QCryptographicHash>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QtTest>
 
@@ -67,6 +72,20 @@ private Q_SLOTS:
     void everyNumberFieldReadsTheSameDigits();
     void aCodeBeyondAsciiSaysItIsUtf8_data();
     void aCodeBeyondAsciiSaysItIsUtf8();
+    void theSubsidyIsWorkedOutByTheRules_data();
+    void theSubsidyIsWorkedOutByTheRules();
+    void aWordingOfTheSubsidyNeedsItsColumns_data();
+    void aWordingOfTheSubsidyNeedsItsColumns();
+    void theStruckPriceCarriesItsBasis_data();
+    void theStruckPriceCarriesItsBasis();
+    void giftsAndFeesAreSaidInFull_data();
+    void giftsAndFeesAreSaidInFull();
+    void subsidyRulesAreDataTheShopReplaces_data();
+    void subsidyRulesAreDataTheShopReplaces();
+    void theBuiltInRulesNameTheirYearAndRegion();
+    void aSheetsSubsidyColumnsReachTheCard();
+    void whatChangesThePriceIsDrawnLargeAndWhole_data();
+    void whatChangesThePriceIsDrawnLargeAndWhole();
 };
 
 void TestPriceCard::aCrossedOutPriceIsAboveThePricePaid_data()
@@ -596,6 +615,519 @@ void TestPriceCard::aCodeBeyondAsciiSaysItIsUtf8()
     QCOMPARE(QCryptographicHash::hash(modules, QCryptographicHash::Sha256).toHex(),
              QByteArray("e649ee186144f9005550fd5008d503f18d23c67345037bb1b6bcf629e2c198d0"));
     QCOMPARE(readBack(*ascii), QStringList{QStringLiteral("https://shop.example.cn/p/5999")});
+}
+
+namespace {
+
+// A subsidy card's fields: 国补, 商家优惠, 能效等级.
+PriceCardFields subsidised(const QString& subsidy, const QString& discount, const QString& energy)
+{
+    PriceCardFields fields;
+    fields.subsidy = subsidy;
+    fields.merchantDiscount = discount;
+    fields.energyClass = energy;
+    return fields;
+}
+
+QString firstLine(const PriceCardReading& reading)
+{
+    return reading.problems.isEmpty() ? QString() : reading.problems.front().line();
+}
+
+} // namespace
+
+void TestPriceCard::theSubsidyIsWorkedOutByTheRules_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<qint64>("regular"); // fen
+    QTest::addColumn<PriceCardFields>("fields");
+    QTest::addColumn<QString>("price");   // the band's figure; empty: refused
+    QTest::addColumn<QString>("subsidy"); // or the problem
+    QTest::addColumn<QString>("terms");
+    const int desktop = int(Page::Desktop);
+    const int notebook = int(Page::Notebook);
+    const QString computers = QStringLiteral("一级能效电脑按商家优惠后售价的 15% 补贴，每件最多 1500 元");
+    QTest::newRow("15 % of the price after the discount")
+        << desktop << 599900ll
+        << subsidised(QStringLiteral("是"), QStringLiteral("300"), QStringLiteral("一级能效")) << "4844.15元"
+        << "国家补贴 -854.85元"
+        << "补贴 15%，上限 1500元";
+    QTest::newRow("at most the cap") << desktop << 1299900ll
+                                     << subsidised(QStringLiteral("电脑"), {}, QStringLiteral("1级"))
+                                     << "11499元"
+                                     << "国家补贴 -1500元"
+                                     << "补贴 15%，上限 1500元";
+    // 4999.10 × 15 % is 749.865 yuan: half a fen, rounded up.
+    QTest::newRow("rounded to the nearest fen")
+        << notebook << 499910ll << subsidised(QStringLiteral("笔记本"), {}, QStringLiteral("一级"))
+        << "4249.23元"
+        << "国家补贴 -749.87元"
+        << "补贴 15%，上限 1500元";
+    PriceCardFields typed =
+        subsidised(QStringLiteral("是"), QStringLiteral("300"), QStringLiteral("一级能效"));
+    typed.finalPrice = QStringLiteral("4844.15");
+    QTest::newRow("a typed 到手价 that adds up") << desktop << 599900ll << typed << "4844.15元"
+                                                 << "国家补贴 -854.85元"
+                                                 << "补贴 15%，上限 1500元";
+    typed.finalPrice = QStringLiteral("4299");
+    QTest::newRow("a typed 到手价 that does not") << desktop << 599900ll << typed << ""
+                                                  << "到手价：写的是 4299 元，但 5999 − 300 − 854.85 = "
+                                                     "4844.15 元（国家补贴按商家优惠后售价 5699 元的 15% "
+                                                     "算，是 854.85 元，上限 1500 元）"
+                                                  << "";
+    typed.finalPrice = QStringLiteral("10999");
+    QTest::newRow("a typed 到手价 past the cap") << desktop << 1299900ll << typed << ""
+                                                 << "到手价：写的是 10999 元，但 12999 − 300 − 1500 = 11199 "
+                                                    "元（国家补贴按商家优惠后售价 12699 元的 15% "
+                                                    "算，1904.85 元超过上限，上限 1500 元）"
+                                                 << "";
+    QTest::newRow("digital products at the price ceiling")
+        << notebook << 650000ll << subsidised(QStringLiteral("数码产品"), QStringLiteral("500"), {})
+        << "5500元"
+        << "国家补贴 -500元"
+        << "补贴 15%，上限 500元";
+    QTest::newRow("digital products above it")
+        << notebook << 699900ll << subsidised(QStringLiteral("手机"), QStringLiteral("500"), {}) << ""
+        << "国补：单件售价不超过 6000 元的数码产品按商家优惠后售价的 15% 补贴，每件最多 500 "
+           "元：商家优惠后售价 "
+           "6999 − 500 = 6499 元，高于 6000 元，不能享受国家补贴"
+        << "";
+    QTest::newRow("a second-class computer")
+        << desktop << 599900ll << subsidised(QStringLiteral("是"), {}, QStringLiteral("二级能效")) << ""
+        << QStringLiteral("能效等级：") + computers + QStringLiteral("：这台是二级能效，不能享受国家补贴")
+        << "";
+    QTest::newRow("a computer without its class")
+        << desktop << 599900ll << subsidised(QStringLiteral("是"), {}, {}) << ""
+        << QStringLiteral("能效等级：") + computers + QStringLiteral("：补贴只给一级能效的电脑，请填能效等级")
+        << "";
+    PriceCardFields own = subsidised(QStringLiteral("是"), {}, QStringLiteral("一级能效"));
+    own.subsidyRate = QStringLiteral("20%");
+    own.subsidyCap = QStringLiteral("1000");
+    QTest::newRow("the shop's own rate and cap") << desktop << 599900ll << own << "4999元"
+                                                 << "国家补贴 -1000元"
+                                                 << "补贴 20%，上限 1000元";
+    own.subsidyRate = QStringLiteral("二成");
+    QTest::newRow("a rate that is none")
+        << desktop << 599900ll << own << ""
+        << "补贴比例：“二成”不是补贴比例：请写成 15% 这样大于 0、不超过 100% 的百分数"
+        << "";
+    QTest::newRow("a category the rules lack")
+        << desktop << 599900ll << subsidised(QStringLiteral("家电"), {}, QStringLiteral("一级能效")) << ""
+        << "国补：“家电”不是补贴规则（2026年 全国）里的类别：请填 是、电脑、数码产品"
+        << "";
+    QTest::newRow("a discount of the whole price")
+        << desktop << 599900ll
+        << subsidised(QStringLiteral("是"), QStringLiteral("5999"), QStringLiteral("一级能效")) << ""
+        << "商家优惠：商家优惠 5999 元不低于初始销售价格 5999 元"
+        << "";
+    PriceCardFields withPromotion = subsidised(QStringLiteral("是"), {}, QStringLiteral("一级能效"));
+    withPromotion.promotionPrice = QStringLiteral("4599");
+    QTest::newRow("a 促销价 beside it") << desktop << 599900ll << withPromotion << ""
+                                        << "促销价：有国补时到手价由价格减去商家优惠和国家补贴算出：请不要填"
+                                           "促销价，要核对的价格请填在“到手价”"
+                                        << "";
+    PriceCardFields struckBelow =
+        subsidised(QStringLiteral("是"), QStringLiteral("300"), QStringLiteral("一级能效"));
+    struckBelow.originalPrice = QStringLiteral("4844");
+    QTest::newRow("a crossed-out price not above the 到手价")
+        << desktop << 599900ll << struckBelow << ""
+        << "原价：原价 4844 元不高于现价 4844.15 元，不能标为划线价"
+        << "";
+    PriceCardFields aloneFinal;
+    aloneFinal.finalPrice = QStringLiteral("4599");
+    QTest::newRow("a 到手价 without 国补")
+        << desktop << 599900ll << aloneFinal << ""
+        << "到手价：填了到手价，但没有填国补：请在“国补”填“是”或补贴类别，或不填到手价"
+        << "";
+}
+
+void TestPriceCard::theSubsidyIsWorkedOutByTheRules()
+{
+    QFETCH(int, page);
+    QFETCH(qint64, regular);
+    QFETCH(PriceCardFields, fields);
+    QFETCH(QString, price);
+    QFETCH(QString, subsidy);
+    QFETCH(QString, terms);
+    const PriceCardReading reading = readPriceCard(fields, Page(page), regular, kNow, builtInSubsidyRules());
+    if (price.isEmpty()) {
+        QCOMPARE(firstLine(reading), subsidy);
+        QVERIFY(reading.card.isEmpty());
+        return;
+    }
+    QCOMPARE(firstLine(reading), QString());
+    QCOMPARE(reading.card.price, price);
+    QCOMPARE(reading.card.subsidy, subsidy);
+    QCOMPARE(reading.card.subsidyTerms, terms);
+    QCOMPARE(reading.card.wording, QStringLiteral("国补到手价"));
+    // The amounts add up to the fen, and the band's figure is the last of them.
+    const PriceAmounts& amounts = reading.card.amounts;
+    QCOMPARE(amounts.initial, std::optional<qint64>(regular));
+    QVERIFY(amounts.merchantDiscount && amounts.subsidy && amounts.finalPrice);
+    QCOMPARE(*amounts.initial - *amounts.merchantDiscount - *amounts.subsidy, *amounts.finalPrice);
+    QCOMPARE(amounts.paid, *amounts.finalPrice);
+    QCOMPARE(amountText(amounts.paid) + QStringLiteral("元"), price);
+}
+
+void TestPriceCard::aWordingOfTheSubsidyNeedsItsColumns_data()
+{
+    QTest::addColumn<QString>("wording");
+    QTest::addColumn<QString>("subsidy");
+    QTest::addColumn<QString>("problem");
+    const QString missing =
+        QStringLiteral("说到了国补或补贴，但没有填国补：请添上“国补”（填“是”或补贴类别）、"
+                       "“商家优惠”和“能效等级”列，补贴按规则算出到手价");
+    QTest::newRow("国补 alone") << "国补到手价"
+                                << "" << QStringLiteral("促销语：“国补到手价”") + missing;
+    QTest::newRow("补贴 alone") << "以旧换新补贴价"
+                                << "" << QStringLiteral("促销语：“以旧换新补贴价”") + missing;
+    QTest::newRow("with the subsidy") << "国补到手价"
+                                      << "是"
+                                      << "";
+    QTest::newRow("no word of it") << "限时特惠"
+                                   << ""
+                                   << "";
+}
+
+void TestPriceCard::aWordingOfTheSubsidyNeedsItsColumns()
+{
+    QFETCH(QString, wording);
+    QFETCH(QString, subsidy);
+    QFETCH(QString, problem);
+    PriceCardFields fields =
+        subsidised(subsidy, {}, subsidy.isEmpty() ? QString() : QStringLiteral("一级能效"));
+    fields.promotionWording = wording;
+    if (subsidy.isEmpty()) {
+        fields.promotionPrice = QStringLiteral("4599");
+    }
+    const PriceCardReading reading = readPriceCard(fields, Page::Desktop, 599900, kNow);
+    QCOMPARE(firstLine(reading), problem);
+    QCOMPARE(reading.card.wording, problem.isEmpty() ? wording : QString());
+}
+
+void TestPriceCard::theStruckPriceCarriesItsBasis_data()
+{
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<QString>("promotion");
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<QString>("drawn"); // or the problem
+    QTest::addColumn<qint64>("struck"); // fen; 0: none
+    QTest::newRow("厂商建议零售价") << "6999"
+                                    << ""
+                                    << "厂商建议零售价"
+                                    << "厂商建议零售价" << 699900ll;
+    QTest::newRow("the shop's words, blanks simplified") << "6999"
+                                                         << "4599"
+                                                         << " 12月1日至7日 售价 "
+                                                         << "12月1日至7日 售价" << 699900ll;
+    QTest::newRow("the page's price struck") << ""
+                                             << "4599"
+                                             << "厂商建议零售价"
+                                             << "厂商建议零售价" << 599900ll;
+    QTest::newRow("none: the last seven days' lowest") << "6999"
+                                                       << ""
+                                                       << ""
+                                                       << "" << 699900ll;
+    QTest::newRow("a basis with nothing struck")
+        << ""
+        << ""
+        << "厂商建议零售价"
+        << "划线价说明：填了划线价说明，但没有划线价：请填原价，或不填划线价说明" << 0ll;
+    QTest::newRow("a basis turned round")
+        << "6999"
+        << ""
+        << "厂商\u202E建议零售价"
+        << "划线价说明：含有看不见的控制字符 U+202E，请删除后重新输入" << 0ll;
+}
+
+void TestPriceCard::theStruckPriceCarriesItsBasis()
+{
+    QFETCH(QString, original);
+    QFETCH(QString, promotion);
+    QFETCH(QString, basis);
+    QFETCH(QString, drawn);
+    QFETCH(qint64, struck);
+    PriceCardFields fields;
+    fields.originalPrice = original;
+    fields.promotionPrice = promotion;
+    fields.struckBasis = basis;
+    const PriceCardReading reading = readPriceCard(fields, Page::Desktop, 599900, kNow);
+    if (struck == 0) {
+        QCOMPARE(firstLine(reading), drawn);
+        return;
+    }
+    QCOMPARE(firstLine(reading), QString());
+    QCOMPARE(reading.card.struckBasis, drawn);
+    QCOMPARE(reading.card.amounts.struck, std::optional<qint64>(struck));
+    QCOMPARE(reading.card.amounts.struckBasis, drawn);
+    QCOMPARE(reading.card.amounts.paid, promotion.isEmpty() ? 599900ll : 459900ll);
+    QCOMPARE(reading.card.amounts.regular, 599900ll);
+}
+
+void TestPriceCard::giftsAndFeesAreSaidInFull_data()
+{
+    QTest::addColumn<QString>("gift");
+    QTest::addColumn<QString>("instalments");
+    QTest::addColumn<QString>("fee");
+    QTest::addColumn<QStringList>("lines"); // gift, instalments, total; or the problem alone
+    QTest::newRow("a gift and its quantity")
+        << "无线鼠标 ×1"
+        << ""
+        << "" << QStringList{QStringLiteral("赠 无线鼠标 ×1"), QString(), QString()};
+    QTest::newRow("written otherwise")
+        << "赠无线鼠标x2、鼠标垫 1个"
+        << ""
+        << "" << QStringList{QStringLiteral("赠 无线鼠标 ×2、鼠标垫 ×1"), QString(), QString()};
+    QTest::newRow("without a quantity")
+        << "无线鼠标"
+        << ""
+        << ""
+        << QStringList{QStringLiteral("赠品：“无线鼠标”没有写数量：赠品要写名称和数量，如“无线鼠标 ×1”")};
+    QTest::newRow("none of it") << "无线鼠标 ×0"
+                                << ""
+                                << ""
+                                << QStringList{QStringLiteral(
+                                       "赠品：“无线鼠标 ×0”没有写数量：赠品要写名称和数量，如“无线鼠标 ×1”")};
+    QTest::newRow("a fee a period and the total")
+        << ""
+        << "12"
+        << "20"
+        << QStringList{QString(), QStringLiteral("12 期 每期手续费 20.00 元"),
+                       QStringLiteral("分期合计 6239.00 元")};
+    QTest::newRow("a fee of 0 is interest-free")
+        << ""
+        << "12"
+        << "0" << QStringList{QString(), QStringLiteral("12 期免息 每期 499.92 元"), QString()};
+    QTest::newRow("a fee without instalments")
+        << ""
+        << ""
+        << "20" << QStringList{QStringLiteral("分期手续费：填了分期手续费，但没有分期：请填分期的期数")};
+    QTest::newRow("a fee that is no amount")
+        << ""
+        << "12"
+        << "看情况" << QStringList{QStringLiteral("分期手续费：“看情况”不是价格")};
+}
+
+void TestPriceCard::giftsAndFeesAreSaidInFull()
+{
+    QFETCH(QString, gift);
+    QFETCH(QString, instalments);
+    QFETCH(QString, fee);
+    QFETCH(QStringList, lines);
+    PriceCardFields fields;
+    fields.gift = gift;
+    fields.instalments = instalments;
+    fields.instalmentFee = fee;
+    const PriceCardReading reading = readPriceCard(fields, Page::Desktop, 599900, kNow);
+    if (lines.size() == 1) {
+        QCOMPARE(firstLine(reading), lines.front());
+        return;
+    }
+    QCOMPARE(firstLine(reading), QString());
+    QCOMPARE((QStringList{reading.card.gift, reading.card.instalments, reading.card.instalmentTotal}), lines);
+}
+
+void TestPriceCard::subsidyRulesAreDataTheShopReplaces_data()
+{
+    QTest::addColumn<QByteArray>("json"); // empty: no file at all
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("subsidy"); // on 5999 with 一级能效, by the rules read
+    QTest::newRow("a region's own") << QByteArray(
+                                           R"({"year": 2027, "region": "广东省", "pageCategory": "电脑",
+        "categories": [{"name": "电脑", "rate": "10%", "cap": 800, "energyClass": 1}]})")
+                                    << ""
+                                    << "国家补贴 -599.90元";
+    QTest::newRow("no file") << QByteArray() << "补贴规则文件“%1”不存在"
+                             << "";
+    QTest::newRow("not JSON") << QByteArray("year,region\n2026,全国\n")
+                              << "“%1”不是补贴规则文件：不是 JSON 对象"
+                              << "";
+    QTest::newRow("no year") << QByteArray(R"({"region": "全国", "pageCategory": "电脑",
+        "categories": [{"name": "电脑", "rate": "15%", "cap": 1500}]})")
+                             << "“%1”不是补贴规则文件：没有写明年份（year）"
+                             << "";
+    QTest::newRow("a rate of words") << QByteArray(R"({"year": 2026, "region": "全国", "pageCategory": "电脑",
+        "categories": [{"name": "电脑", "rate": "一成五", "cap": 1500}]})")
+                                     << "“%1”不是补贴规则文件：类别“电脑”的补贴比例（rate）要写成“15%”"
+                                     << "";
+    QTest::newRow("是 meaning nothing")
+        << QByteArray(R"({"year": 2026, "region": "全国", "pageCategory": "家电",
+        "categories": [{"name": "电脑", "rate": "15%", "cap": 1500}]})")
+        << "“%1”不是补贴规则文件：“是”所指的类别（pageCategory）不在类别里"
+        << "";
+}
+
+void TestPriceCard::subsidyRulesAreDataTheShopReplaces()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, problem);
+    QFETCH(QString, subsidy);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("补贴规则.json"));
+    if (!json.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json);
+    }
+    const SubsidyRulesReading reading = loadSubsidyRules(path);
+    QCOMPARE(reading.problem, problem.isEmpty() ? QString() : problem.arg(path));
+    QCOMPARE(reading.rules.has_value(), problem.isEmpty());
+    if (reading.rules) {
+        const PriceCardReading card =
+            readPriceCard(subsidised(QStringLiteral("是"), {}, QStringLiteral("一级能效")), Page::Desktop,
+                          599900, kNow, *reading.rules);
+        QCOMPARE(firstLine(card), QString());
+        QCOMPARE(card.card.subsidy, subsidy);
+    }
+}
+
+void TestPriceCard::theBuiltInRulesNameTheirYearAndRegion()
+{
+    const SubsidyRules& rules = builtInSubsidyRules();
+    QCOMPARE(rules.scope(), QStringLiteral("2026年 全国"));
+    QVERIFY(!rules.basis.isEmpty());
+    QVERIFY(rules.category(u"是") != nullptr);
+    QCOMPARE(rules.category(u"是")->name, QStringLiteral("电脑"));
+    QCOMPARE(rules.category(u"是")->capFen, qint64(150000));
+    QCOMPARE(rules.category(u"是")->energyClass, 1);
+    QVERIFY(rules.category(u"平板") != nullptr);
+    QCOMPARE(rules.category(u"平板")->priceCeilingFen, std::optional<qint64>(600000));
+    QCOMPARE(*subsidyRulesInForce(), rules);
+}
+
+void TestPriceCard::aSheetsSubsidyColumnsReachTheCard()
+{
+    const QStringList header{
+        QStringLiteral("类别"),     QStringLiteral("型号"),       QStringLiteral("价格"),
+        QStringLiteral("原价"),     QStringLiteral("划线价说明"), QStringLiteral("国补"),
+        QStringLiteral("商家优惠"), QStringLiteral("能效等级"),   QStringLiteral("到手价"),
+        QStringLiteral("赠品"),     QStringLiteral("分期"),       QStringLiteral("分期手续费")};
+    const batch::Plan plan =
+        batch::planBatch(platform::sheetFromRows(
+                             {header,
+                              {QStringLiteral("台式机"), QStringLiteral("M500"), QStringLiteral("5999"),
+                               QStringLiteral("6999"), QStringLiteral("厂商建议零售价"), QStringLiteral("是"),
+                               QStringLiteral("300"), QStringLiteral("一级能效"), QStringLiteral("4844.15"),
+                               QStringLiteral("无线鼠标 ×1"), QStringLiteral("12"), QStringLiteral("20")},
+                              {QStringLiteral("台式机"),
+                               QStringLiteral("M500"),
+                               QStringLiteral("5999"),
+                               {},
+                               {},
+                               QStringLiteral("是"),
+                               QStringLiteral("300"),
+                               QStringLiteral("一级能效"),
+                               QStringLiteral("4800")}}),
+                         imaging::FileType::Png, {}, kNow);
+    QCOMPARE(plan.jobs.size(), 1);
+    const PriceCard& card = plan.jobs[0].card;
+    QCOMPARE(card.price, QStringLiteral("4844.15元"));
+    QCOMPARE(card.struckPrice, QStringLiteral("6999元"));
+    QCOMPARE(card.struckBasis, QStringLiteral("厂商建议零售价"));
+    QCOMPARE(card.gift, QStringLiteral("赠 无线鼠标 ×1"));
+    QCOMPARE(card.instalmentTotal, QStringLiteral("分期合计 5084.15 元"));
+    QCOMPARE(plan.problems.size(), 1);
+    QVERIFY2(plan.problems[0].startsWith(
+                 QStringLiteral("第 3 行，到手价：写的是 4800 元，但 5999 − 300 − 854.85")),
+             qPrintable(plan.problems[0]));
+}
+
+void TestPriceCard::whatChangesThePriceIsDrawnLargeAndWhole_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("cap");
+    QTest::addColumn<QString>("fee");
+    QTest::newRow("desktop") << int(Page::Desktop) << ""
+                             << ""
+                             << "20";
+    QTest::newRow("notebook") << int(Page::Notebook) << ""
+                              << ""
+                              << "20";
+    QTest::newRow("notebook, the shop's own terms beside the class") << int(Page::Notebook) << "10%"
+                                                                     << "800"
+                                                                     << "";
+}
+
+void TestPriceCard::whatChangesThePriceIsDrawnLargeAndWhole()
+{
+    QFETCH(int, page);
+    QFETCH(QString, rate);
+    QFETCH(QString, cap);
+    QFETCH(QString, fee);
+    PriceCardFields fields =
+        subsidised(QStringLiteral("是"), QStringLiteral("300"), QStringLiteral("一级能效"));
+    fields.originalPrice = QStringLiteral("6999");
+    fields.struckBasis = QStringLiteral("厂商建议零售价");
+    fields.gift = QStringLiteral("无线鼠标 ×1");
+    fields.instalments = QStringLiteral("12");
+    fields.instalmentFee = fee;
+    fields.subsidyRate = rate;
+    fields.subsidyCap = cap;
+    const PriceCardReading reading = readPriceCard(fields, Page(page), 599900, kNow);
+    QCOMPARE(firstLine(reading), QString());
+    QList<PlacedText> texts;
+    QSize picture;
+    if (Page(page) == Page::Desktop) {
+        DesktopWallpaperInfo info;
+        info.price = 5999;
+        info.productName = QStringLiteral("Murello 家悦 M500");
+        info.card = reading.card;
+        texts = desktopPlacedTexts(info);
+    } else {
+        NotebookWallpaperInfo info;
+        info.price = 5999;
+        info.productName = QStringLiteral("Murello 轻风 14 Pro");
+        info.card = reading.card;
+        texts = notebookPlacedTexts(info);
+    }
+    picture = pageEntry(Page(page)).designSize;
+    const auto placed = [&](const QString& text) {
+        const auto found =
+            std::find_if(texts.begin(), texts.end(), [&](const PlacedText& one) { return one.text == text; });
+        return found == texts.end() ? PlacedText() : *found;
+    };
+    // Each amount and condition of the price as large as the configuration's rows; interest-free
+    // instalments change nothing and keep their size.
+    QStringList terms{reading.card.initialPrice, reading.card.merchantDiscount, reading.card.subsidy,
+                      reading.card.subsidyTerms};
+    if (!fee.isEmpty()) {
+        terms << reading.card.instalments << reading.card.instalmentTotal;
+    }
+    for (const QString& text : terms) {
+        QVERIFY2(placed(text).size >= 30, qPrintable(text));
+    }
+    QVERIFY(placed(reading.card.price).size > placed(reading.card.subsidy).size);
+    // The basis stands over the crossed-out price, at the band's right.
+    const PlacedText basis = placed(QStringLiteral("厂商建议零售价"));
+    const PlacedText struck = placed(QStringLiteral("6999元"));
+    QVERIFY(basis.box.bottom() <= struck.box.top());
+    QVERIFY(basis.layout.left() >= basis.box.left());
+    QVERIFY(basis.box.right() >= struck.layout.left());
+    // Nothing of the card runs out of its box, and no two texts' lines overlap.
+    const QList<TextOverflow> overflows = textOverflows(texts, false, picture);
+    QVERIFY2(overflows.isEmpty(),
+             qPrintable(overflows.isEmpty()
+                            ? QString()
+                            : overflows.front().line() + QStringLiteral(" @%1,%2 %3x%4")
+                                                             .arg(overflows.front().outline.x())
+                                                             .arg(overflows.front().outline.y())
+                                                             .arg(overflows.front().outline.width())
+                                                             .arg(overflows.front().outline.height())));
+    QList<std::pair<QString, QRectF>> lines;
+    for (const PlacedText& text : texts) {
+        if (!text.text.isEmpty() && text.layout.width() == 0) {
+            const qreal width =
+                QFontMetricsF(imaging::CreateTextFont(text.size, text.style)).horizontalAdvance(text.text);
+            lines.append({text.text, QRectF(text.layout.topLeft(), QSizeF(width, text.size))});
+        }
+    }
+    for (qsizetype a = 0; a < lines.size(); ++a) {
+        for (qsizetype b = a + 1; b < lines.size(); ++b) {
+            QVERIFY2(!lines[a].second.intersects(lines[b].second),
+                     qPrintable(lines[a].first + QStringLiteral(" / ") + lines[b].first));
+        }
+    }
 }
 
 QTEST_MAIN(TestPriceCard)

@@ -219,11 +219,22 @@ private:
     const FollowOptions m_options;
     follow::FollowRequest m_read; // the row, the report's folder and the moment, when given
     std::chrono::seconds m_every = std::chrono::minutes(5);
+    QString m_subsidyRules; // the shop's subsidy rules in force, when given
 };
 
 std::optional<int> FollowCommand::readOptions(const QCommandLineParser& parser)
 {
     const FollowOptions& options = m_options;
+    if (parser.isSet(options.subsidyRules)) {
+        pricecard::SubsidyRulesReading rules =
+            pricecard::loadSubsidyRules(parser.value(options.subsidyRules));
+        if (!rules.rules) {
+            return usageError(QStringLiteral("--subsidy-rules：%1。").arg(rules.problem));
+        }
+        pricecard::setSubsidyRulesInForce(std::move(*rules.rules));
+        // Found from here: at login the command starts in the home folder.
+        m_subsidyRules = QDir().absoluteFilePath(parser.value(options.subsidyRules));
+    }
     if (parser.isSet(options.row)) {
         bool ok = false;
         m_read.row = parser.value(options.row).toInt(&ok);
@@ -328,16 +339,6 @@ int FollowCommand::run(const QCommandLineParser& parser)
     if (const QString problem = catalog::useSavedCatalog(); !problem.isEmpty()) {
         print(stderr, problem + QLatin1Char('\n'));
     }
-    QString subsidyRulesPath;
-    if (parser.isSet(options.subsidyRules)) {
-        // Found from here: at login the command starts in the home folder.
-        subsidyRulesPath = QDir().absoluteFilePath(parser.value(options.subsidyRules));
-        pricecard::SubsidyRulesReading rules = pricecard::loadSubsidyRules(subsidyRulesPath);
-        if (!rules.rules) {
-            return usageError(QStringLiteral("--subsidy-rules：%1。").arg(rules.problem));
-        }
-        pricecard::setSubsidyRulesInForce(std::move(*rules.rules));
-    }
     follow::FollowRequest request;
     const QString source = parser.positionalArguments().constFirst();
     request.source = follow::isWebSource(source) ? source : QDir().absoluteFilePath(source);
@@ -369,8 +370,8 @@ int FollowCommand::run(const QCommandLineParser& parser)
         if (!request.reportFolder.isEmpty()) {
             command << QStringLiteral("--report") << request.reportFolder;
         }
-        if (!subsidyRulesPath.isEmpty()) {
-            command << QStringLiteral("--subsidy-rules") << subsidyRulesPath;
+        if (!m_subsidyRules.isEmpty()) {
+            command << QStringLiteral("--subsidy-rules") << m_subsidyRules;
         }
         if (parser.isSet(options.noRestore)) {
             command << QStringLiteral("--no-restore");

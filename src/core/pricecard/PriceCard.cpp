@@ -597,9 +597,10 @@ PriceCardReading readPriceCard(const PriceCardFields& typed, Page page, qint64 r
     // The price-marking rule: a price crossed out must be above the price paid beside it.
     const qint64 shown = subsidised.finalFen ? *subsidised.finalFen : promotion.fen.value_or(regularFen);
     if (original.fen && *original.fen <= shown) {
-        refuse(kOriginalPriceLabel,
-               QStringLiteral("原价 %1 元不高于现价 %2 元，不能标为划线价")
-                   .arg(priceText(*original.fen, page).chopped(1), priceText(shown, page).chopped(1)));
+        // A subsidy's 到手价 may have fen on either page: it is said as it is drawn.
+        const QString paid = subsidised.finalFen ? amountText(shown) : priceText(shown, page).chopped(1);
+        refuse(kOriginalPriceLabel, QStringLiteral("原价 %1 元不高于现价 %2 元，不能标为划线价")
+                                        .arg(priceText(*original.fen, page).chopped(1), paid));
     } else if (!original.fen && promotion.fen && !subsidyGiven && regularFen <= *promotion.fen) {
         refuse(kPromotionPriceLabel,
                QStringLiteral("促销价 %1 元不低于价格 %2 元，价格不能标为划线价")

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <array>
+#include <cmath>
 
 QImage compositionSurface(const QImage& background)
 {
@@ -175,13 +176,14 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
             }
             const qreal width =
                 QFontMetricsF(CreateTextFont(item.size, item.style)).horizontalAdvance(item.text);
-            const qreal height = item.size * 4 / 3;
+            const qreal height = item.size + 8;
             // Beside the row's last item, else on a new row of this room, else in the next room that
             // holds it; where none does it stands in the last, and the fit check says so.
             while (true) {
                 const QRectF here = page.cardRooms.value(room);
-                if (x > 0 && x + kGap + width <= here.right() - kInset && height <= rowHeight) {
-                    x += kGap;
+                // On a whole pixel, as the row's first: ink covers whole pixels from there.
+                if (x > 0 && std::ceil(x + kGap) + width <= here.right() - kInset && height <= rowHeight) {
+                    x = std::ceil(x + kGap);
                     break;
                 }
                 const qreal top = x > 0 ? rowTop + rowHeight : rowTop;
@@ -205,12 +207,12 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
             // A row past its room's foot keeps only what the room has, so that the fit check says so.
             const QRectF here = page.cardRooms.value(room);
             const QRectF box(x, rowTop, here.right() - x, std::min(rowHeight, here.bottom() - rowTop));
-            // A smaller item beside a larger one stands on the same line's foot.
+            // A smaller item beside a larger one stands in the middle of its line.
             texts << PlacedText{item.field.toString(),
                                 item.text,
                                 item.size,
                                 item.style,
-                                line(x, rowTop + 2 + rowHeight - height),
+                                line(x, height < rowHeight ? rowTop + (rowHeight - height) / 2 : rowTop + 1),
                                 box,
                                 box};
             x += width;
