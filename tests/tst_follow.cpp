@@ -253,6 +253,13 @@ void TestFollow::aRowItCannotDrawLeavesTheWallpaper_data()
         << QStringLiteral("台式机,%1,家悦,M500,5999,4999,,\n").arg(me) << QStringList()
         << QStringLiteral(
                "这一行不能生成壁纸：第 2 行，原价：原价 4999 元不高于现价 5999 元，不能标为划线价");
+    QTest::newRow("a crossed-out price it cannot check, strictly")
+        << QStringLiteral("台式机,%1,家悦,M500,5999,6499,4599,\n").arg(me)
+        << QStringList{QStringLiteral("--strict"), QStringLiteral("--at"), QStringLiteral("2026-12-20 10:00")}
+        << QStringLiteral(
+               "这一行不能生成壁纸：第 2 行：划线价 6499 元无法核对：12月13日至20日 没有成交或标价记录，"
+               "之前也没有成交记录；严格核对时不画无法核对的划线价，请写明划线价说明（如 厂商建议零售价）"
+               "或导入成交记录");
     QTest::newRow("no such row") << QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(me)
                                  << QStringList{QStringLiteral("--row"), QStringLiteral("9")}
                                  << QStringLiteral("表格里没有第 9 行");

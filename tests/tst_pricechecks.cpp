@@ -346,6 +346,19 @@ void TestPriceChecks::aBatchRowRefusedFailsAlone()
     QVERIFY2(asked[1].model.contains(QStringLiteral("M300")), qPrintable(asked[1].model));
     QCOMPARE(asked[1].struckFen, qint64(429900));
 
+    // The window's check of the same form says what the batch says of its row.
+    DesktopForm form;
+    form.series = QStringLiteral("家悦");
+    form.model = QStringLiteral("M500");
+    form.price = QStringLiteral("5999");
+    PriceCardFields fields;
+    fields.originalPrice = QStringLiteral("6499");
+    fields.promotionPrice = QStringLiteral("4599");
+    fields.start = QStringLiteral("2026-12-17");
+    QCOMPARE(QStringLiteral("第 2 行：") + batch::checkFormPrices(form, fields, kNow, checking).problem,
+             plan.problems.front());
+    QCOMPARE(asked.last().model, asked.first().model);
+
     // The others are made; the run counts the refused row as failed.
     QTemporaryDir folder;
     batch::RunOptions options;
