@@ -716,6 +716,11 @@ void TestBatchWindow::theStrictCheckIsTheWindowsOwn()
     windows->click();
     {
         BatchSetupDialog setup(m_window.get());
+        // The window's subsidy rules too, said where they are changed.
+        QCOMPARE(setup.rulesNote()->text(),
+                 QStringLiteral(
+                     "国补按 2026年 全国 的规则计算（程序内置）；要更换，请在“促销与二维码”的“设置”里选择"
+                     "补贴规则文件。"));
         QVERIFY(setup.strictBox()->isChecked());
         QVERIFY(setup.strict());
         setup.strictBox()->click();

@@ -1,11 +1,13 @@
 #include "gui/BatchWindow.h"
 
 #include "gui/SizeChooser.h"
+#include "gui/pages/WallpaperPage.h"
 
 #include "core/batch/Preparation.h"
 #include "core/batch/TemplateSheet.h"
 #include "core/imaging/FileTypes.h"
 #include "core/pricecard/PriceCard.h"
+#include "core/pricecard/SubsidyRules.h"
 #include "core/sheet/Sheet.h"
 #include "core/system/AtomicFile.h"
 #include "core/system/ProgramSettings.h"
@@ -242,6 +244,18 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
                                         "和窗口里的设置是同一个。"));
     m_strict->setChecked(settings.flag(platform::Setting::StrictCheck));
     layout->addWidget(m_strict);
+    // The rules are the window's: said here, changed there.
+    const std::shared_ptr<const pricecard::SubsidyRules> rules = pricecard::subsidyRulesInForce();
+    const bool builtIn = *rules == pricecard::builtInSubsidyRules();
+    const QString rulesFile = QFileInfo(settings.text(platform::Setting::SubsidyRules)).fileName();
+    m_rules = new QLabel(
+        QStringLiteral("国补按 %1 的规则计算%2；要更换，请在“促销与二维码”的“设置”里选择补贴规则文件。")
+            .arg(rules->scope(), builtIn || rulesFile.isEmpty() ? QStringLiteral("（程序内置）")
+                                                                : QStringLiteral("（%1）").arg(rulesFile)),
+        this);
+    m_rules->setWordWrap(true);
+    m_rules->setEnabled(false);
+    layout->addWidget(m_rules);
 
     auto* const buttons = new QDialogButtonBox(this);
     m_start = buttons->addButton(QStringLiteral("开始生成"), QDialogButtonBox::AcceptRole);
@@ -457,7 +471,8 @@ void BatchCommands::run(QWidget* parent)
     }
     const QString folder = setup.folder();
     const QDateTime at = setup.at();
-    pricecard::PriceChecking checking;
+    // Checked as the window checks, strict as this run was asked to be.
+    pricecard::PriceChecking checking = windowPriceChecking();
     checking.strict = setup.strict();
     BatchProgressDialog progress(parent);
     progress.setWindowModality(Qt::ApplicationModal);

@@ -50,6 +50,8 @@ public:
     // Under the time: the moment it reads as, or why it is not one.
     QLabel* atNote() const { return m_atNote; }
     QCheckBox* strictBox() const { return m_strict; }
+    // Which subsidy rules the rows are worked out by.
+    QLabel* rulesNote() const { return m_rules; }
 
     void accept() override;
 
@@ -73,6 +75,7 @@ private:
     QLineEdit* m_at = nullptr;
     QLabel* m_atNote = nullptr;
     QCheckBox* m_strict = nullptr;
+    QLabel* m_rules = nullptr;
     QPushButton* m_start = nullptr;
 };
 

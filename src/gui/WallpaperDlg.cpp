@@ -377,9 +377,8 @@ void CWallpaperDlg::requestPreview()
     request.serial = ++m_previewSerial;
     // Checked here, as Generate checks it, with the settings as they are now.
     const QDateTime now = request.at.isValid() ? request.at : QDateTime::currentDateTime();
-    pricecard::PriceChecking checking;
-    checking.strict = platform::ProgramSettings().flag(platform::Setting::StrictCheck);
-    m_pendingChecks[request.serial] = m_pages[static_cast<std::size_t>(m_curTab)]->checkPrices(now, checking);
+    m_pendingChecks[request.serial] =
+        m_pages[static_cast<std::size_t>(m_curTab)]->checkPrices(now, windowPriceChecking());
     request.target = m_pane->picture()->targetSize();
     m_livePreview->request(std::move(request));
 }

@@ -13,6 +13,13 @@
 
 #include <vector>
 
+pricecard::PriceChecking windowPriceChecking()
+{
+    pricecard::PriceChecking checking;
+    checking.strict = platform::ProgramSettings().flag(platform::Setting::StrictCheck);
+    return checking;
+}
+
 WallpaperPage::WallpaperPage(const platform::DialogTemplate& dialogTemplate,
                              imaging::OutputServices& services)
     : TemplateDialog(dialogTemplate)
@@ -43,9 +50,7 @@ bool WallpaperPage::applyPriceCard(WallpaperTexts& info, Page page, qint64 price
         lines << problem.line();
     }
     if (lines.isEmpty()) {
-        pricecard::PriceChecking checking;
-        checking.strict = platform::ProgramSettings().flag(platform::Setting::StrictCheck);
-        if (const pricecard::PriceCheck check = checkPrices(now, checking); check.refused()) {
+        if (const pricecard::PriceCheck check = checkPrices(now, windowPriceChecking()); check.refused()) {
             lines << check.problem;
         }
     }

@@ -17,6 +17,10 @@
 #include <span>
 #include <utility>
 
+// How the window checks the crossed-out prices it draws: strict as its settings say. The window keeps
+// no price history of its own yet, so nothing is known to check against.
+pricecard::PriceChecking windowPriceChecking();
+
 // The frame both wallpaper pages share: the page icon, a back buffer made once at the page's
 // template size and painted from, Enter and Esc swallowed, and the Exit button.
 class WallpaperPage : public platform::TemplateDialog {
