@@ -3,10 +3,15 @@
 #include "TestSupport.h"
 #include "WidgetTestSupport.h"
 #include "core/batch/Plan.h"
+#include "core/batch/Preparation.h"
 #include "core/batch/Run.h"
 #include "core/batch/TemplateSheet.h"
+#include "core/pricecard/PriceCard.h"
 #include "core/sheet/Csv.h"
+#include "core/system/ProgramSettings.h"
 #include "gui/BatchWindow.h"
+#include "gui/PriceCardPanel.h"
+#include "gui/SizeChooser.h"
 #include "gui/WallpaperApp.h"
 #include "gui/WallpaperDlg.h"
 #include "gui/dialog/TabControl.h"
@@ -107,6 +112,18 @@ bool writeCsv(const QString& path, const QList<QStringList>& rows)
 
 const QString kSheets = QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/sheets/");
 
+// Chooses size in a size list as a user does; empty: the design size.
+void chooseSize(SizeChooser* chooser, QSize size)
+{
+    int index = 0;
+    while (index < chooser->count() && chooser->itemData(index, Qt::UserRole + 1).toSize() != size) {
+        ++index;
+    }
+    QVERIFY(index < chooser->count());
+    chooser->setCurrentIndex(index);
+    Q_EMIT chooser->activated(index);
+}
+
 } // namespace
 
 class TestBatchWindow : public QObject {
@@ -125,6 +142,13 @@ private Q_SLOTS:
     void workbookSheetIsChosen();
     void longTextsAreShrunkOrListed_data();
     void longTextsAreShrunkOrListed();
+    void theRunTakesTheSizeAndMomentChosen_data();
+    void theRunTakesTheSizeAndMomentChosen();
+    void aMomentThatIsNotOneHoldsTheStart_data();
+    void aMomentThatIsNotOneHoldsTheStart();
+    void theStrictCheckIsTheWindowsOwn();
+    void theStrictCheckRefusesWhatCannotBeChecked_data();
+    void theStrictCheckRefusesWhatCannotBeChecked();
     void templateIsExported();
     void templateExportSaysWhyItFailed_data();
     void templateExportSaysWhyItFailed();
@@ -148,6 +172,10 @@ void TestBatchWindow::initTestCase()
 
 void TestBatchWindow::init()
 {
+    // What an earlier case chose for the run's size and moment does not carry into the next.
+    platform::ProgramSettings settings;
+    settings.setValue(platform::Setting::BatchSize, QStringLiteral("design"));
+    settings.setValue(platform::Setting::BatchAt, QString());
     m_services = testing::FakeOutputServices();
     m_window = std::make_unique<CWallpaperDlg>(m_services);
     QVERIFY(m_window->Create(nullptr));
@@ -562,6 +590,224 @@ void TestBatchWindow::longTextsAreShrunkOrListed()
     }
     // The batch's box changes nothing in the window.
     QCOMPARE(m_window->previewPane()->shrinkToFit(), windowShrinks);
+}
+
+void TestBatchWindow::theRunTakesTheSizeAndMomentChosen_data()
+{
+    QTest::addColumn<QSize>("size"); // empty: the design size
+    QTest::addColumn<QString>("at"); // as typed
+    QTest::addColumn<bool>("promotes");
+    QTest::addColumn<QString>("said"); // in the summary; empty: nothing of the moment
+    QTest::newRow("the design size, now") << QSize() << QString() << false << QString();
+    QTest::newRow("a listed size, inside the promotion")
+        << QSize(1366, 768) << QStringLiteral("2099-01-10 10:00") << true
+        << QStringLiteral("促销按 2099年1月10日 10:00 判断。");
+    QTest::newRow("another size, a day alone before the promotion")
+        << QSize(2560, 1600) << QStringLiteral(" 2098/12/31 ") << false
+        << QStringLiteral("促销按 2098年12月31日 00:00 判断。");
+}
+
+// The size and the moment chosen make the very files the command line's --size and --at make, and
+// are there again next time.
+void TestBatchWindow::theRunTakesTheSizeAndMomentChosen()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, at);
+    QFETCH(bool, promotes);
+    QFETCH(QString, said);
+    QTemporaryDir folder;
+    const QString sheet = folder.filePath(QStringLiteral("sheet.csv"));
+    QVERIFY(writeCsv(sheet, {{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("推荐价格"),
+                              QStringLiteral("促销语"), QStringLiteral("促销开始"),
+                              QStringLiteral("促销结束"), QStringLiteral("文件名")},
+                             {QStringLiteral("笔记本"), QStringLiteral("2"), QStringLiteral("5299"),
+                              QStringLiteral("限时特惠"), QStringLiteral("2099-01-01"),
+                              QStringLiteral("2099-01-31"), QStringLiteral("a")}}));
+    const QString out = folder.filePath(QStringLiteral("out"));
+    QString summary;
+    whileModalsOpen([&](QWidget* modal) {
+        if (auto* const setup = qobject_cast<BatchSetupDialog*>(modal)) {
+            setup->sheetEdit()->setText(sheet);
+            setup->folderEdit()->setText(out);
+            setup->formatList()->setCurrentIndex(0);
+            chooseSize(setup->sizeList(), size);
+            setup->atEdit()->setText(at);
+            setup->accept();
+            return false;
+        }
+        if (qobject_cast<BatchProgressDialog*>(modal) != nullptr) {
+            return false;
+        }
+        for (QLabel* const label : modal->findChildren<QLabel*>()) {
+            summary += label->text();
+        }
+        modal->close();
+        return true;
+    });
+    m_window->batchButton()->click();
+    QVERIFY2(summary.contains(QStringLiteral("生成了 1 张壁纸")), qPrintable(summary));
+    QCOMPARE(summary.contains(QStringLiteral("促销按")), !said.isEmpty());
+    QVERIFY2(said.isEmpty() || summary.contains(said), qPrintable(summary));
+    const QString made = QDir(out).filePath(QStringLiteral("a.png"));
+    QCOMPARE(QImage(made).size(), size.isEmpty() ? QSize(1920, 1200) : size);
+
+    // As the command line makes it.
+    const pricecard::MomentReading moment = pricecard::readMoment(at, QDate::currentDate().year());
+    const batch::Preparation prepared =
+        batch::prepareBatch(sheet, QString(), folder.filePath(QStringLiteral("cli")), imaging::FileType::Png,
+                            {}, moment.at.value_or(QDateTime()));
+    QVERIFY(prepared.ready());
+    QCOMPARE(prepared.plan.jobs.at(0).card.promotionRuns, promotes);
+    batch::RunOptions options;
+    options.folder = folder.filePath(QStringLiteral("cli"));
+    options.size = size;
+    const batch::JobOutcome outcome = batch::makeWallpaper(prepared.plan.jobs.at(0), options);
+    QVERIFY2(outcome.made, qPrintable(outcome.problem));
+    QVERIFY(readAll(outcome.path) == readAll(made));
+
+    BatchSetupDialog again(m_window.get());
+    QCOMPARE(again.wallpaperSize(), size);
+    QCOMPARE(again.atEdit()->text(), at.trimmed());
+    QCOMPARE(again.at(), moment.at.value_or(QDateTime()));
+}
+
+void TestBatchWindow::aMomentThatIsNotOneHoldsTheStart_data()
+{
+    QTest::addColumn<QString>("at");
+    QTest::newRow("words") << QStringLiteral("明天");
+    QTest::newRow("a day the month has not") << QStringLiteral("2026-02-30");
+    QTest::newRow("an hour the day has not") << QStringLiteral("2026-12-31 25:00");
+}
+
+// Said under the time as the command line says it of --at; Start waits for a moment it can read.
+void TestBatchWindow::aMomentThatIsNotOneHoldsTheStart()
+{
+    QFETCH(QString, at);
+    QTemporaryDir folder;
+    BatchSetupDialog setup(m_window.get());
+    setup.sheetEdit()->setText(folder.filePath(QStringLiteral("sheet.csv")));
+    setup.folderEdit()->setText(folder.filePath(QStringLiteral("out")));
+    QAbstractButton* const start = testing::buttonNamed(&setup, QStringLiteral("开始生成"));
+    QVERIFY(start->isEnabled());
+
+    setup.atEdit()->setText(at);
+    const QString problem = pricecard::readMoment(at, QDate::currentDate().year()).problem;
+    QVERIFY(!problem.isEmpty());
+    QCOMPARE(setup.atNote()->text(), problem);
+    QVERIFY(!start->isEnabled());
+    setup.accept();
+    QCOMPARE(setup.result(), int(QDialog::Rejected));
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("out"))));
+
+    setup.atEdit()->setText(QStringLiteral("2026-12-20 10:00"));
+    QCOMPARE(setup.atNote()->text(), QStringLiteral("读作：2026年12月20日 10:00"));
+    QVERIFY(start->isEnabled());
+    setup.atEdit()->clear();
+    QCOMPARE(setup.atNote()->text(), QString());
+    QVERIFY(!setup.at().isValid());
+}
+
+// One choice for the window's cards and the batch's rows: ticked in either, there in the other and
+// in the next run.
+void TestBatchWindow::theStrictCheckIsTheWindowsOwn()
+{
+    QCheckBox* const windows = m_window->priceCardPanel()->strictBox();
+    windows->setChecked(false);
+    windows->click();
+    {
+        BatchSetupDialog setup(m_window.get());
+        // The window's subsidy rules too, said where they are changed.
+        QCOMPARE(setup.rulesNote()->text(),
+                 QStringLiteral(
+                     "国补按 2026年 全国 的规则计算（程序内置）；要更换，请在“促销与二维码”的“设置”里选择"
+                     "补贴规则文件。"));
+        QVERIFY(setup.strictBox()->isChecked());
+        QVERIFY(setup.strict());
+        setup.strictBox()->click();
+        QVERIFY(!setup.strict());
+        // Cancelled: nothing changes.
+        setup.reject();
+    }
+    QVERIFY(BatchSetupDialog(m_window.get()).strict());
+
+    QTemporaryDir folder;
+    {
+        BatchSetupDialog setup(m_window.get());
+        setup.sheetEdit()->setText(folder.filePath(QStringLiteral("sheet.csv")));
+        setup.folderEdit()->setText(folder.filePath(QStringLiteral("out")));
+        setup.strictBox()->click();
+        setup.accept();
+        QCOMPARE(setup.result(), int(QDialog::Accepted));
+    }
+    m_window.reset();
+    init();
+    QVERIFY(!m_window->priceCardPanel()->strictBox()->isChecked());
+    QVERIFY(!BatchSetupDialog(m_window.get()).strict());
+}
+
+void TestBatchWindow::theStrictCheckRefusesWhatCannotBeChecked_data()
+{
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("not strict: made, and said") << false << QString() << false;
+    QTest::newRow("strict: the row refused") << true << QString() << true;
+    QTest::newRow("strict, the shop's own basis: made")
+        << true << QStringLiteral("12月1日至7日售价") << false;
+}
+
+// A crossed-out price nothing is known of, as --strict treats it or not.
+void TestBatchWindow::theStrictCheckRefusesWhatCannotBeChecked()
+{
+    QFETCH(bool, strict);
+    QFETCH(QString, basis);
+    QFETCH(bool, refused);
+    QTemporaryDir folder;
+    const QString sheet = folder.filePath(QStringLiteral("sheet.csv"));
+    QVERIFY(writeCsv(sheet, {{QStringLiteral("类别"), QStringLiteral("型号"), QStringLiteral("推荐价格"),
+                              QStringLiteral("原价"), QStringLiteral("划线价说明"), QStringLiteral("促销价"),
+                              QStringLiteral("文件名")},
+                             {QStringLiteral("笔记本"), QStringLiteral("2"), QStringLiteral("5299"),
+                              QStringLiteral("6499"), basis, QStringLiteral("4599"), QStringLiteral("a")}}));
+    const QString out = folder.filePath(QStringLiteral("out"));
+    QStringList problems;
+    QStringList notices;
+    whileModalsOpen([&](QWidget* modal) {
+        if (auto* const setup = qobject_cast<BatchSetupDialog*>(modal)) {
+            setup->sheetEdit()->setText(sheet);
+            setup->folderEdit()->setText(out);
+            setup->formatList()->setCurrentIndex(0);
+            setup->strictBox()->setChecked(strict);
+            setup->accept();
+            return false;
+        }
+        if (qobject_cast<BatchProgressDialog*>(modal) != nullptr) {
+            return false;
+        }
+        problems = linesOf(modal, QStringLiteral("problems"));
+        notices = linesOf(modal, QStringLiteral("notices"));
+        modal->close();
+        return true;
+    });
+    m_window->batchButton()->click();
+    platform::ProgramSettings().setValue(platform::Setting::StrictCheck, false);
+
+    const QString unchecked = QStringLiteral("划线价 6499 元无法核对：");
+    QCOMPARE(QFileInfo::exists(QDir(out).filePath(QStringLiteral("a.png"))), !refused);
+    if (!basis.isEmpty()) {
+        QVERIFY(problems.isEmpty());
+        QVERIFY(!notices.join(QLatin1Char('\n')).contains(unchecked));
+    } else if (refused) {
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.front().startsWith(QStringLiteral("第 2 行")) &&
+                     problems.front().contains(unchecked) &&
+                     problems.front().contains(QStringLiteral("严格核对时不画无法核对的划线价")),
+                 qPrintable(problems.front()));
+    } else {
+        QVERIFY(problems.isEmpty());
+        QVERIFY2(notices.join(QLatin1Char('\n')).contains(unchecked),
+                 qPrintable(notices.join(QLatin1Char('\n'))));
+    }
 }
 
 QString TestBatchWindow::exportTemplate(const QString& path, const std::function<void()>& whenChosen)

@@ -5,6 +5,8 @@
 #include "core/page/Pages.h"
 #include "core/page/Stage.h"
 #include "core/page/TextBoxes.h"
+#include "core/pricecard/SubsidyRules.h"
+#include "core/system/ProgramSettings.h"
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/WallpaperSize.h"
 #include "gui/PriceCardPanel.h"
@@ -21,8 +23,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -73,6 +81,53 @@ void chooseSize(SizeChooser* chooser, QSize size)
     Q_EMIT chooser->activated(index);
 }
 
+// A control of the price card's panel: the tab it is on, how a user fills it and the field it fills.
+struct CardControl {
+    int tab;
+    std::function<void(PriceCardPanel*, const QString&)> fill;
+    QString pricecard::PriceCardFields::*field;
+};
+
+// Typed into the line edit.
+std::function<void(PriceCardPanel*, const QString&)> typeInto(QLineEdit* (PriceCardPanel::*edit)() const)
+{
+    return [edit](PriceCardPanel* panel, const QString& text) {
+        (panel->*edit)()->setText(text);
+    };
+}
+
+// Picked from the list where it offers the text, typed into it where it does not.
+std::function<void(PriceCardPanel*, const QString&)> pickIn(QComboBox* (PriceCardPanel::*list)() const)
+{
+    return [list](PriceCardPanel* panel, const QString& text) {
+        QComboBox* const box = (panel->*list)();
+        const int offered = box->findText(text);
+        if (offered >= 0) {
+            box->setCurrentIndex(offered);
+        } else {
+            box->setEditText(text);
+        }
+    };
+}
+
+const std::map<QString, CardControl>& newCardControls()
+{
+    using F = pricecard::PriceCardFields;
+    static const std::map<QString, CardControl> controls{
+        {QStringLiteral("划线价说明"), {0, pickIn(&PriceCardPanel::struckBasisList), &F::struckBasis}},
+        {QStringLiteral("国补"), {1, pickIn(&PriceCardPanel::subsidyList), &F::subsidy}},
+        {QStringLiteral("商家优惠"),
+         {1, typeInto(&PriceCardPanel::merchantDiscountEdit), &F::merchantDiscount}},
+        {QStringLiteral("能效等级"), {1, pickIn(&PriceCardPanel::energyClassList), &F::energyClass}},
+        {QStringLiteral("补贴比例"), {1, typeInto(&PriceCardPanel::subsidyRateEdit), &F::subsidyRate}},
+        {QStringLiteral("补贴上限"), {1, typeInto(&PriceCardPanel::subsidyCapEdit), &F::subsidyCap}},
+        {QStringLiteral("到手价"), {1, typeInto(&PriceCardPanel::finalPriceEdit), &F::finalPrice}},
+        {QStringLiteral("赠品"), {2, typeInto(&PriceCardPanel::giftEdit), &F::gift}},
+        {QStringLiteral("分期手续费"), {2, typeInto(&PriceCardPanel::instalmentFeeEdit), &F::instalmentFee}},
+    };
+    return controls;
+}
+
 } // namespace
 
 class TestPreview : public QObject {
@@ -96,6 +151,14 @@ private Q_SLOTS:
     void everyOutputIsMadeAtTheChosenSize();
     void aTypedSizeIsCheckedAndTheChoiceRemembered();
     void eachPageKeepsItsPriceCard();
+    void theCardsNewFieldsReachThePage_data();
+    void theCardsNewFieldsReachThePage();
+    void theSubsidysAmountsOpenWithTheSubsidy();
+    void instalmentsSayInterestFreeOnlyWithoutAFee_data();
+    void instalmentsSayInterestFreeOnlyWithoutAFee();
+    void theChecksSettingsAreKept();
+    void aCrossedOutPriceIsCheckedAsTheBatchChecksIt_data();
+    void aCrossedOutPriceIsCheckedAsTheBatchChecksIt();
     void textsThatCannotBeSeenAreSaid();
 
 private:
@@ -243,6 +306,48 @@ void TestPreview::windowFitsASmallScreenAndRemembersThePane()
     QVERIFY2(m_window->width() + 16 <= 1366, qPrintable(QString::number(m_window->width())));
     QVERIFY(m_window->height() + 40 + 48 <= 768);
     QVERIFY(m_window->previewPane()->geometry().right() < m_window->width());
+
+    // The price card's panel under the pane takes no more of the screen: every tab's controls
+    // whole inside it, every tab's title in view, and the picture above it still there to see.
+    const QSize alone = m_window->size();
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    if (panel->isHidden()) {
+        m_window->priceCardToggle()->click();
+    }
+    QCOMPARE(m_window->size(), alone);
+    QVERIFY(panel->geometry().bottom() < m_window->height());
+    QVERIFY(panel->geometry().top() > m_window->previewPane()->geometry().bottom());
+    QVERIFY2(m_window->previewPane()->height() * 2 >= m_window->previewPane()->width(),
+             qPrintable(QString::number(m_window->previewPane()->height())));
+    QTabWidget* const tabs = panel->tabs();
+    const QTabBar* const bar = tabs->tabBar();
+    QVERIFY(bar->tabRect(bar->count() - 1).right() < bar->width());
+    // Every tab's title marked as holding something.
+    pricecard::PriceCardFields everywhere;
+    everywhere.originalPrice = QStringLiteral("6499");
+    everywhere.subsidy = QStringLiteral("是");
+    everywhere.gift = QStringLiteral("无线鼠标 ×1");
+    everywhere.qrText = QStringLiteral("https://shop.example.cn");
+    panel->setFields(everywhere);
+    QVERIFY(tabs->tabText(3).endsWith(QStringLiteral(" •")));
+    QVERIFY2(
+        bar->tabRect(bar->count() - 1).right() < bar->width(),
+        qPrintable(QStringLiteral("%1 of %2").arg(bar->tabRect(bar->count() - 1).right()).arg(bar->width())));
+    panel->setFields({});
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QWidget* const page = tabs->currentWidget();
+        QVERIFY(page->mapTo(panel, page->rect().bottomRight()).y() < panel->height());
+        for (const QWidget* const control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control->isVisible()) {
+                QVERIFY2(page->rect().contains(control->geometry()),
+                         qPrintable(tabs->tabText(tab) + QLatin1Char(' ') +
+                                    QLatin1StringView(control->metaObject()->className())));
+            }
+        }
+    }
+    tabs->setCurrentIndex(0);
+    m_window->priceCardToggle()->click();
 
     const int withPane = m_window->width();
     m_window->previewToggle()->click();
@@ -559,6 +664,232 @@ void TestPreview::eachPageKeepsItsPriceCard()
     init();
     QVERIFY(!m_window->priceCardPanel()->isHidden());
     QCOMPARE(m_window->priceCardPanel()->fields(), pricecard::PriceCardFields());
+}
+
+void TestPreview::theCardsNewFieldsReachThePage_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("basis chosen") << QStringLiteral("划线价说明") << QStringLiteral("厂商建议零售价");
+    QTest::newRow("basis in the shop's words")
+        << QStringLiteral("划线价说明") << QStringLiteral("12月1日至7日售价");
+    QTest::newRow("subsidy chosen") << QStringLiteral("国补") << QStringLiteral("是");
+    QTest::newRow("subsidy category typed") << QStringLiteral("国补") << QStringLiteral("数码产品");
+    QTest::newRow("merchant discount") << QStringLiteral("商家优惠") << QStringLiteral("300");
+    QTest::newRow("energy class chosen") << QStringLiteral("能效等级") << QStringLiteral("一级能效");
+    QTest::newRow("energy class typed") << QStringLiteral("能效等级") << QStringLiteral("1级");
+    QTest::newRow("rate") << QStringLiteral("补贴比例") << QStringLiteral("15%");
+    QTest::newRow("cap") << QStringLiteral("补贴上限") << QStringLiteral("1500");
+    QTest::newRow("final price") << QStringLiteral("到手价") << QStringLiteral("4165");
+    QTest::newRow("gift") << QStringLiteral("赠品") << QStringLiteral("无线鼠标 ×1");
+    QTest::newRow("instalment fee") << QStringLiteral("分期手续费") << QStringLiteral("12.5");
+}
+
+// Each new field, filled as a user fills it, is the page's card, marks its tab, and comes back
+// when the page is shown again; the other page's card stays empty.
+void TestPreview::theCardsNewFieldsReachThePage()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    const CardControl& filled = newCardControls().at(control);
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    if (panel->isHidden()) {
+        m_window->priceCardToggle()->click();
+    }
+    QTabWidget* const tabs = panel->tabs();
+    const QString title = tabs->tabText(filled.tab);
+    QVERIFY2(!title.contains(QStringLiteral("•")), qPrintable(title));
+    tabs->setCurrentIndex(filled.tab);
+    if (filled.tab == 1 && control != QStringLiteral("国补")) {
+        newCardControls().at(QStringLiteral("国补")).fill(panel, QStringLiteral("是"));
+    }
+    QSignalSpy changed(panel, &PriceCardPanel::fieldsChanged);
+    const quint64 requested = m_window->previewSerial();
+    filled.fill(panel, text);
+    QVERIFY(!changed.isEmpty());
+    QVERIFY(m_window->previewSerial() > requested); // the live preview draws it
+    QCOMPARE(panel->fields().*filled.field, text);
+    QCOMPARE(m_window->notebookPage().priceCardFields().*filled.field, text);
+    QCOMPARE(tabs->tabText(filled.tab), title + QStringLiteral(" •"));
+
+    m_window->tabControl()->tabBar()->setCurrentIndex(1);
+    QCOMPARE(panel->fields(), pricecard::PriceCardFields());
+    QCOMPARE(tabs->tabText(filled.tab), title);
+    m_window->tabControl()->tabBar()->setCurrentIndex(0);
+    QCOMPARE(panel->fields().*filled.field, text);
+    QCOMPARE(tabs->tabText(filled.tab), title + QStringLiteral(" •"));
+    QCOMPARE(m_window->desktopPage().priceCardFields(), pricecard::PriceCardFields());
+}
+
+void TestPreview::theSubsidysAmountsOpenWithTheSubsidy()
+{
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    const QList<QWidget*> amounts{panel->merchantDiscountEdit(), panel->energyClassList(),
+                                  panel->subsidyRateEdit(), panel->subsidyCapEdit(), panel->finalPriceEdit()};
+    for (QWidget* const amount : amounts) {
+        QVERIFY(!amount->isEnabled());
+    }
+    panel->subsidyList()->setEditText(QStringLiteral("是"));
+    for (QWidget* const amount : amounts) {
+        QVERIFY(amount->isEnabled());
+    }
+    panel->merchantDiscountEdit()->setText(QStringLiteral("300"));
+    panel->subsidyList()->setEditText(QString());
+    // What holds a value stays within reach; the rest closes again.
+    QVERIFY(panel->merchantDiscountEdit()->isEnabled());
+    QVERIFY(!panel->finalPriceEdit()->isEnabled());
+
+    // A card shown from elsewhere opens what it holds.
+    pricecard::PriceCardFields card;
+    card.finalPrice = QStringLiteral("4165");
+    panel->setFields(card);
+    QVERIFY(panel->finalPriceEdit()->isEnabled());
+    QVERIFY(!panel->subsidyCapEdit()->isEnabled());
+}
+
+void TestPreview::instalmentsSayInterestFreeOnlyWithoutAFee_data()
+{
+    QTest::addColumn<QString>("fee");
+    QTest::addColumn<QString>("offered"); // the list's text for 12 instalments
+    QTest::newRow("no fee") << QString() << QStringLiteral("12 期免息");
+    QTest::newRow("a fee of 0") << QStringLiteral("0") << QStringLiteral("12 期免息");
+    QTest::newRow("a fee") << QStringLiteral("12.5") << QStringLiteral("12 期");
+    QTest::newRow("a fee not read yet") << QStringLiteral("十元") << QStringLiteral("12 期");
+}
+
+void TestPreview::instalmentsSayInterestFreeOnlyWithoutAFee()
+{
+    QFETCH(QString, fee);
+    QFETCH(QString, offered);
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    QComboBox* const list = panel->instalmentsList();
+    panel->instalmentFeeEdit()->setText(QStringLiteral("9"));
+    panel->instalmentFeeEdit()->setText(fee);
+    QCOMPARE(list->itemText(list->findData(QStringLiteral("12"))), offered);
+    QCOMPARE(list->itemText(0), QStringLiteral("不分期"));
+}
+
+// The strict check and the rules file hold for every card: stored as they change, checked anew in
+// the pane, there again in the next run. The rules chosen are in force, their categories offered; a
+// file that is not rules is said, and the built-in ones hold.
+void TestPreview::theChecksSettingsAreKept()
+{
+    platform::ProgramSettings().setValue(platform::Setting::StrictCheck, false);
+    platform::ProgramSettings().setValue(platform::Setting::SubsidyRules, QString());
+    m_window.reset();
+    init();
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    QVERIFY(!panel->strictBox()->isChecked());
+    QCOMPARE(panel->subsidyRulesEdit()->text(), QString());
+    QCOMPARE(panel->subsidyRulesNote()->text(), QStringLiteral("用程序内置的国补规则（2026年 全国）。"));
+    QCOMPARE(*pricecard::subsidyRulesInForce(), pricecard::builtInSubsidyRules());
+    QVERIFY(panel->subsidyList()->findText(QStringLiteral("数码产品")) > 0);
+
+    QSignalSpy checks(panel, &PriceCardPanel::checksChanged);
+    quint64 requested = m_window->previewSerial();
+    panel->strictBox()->click();
+    QCOMPARE(checks.size(), 1);
+    QVERIFY(m_window->previewSerial() > requested);
+    QVERIFY(platform::ProgramSettings().flag(platform::Setting::StrictCheck));
+
+    // The shop's own: a region's rules with a category of its own.
+    QTemporaryDir folder;
+    const QString rules = folder.filePath(QStringLiteral("2026 国补规则.json"));
+    panel->subsidyRulesEdit()->setText(rules);
+    QCOMPARE(panel->subsidyRulesNote()->text(), QStringLiteral("找不到这个补贴规则文件，按内置的规则计算。"));
+    QFile file(rules);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"year": 2026, "region": "广东", "basis": "粤商务函", "pageCategory": "电脑",
+                   "categories": [{"name": "电脑", "rate": "20%", "cap": 2000, "energyClass": 1},
+                                  {"name": "智能家居", "rate": "10%", "cap": 300}]})");
+    file.close();
+    panel->subsidyRulesEdit()->setText(rules + QLatin1Char(' '));
+    QCOMPARE(panel->subsidyRulesNote()->text(), QStringLiteral("用“2026 国补规则.json”（2026年 广东）。"));
+    QCOMPARE(pricecard::subsidyRulesInForce()->region, QStringLiteral("全国")); // not before it is taken
+    requested = m_window->previewSerial();
+    Q_EMIT panel->subsidyRulesEdit()->editingFinished();
+    QCOMPARE(checks.size(), 2);
+    QVERIFY(m_window->previewSerial() > requested);
+    QCOMPARE(pricecard::subsidyRulesInForce()->region, QStringLiteral("广东"));
+    QVERIFY(panel->subsidyList()->findText(QStringLiteral("智能家居")) > 0);
+    QCOMPARE(panel->subsidyList()->findText(QStringLiteral("数码产品")), -1);
+    Q_EMIT panel->subsidyRulesEdit()->editingFinished(); // nothing new
+    QCOMPARE(checks.size(), 2);
+    QCOMPARE(platform::ProgramSettings().text(platform::Setting::SubsidyRules), rules);
+
+    // Taken again in the next run.
+    pricecard::setSubsidyRulesInForce(pricecard::builtInSubsidyRules());
+    m_window.reset();
+    init();
+    QVERIFY(m_window->priceCardPanel()->strictBox()->isChecked());
+    QCOMPARE(m_window->priceCardPanel()->subsidyRulesEdit()->text(), rules);
+    QCOMPARE(pricecard::subsidyRulesInForce()->region, QStringLiteral("广东"));
+
+    // Spoilt: said, with why in its tip, and the built-in rules hold.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+    file.close();
+    QLineEdit* const path = m_window->priceCardPanel()->subsidyRulesEdit();
+    path->setText(rules + QLatin1Char(' '));
+    QLabel* const note = m_window->priceCardPanel()->subsidyRulesNote();
+    QCOMPARE(note->text(), QStringLiteral("这个文件用不了，按内置的规则计算。"));
+    QCOMPARE(note->toolTip(), pricecard::loadSubsidyRules(rules).problem);
+    QVERIFY(!note->toolTip().isEmpty());
+    Q_EMIT path->editingFinished();
+    QCOMPARE(*pricecard::subsidyRulesInForce(), pricecard::builtInSubsidyRules());
+
+    platform::ProgramSettings().setValue(platform::Setting::StrictCheck, false);
+    platform::ProgramSettings().setValue(platform::Setting::SubsidyRules, QString());
+    pricecard::setSubsidyRulesInForce(pricecard::builtInSubsidyRules());
+}
+
+void TestPreview::aCrossedOutPriceIsCheckedAsTheBatchChecksIt_data()
+{
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<QString>("refusal"); // in the pane and Generate's warning; empty: saved
+    QTest::addColumn<QString>("note");    // in the pane
+    const QString unchecked = QStringLiteral("划线价 6499 元无法核对：");
+    QTest::newRow("nothing known, drawn and said") << false << QString() << QString() << unchecked;
+    QTest::newRow("nothing known, strict")
+        << true << QString() << QStringLiteral("严格核对时不画无法核对的划线价") << QString();
+    QTest::newRow("the shop's own basis, strict")
+        << true << QStringLiteral("12月1日至7日售价") << QString() << QString();
+}
+
+// With no price history to go by, a crossed-out price without its basis is drawn and said to be
+// unchecked; the strict setting refuses it in the pane and in Generate, as --strict refuses the row.
+void TestPreview::aCrossedOutPriceIsCheckedAsTheBatchChecksIt()
+{
+    QFETCH(bool, strict);
+    QFETCH(QString, basis);
+    QFETCH(QString, refusal);
+    QFETCH(QString, note);
+    PriceCardPanel* const panel = m_window->priceCardPanel();
+    panel->strictBox()->setChecked(strict);
+    edit(rid::kNotebookPrice)->setText(QStringLiteral("5299"));
+    panel->originalPriceEdit()->setText(QStringLiteral("6499"));
+    panel->struckBasisList()->setEditText(basis);
+    panel->promotionPriceEdit()->setText(QStringLiteral("4599"));
+    waitForLatestFrame();
+    const QString problems = m_window->previewPane()->problems()->text();
+    const QString notes = m_window->previewPane()->notes()->text();
+    QVERIFY2(refusal.isEmpty() ? problems.isEmpty() : problems.contains(refusal), qPrintable(problems));
+    QVERIFY2(note.isEmpty() ? !notes.contains(QStringLiteral("划线价")) : notes.contains(note),
+             qPrintable(notes));
+
+    QTemporaryDir saves;
+    m_services.saveAnswer = imaging::SaveDialogAnswer{saves.filePath(QStringLiteral("wall")), 1};
+    qobject_cast<QPushButton*>(m_window->notebookPage().controlById(rid::kNotebookGenerate))->click();
+    panel->strictBox()->setChecked(false);
+    if (refusal.isEmpty()) {
+        QCOMPARE(m_services.warnings, QStringList());
+        QVERIFY(QFileInfo::exists(saves.filePath(QStringLiteral("wall.png"))));
+        return;
+    }
+    QCOMPARE(m_services.saveDialogs, 0);
+    QCOMPARE(m_services.warnings,
+             QStringList{QStringLiteral("“促销与二维码”里有内容不能这样画，请先修改：\n") + problems});
 }
 
 void TestPreview::textsThatCannotBeSeenAreSaid()

@@ -131,6 +131,16 @@ void TestSettings::eachKey_data()
     QTest::newRow("template folder") << Setting::BatchTemplateFolder << "batch/templateFolder"
                                      << QVariant(empty) << QVariant(QStringLiteral("/home/店主/文档"))
                                      << QByteArray("@Point(1 2)");
+    QTest::newRow("batch size") << Setting::BatchSize << "batch/size" << QVariant(QStringLiteral("design"))
+                                << QVariant(QStringLiteral("2560x1600")) << QByteArray("2560, 1600");
+    QTest::newRow("batch moment") << Setting::BatchAt << "batch/at" << QVariant(empty)
+                                  << QVariant(QStringLiteral("2026-12-20 10:00"))
+                                  << QByteArray("@Size(12 20)");
+    QTest::newRow("strict check") << Setting::StrictCheck << "priceCard/strict" << QVariant(false)
+                                  << QVariant(true) << QByteArray("strict");
+    QTest::newRow("subsidy rules") << Setting::SubsidyRules << "priceCard/subsidyRules" << QVariant(empty)
+                                   << QVariant(QStringLiteral("/home/店主/文档/国补规则, 2026.csv"))
+                                   << QByteArray("a.csv, b.csv");
 }
 
 void TestSettings::eachKey()

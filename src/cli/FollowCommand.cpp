@@ -78,8 +78,8 @@ struct FollowOptions {
     QCommandLineOption install{
         QStringLiteral("install"),
         QStringLiteral("不画壁纸，而是让本用户登录时自动运行 follow 表格 --watch（带上这里的 "
-                       "--catalog、--sheet、--name、--row、--every、--report、--history、--subsidy-rules、--"
-                       "no-restore、--strict）。")};
+                       "--catalog、--sheet、--name、--row、--every、--report、--history、--subsidy-rules、"
+                       "--no-restore、--strict）。")};
     QCommandLineOption strict{
         QStringLiteral("strict"),
         QStringLiteral("严格核对划线价：无法核对的划线价（没有过去七天的成交或标价记录，或型号库里没有"

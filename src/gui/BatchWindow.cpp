@@ -1,8 +1,13 @@
 #include "gui/BatchWindow.h"
 
+#include "gui/SizeChooser.h"
+#include "gui/pages/WallpaperPage.h"
+
 #include "core/batch/Preparation.h"
 #include "core/batch/TemplateSheet.h"
 #include "core/imaging/FileTypes.h"
+#include "core/pricecard/PriceCard.h"
+#include "core/pricecard/SubsidyRules.h"
 #include "core/sheet/Sheet.h"
 #include "core/system/AtomicFile.h"
 #include "core/system/ProgramSettings.h"
@@ -37,6 +42,17 @@
 namespace {
 
 const QString kCaption = QStringLiteral("Murello");
+
+// "2026年12月20日 10:00", as the summary and the note under the time say a moment.
+QString momentText(const QDateTime& at)
+{
+    const QDate day = at.date();
+    return QStringLiteral("%1年%2月%3日 %4")
+        .arg(day.year())
+        .arg(day.month())
+        .arg(day.day())
+        .arg(at.toString(QStringLiteral("HH:mm")));
+}
 
 QString picturesFolder()
 {
@@ -195,6 +211,23 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
     m_format->setCurrentIndex(
         std::clamp(settings.number(platform::Setting::BatchFormat), 0, m_format->count() - 1));
     form->addRow(QStringLiteral("文件类型(&F)："), m_format);
+
+    m_size = new SizeChooser(largestScreen(), this, platform::Setting::BatchSize);
+    m_size->setAccessibleName(QStringLiteral("批量生成的壁纸尺寸"));
+    m_size->setToolTip(QStringLiteral("每张壁纸的尺寸；表格里“尺寸”列填了的行按那一列。设计尺寸：台式机 "
+                                      "1920×1080、笔记本 1920×1200。"));
+    form->addRow(QStringLiteral("壁纸尺寸(&Z)："), m_size);
+
+    m_at = new QLineEdit(settings.text(platform::Setting::BatchAt), this);
+    m_at->setPlaceholderText(QStringLiteral("不填：现在；如 2026-12-20 10:00"));
+    m_at->setToolTip(
+        QStringLiteral("按这个时间判断促销是否进行中，可以提前做好下周的壁纸；不填时按开始生成的时间。"));
+    m_at->setClearButtonEnabled(true);
+    form->addRow(QStringLiteral("判断促销的时间(&T)："), m_at);
+    m_atNote = new QLabel(this);
+    m_atNote->setEnabled(false); // a quiet note, greyed like the form's hints
+    m_atNote->setMinimumHeight(m_atNote->fontMetrics().height());
+    form->addRow(QString(), m_atNote);
     layout->addLayout(form);
 
     m_overwrite = new QCheckBox(QStringLiteral("替换文件夹里已有的同名文件(&R)"), this);
@@ -205,6 +238,24 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
                                         "开始时和窗口里“自动缩小超长文字”的选择一样。"));
     m_shrink->setChecked(settings.flag(platform::Setting::ShrinkToFit));
     layout->addWidget(m_shrink);
+    m_strict = new QCheckBox(QStringLiteral("严格核对划线价(&C)"), this);
+    m_strict->setToolTip(QStringLiteral("划线价没有写明说明、又查不到近 7 天的成交价或展示价可以核对时，"
+                                        "那一行不生成；不勾选时照常生成，并在结果里说明没有核对。"
+                                        "和窗口里的设置是同一个。"));
+    m_strict->setChecked(settings.flag(platform::Setting::StrictCheck));
+    layout->addWidget(m_strict);
+    // The rules are the window's: said here, changed there.
+    const std::shared_ptr<const pricecard::SubsidyRules> rules = pricecard::subsidyRulesInForce();
+    const bool builtIn = *rules == pricecard::builtInSubsidyRules();
+    const QString rulesFile = QFileInfo(settings.text(platform::Setting::SubsidyRules)).fileName();
+    m_rules = new QLabel(
+        QStringLiteral("国补按 %1 的规则计算%2；要更换，请在“促销与二维码”的“设置”里选择补贴规则文件。")
+            .arg(rules->scope(), builtIn || rulesFile.isEmpty() ? QStringLiteral("（程序内置）")
+                                                                : QStringLiteral("（%1）").arg(rulesFile)),
+        this);
+    m_rules->setWordWrap(true);
+    m_rules->setEnabled(false);
+    layout->addWidget(m_rules);
 
     auto* const buttons = new QDialogButtonBox(this);
     m_start = buttons->addButton(QStringLiteral("开始生成"), QDialogButtonBox::AcceptRole);
@@ -216,7 +267,10 @@ BatchSetupDialog::BatchSetupDialog(QWidget* parent)
     connect(m_sheet, &QLineEdit::textChanged, this, &BatchSetupDialog::updateStart);
     connect(m_sheet, &QLineEdit::textChanged, this, &BatchSetupDialog::listSheetNames);
     connect(m_folder, &QLineEdit::textChanged, this, &BatchSetupDialog::updateStart);
+    connect(m_at, &QLineEdit::textChanged, this, &BatchSetupDialog::showAt);
+    connect(m_at, &QLineEdit::textChanged, this, &BatchSetupDialog::updateStart);
     listSheetNames();
+    showAt();
     updateStart();
     setMinimumWidth(560);
 }
@@ -262,20 +316,57 @@ bool BatchSetupDialog::shrinkToFit() const
     return m_shrink->isChecked();
 }
 
+QSize BatchSetupDialog::wallpaperSize() const
+{
+    return m_size->chosenSize();
+}
+
+BatchSetupDialog::AtReading BatchSetupDialog::readAt() const
+{
+    // Read as the command line reads --at.
+    const QString text = m_at->text().trimmed();
+    if (text.isEmpty()) {
+        return {};
+    }
+    const pricecard::MomentReading moment = pricecard::readMoment(text, QDate::currentDate().year());
+    return moment.at ? AtReading{*moment.at, {}} : AtReading{{}, moment.problem};
+}
+
+QDateTime BatchSetupDialog::at() const
+{
+    return readAt().at;
+}
+
+bool BatchSetupDialog::strict() const
+{
+    return m_strict->isChecked();
+}
+
+void BatchSetupDialog::showAt()
+{
+    const AtReading reading = readAt();
+    m_atNote->setEnabled(!reading.problem.isEmpty()); // a problem in the form's own colour
+    m_atNote->setText(!reading.problem.isEmpty() ? reading.problem
+                      : reading.at.isValid()     ? QStringLiteral("读作：%1").arg(momentText(reading.at))
+                                                 : QString());
+}
+
 void BatchSetupDialog::updateStart()
 {
-    m_start->setEnabled(!sheetPath().isEmpty() && !folder().isEmpty());
+    m_start->setEnabled(!sheetPath().isEmpty() && !folder().isEmpty() && readAt().problem.isEmpty());
 }
 
 void BatchSetupDialog::accept()
 {
-    if (sheetPath().isEmpty() || folder().isEmpty()) {
+    if (sheetPath().isEmpty() || folder().isEmpty() || !readAt().problem.isEmpty()) {
         return;
     }
     platform::ProgramSettings settings;
     settings.setValue(platform::Setting::BatchSheet, m_sheet->text().trimmed());
     settings.setValue(platform::Setting::BatchFolder, m_folder->text().trimmed());
     settings.setValue(platform::Setting::BatchFormat, m_format->currentIndex());
+    settings.setValue(platform::Setting::BatchAt, m_at->text().trimmed());
+    settings.setValue(platform::Setting::StrictCheck, m_strict->isChecked());
     QDialog::accept();
 }
 
@@ -379,6 +470,10 @@ void BatchCommands::run(QWidget* parent)
         return;
     }
     const QString folder = setup.folder();
+    const QDateTime at = setup.at();
+    // Checked as the window checks, strict as this run was asked to be.
+    pricecard::PriceChecking checking = windowPriceChecking();
+    checking.strict = setup.strict();
     BatchProgressDialog progress(parent);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.show();
@@ -387,12 +482,14 @@ void BatchCommands::run(QWidget* parent)
     batch::Preparation prepared;
     runAwayFromTheWindow([&] {
         prepared = batch::prepareBatch(
-            setup.sheetPath(), setup.sheetName(), folder, setup.format(), [&progress](int done, int total) {
+            setup.sheetPath(), setup.sheetName(), folder, setup.format(),
+            [&progress](int done, int total) {
                 QMetaObject::invokeMethod(
                     &progress, [&progress, done, total] { progress.reading(done, total); },
                     Qt::QueuedConnection);
                 return !progress.stopAsked();
-            });
+            },
+            at, checking);
     });
     // What was posted to the dialog is shown before it goes.
     QCoreApplication::sendPostedEvents(&progress);
@@ -414,6 +511,7 @@ void BatchCommands::run(QWidget* parent)
     options.overwrite = setup.overwrite();
     options.shrinkToFit = setup.shrinkToFit();
     options.jobs = QThread::idealThreadCount();
+    options.size = setup.wallpaperSize();
     progress.begin(static_cast<int>(plan.jobs.size()));
     batch::RunSummary run;
     // The rows are made off this thread; it only shows how far they are.
@@ -431,6 +529,9 @@ void BatchCommands::run(QWidget* parent)
     const batch::Totals totals = batch::totalsOf(plan, run);
     const QString shownFolder = QDir::toNativeSeparators(QDir(folder).absolutePath());
     QString text = QStringLiteral("生成了 %1 张壁纸，保存在 %2。").arg(totals.made).arg(shownFolder);
+    if (at.isValid()) {
+        text += QStringLiteral("\n促销按 %1 判断。").arg(momentText(at));
+    }
     if (totals.notStarted > 0) {
         text += QStringLiteral("\n已取消，还有 %1 行没有生成。").arg(totals.notStarted);
     }

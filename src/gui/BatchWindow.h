@@ -3,6 +3,7 @@
 #include "core/imaging/FileTypes.h"
 #include "core/wallpaper/OutputFlow.h"
 
+#include <QDateTime>
 #include <QDialog>
 
 #include <atomic>
@@ -14,9 +15,12 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QWidget;
+class SizeChooser;
 
-// "批量生成…": asks for the sheet (and the workbook's sheet to read), the folder, the file type
-// and whether long texts are shrunk.
+// "批量生成…": asks for the sheet (and the workbook's sheet to read), the folder, the file type,
+// whether long texts are shrunk, and what the command line's batch is also told: the wallpapers'
+// size, the moment the promotions are read as of and whether a crossed-out price that cannot be
+// checked is refused.
 class BatchSetupDialog : public QDialog {
     Q_OBJECT
 public:
@@ -29,6 +33,11 @@ public:
     imaging::FileType format() const;
     bool overwrite() const;
     bool shrinkToFit() const;
+    // Of every row without a size of its own; empty: each page's design size.
+    QSize wallpaperSize() const;
+    // The moment the promotions are read as of; invalid: the moment the run starts.
+    QDateTime at() const;
+    bool strict() const;
 
     QLineEdit* sheetEdit() const { return m_sheet; }
     QComboBox* sheetNameList() const { return m_sheetName; }
@@ -36,12 +45,25 @@ public:
     QComboBox* formatList() const { return m_format; }
     QCheckBox* overwriteBox() const { return m_overwrite; }
     QCheckBox* shrinkBox() const { return m_shrink; }
+    SizeChooser* sizeList() const { return m_size; }
+    QLineEdit* atEdit() const { return m_at; }
+    // Under the time: the moment it reads as, or why it is not one.
+    QLabel* atNote() const { return m_atNote; }
+    QCheckBox* strictBox() const { return m_strict; }
+    // Which subsidy rules the rows are worked out by.
+    QLabel* rulesNote() const { return m_rules; }
 
     void accept() override;
 
 private:
+    struct AtReading {
+        QDateTime at; // invalid: now
+        QString problem;
+    };
+    AtReading readAt() const;
     void updateStart();
     void listSheetNames();
+    void showAt();
 
     QLineEdit* m_sheet = nullptr;
     QComboBox* m_sheetName = nullptr;
@@ -49,6 +71,11 @@ private:
     QComboBox* m_format = nullptr;
     QCheckBox* m_overwrite = nullptr;
     QCheckBox* m_shrink = nullptr;
+    SizeChooser* m_size = nullptr;
+    QLineEdit* m_at = nullptr;
+    QLabel* m_atNote = nullptr;
+    QCheckBox* m_strict = nullptr;
+    QLabel* m_rules = nullptr;
     QPushButton* m_start = nullptr;
 };
 

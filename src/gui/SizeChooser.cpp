@@ -3,8 +3,10 @@
 #include "core/system/ProgramSettings.h"
 #include "core/wallpaper/WallpaperSize.h"
 
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStandardItemModel>
 
 namespace {
@@ -26,9 +28,23 @@ QString sizeValue(QSize size)
 
 } // namespace
 
-SizeChooser::SizeChooser(QSize screen, QWidget* parent)
-    : QComboBox(parent)
+QSize largestScreen()
 {
+    QSize largest;
+    for (const QScreen* const screen : QGuiApplication::screens()) {
+        const QSize pixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+        if (qint64(pixels.width()) * pixels.height() > qint64(largest.width()) * largest.height()) {
+            largest = pixels;
+        }
+    }
+    return largest;
+}
+
+SizeChooser::SizeChooser(QSize screen, QWidget* parent, platform::Setting remembered)
+    : QComboBox(parent)
+    , m_setting(remembered)
+{
+    Q_ASSERT(platform::settingEntry(remembered).type == QMetaType::QString);
     setAccessibleName(QStringLiteral("壁纸尺寸"));
     setToolTip(QStringLiteral("预览、生成和实时预览的壁纸尺寸。设计尺寸：台式机 1920×1080、笔记本 "
                               "1920×1200；其他尺寸按同样的版式放大或缩小，文字按该尺寸的像素画出，"
@@ -55,11 +71,11 @@ SizeChooser::SizeChooser(QSize screen, QWidget* parent)
         custom.size) {
         setCustom(*custom.size);
     }
-    const QString remembered = settings.text(platform::Setting::WallpaperSize);
+    const QString choice = settings.text(m_setting);
     int chosen = 0;
-    if (remembered == QLatin1String("screen")) {
+    if (choice == QLatin1String("screen")) {
         chosen = std::max(0, indexOf(Kind::Screen, screen));
-    } else if (const SizeReading size = readWallpaperSize(remembered); size.size) {
+    } else if (const SizeReading size = readWallpaperSize(choice); size.size) {
         chosen = std::max({0, indexOf(Kind::Listed, *size.size), indexOf(Kind::Custom, *size.size)});
     }
     if (!model()->index(chosen, 0).flags().testFlag(Qt::ItemIsEnabled)) {
@@ -151,8 +167,7 @@ void SizeChooser::onActivated(int index)
 void SizeChooser::remember() const
 {
     const Kind kind = kindAt(currentIndex());
-    platform::ProgramSettings().setValue(platform::Setting::WallpaperSize,
-                                         kind == Kind::Design   ? QStringLiteral("design")
-                                         : kind == Kind::Screen ? QStringLiteral("screen")
-                                                                : sizeValue(chosenSize()));
+    platform::ProgramSettings().setValue(m_setting, kind == Kind::Design   ? QStringLiteral("design")
+                                                    : kind == Kind::Screen ? QStringLiteral("screen")
+                                                                           : sizeValue(chosenSize()));
 }

@@ -119,15 +119,7 @@ bool CWallpaperDlg::OnInitDialog()
 
 void CWallpaperDlg::setUpSizeChoice()
 {
-    // This machine's largest screen, in its own pixels.
-    QSize largest;
-    for (const QScreen* const screen : QGuiApplication::screens()) {
-        const QSize pixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
-        if (qint64(pixels.width()) * pixels.height() > qint64(largest.width()) * largest.height()) {
-            largest = pixels;
-        }
-    }
-    m_sizeChooser = new SizeChooser(largest, this);
+    m_sizeChooser = new SizeChooser(largestScreen(), this);
     auto* const label = new QLabel(QStringLiteral("壁纸尺寸(&Z)："), this);
     label->setBuddy(m_sizeChooser);
 
@@ -293,8 +285,8 @@ void CWallpaperDlg::setUpPriceCard()
 {
     m_cardPanel = new PriceCardPanel(this);
     m_cardToggle = new QCheckBox(QStringLiteral("促销与二维码(&M)"), this);
-    m_cardToggle->setToolTip(QStringLiteral("在窗口右侧填写原价、促销价、促销语和时间、分期和二维码，"
-                                            "两个页面各填各的。"));
+    m_cardToggle->setToolTip(QStringLiteral("在窗口右侧填写原价和划线价说明、促销价、促销语和时间、国补、"
+                                            "赠品、分期和二维码，两个页面各填各的。"));
     const QSize toggle = m_cardToggle->sizeHint();
     const QRect note = m_sizeNote->geometry();
     m_cardToggle->setGeometry(m_tab->geometry().right() + 1 - toggle.width(),
@@ -318,6 +310,7 @@ void CWallpaperDlg::setUpPriceCard()
         m_pages[static_cast<std::size_t>(m_curTab)]->setPriceCardFields(m_cardPanel->fields());
         requestPreview();
     });
+    connect(m_cardPanel, &PriceCardPanel::checksChanged, this, &CWallpaperDlg::requestPreview);
 }
 
 void CWallpaperDlg::placeColumn()
@@ -369,19 +362,40 @@ void CWallpaperDlg::requestPreview()
         return;
     }
     if (!m_livePreview) {
-        // Frames come from the worker's thread and are shown on this one, the latest only.
+        // Frames come from the worker's thread and are shown on this one, the latest only. The
+        // window goes after the pane, which goes after the worker.
         QPointer<PreviewPane> pane = m_pane;
         m_livePreview = std::make_unique<LivePreview>(
-            [pane](PreviewFrame frame) {
+            [this, pane](PreviewFrame frame) {
                 QMetaObject::invokeMethod(
-                    pane, [pane, frame = std::move(frame)] { pane->showFrame(frame); }, Qt::QueuedConnection);
+                    pane, [this, frame = std::move(frame)]() mutable { showFrame(std::move(frame)); },
+                    Qt::QueuedConnection);
             },
             m_previewLoader);
     }
     PreviewRequest request = formRequest(currentPage());
     request.serial = ++m_previewSerial;
+    // Checked here, as Generate checks it, with the settings as they are now.
+    const QDateTime now = request.at.isValid() ? request.at : QDateTime::currentDateTime();
+    m_pendingChecks[request.serial] =
+        m_pages[static_cast<std::size_t>(m_curTab)]->checkPrices(now, windowPriceChecking());
     request.target = m_pane->picture()->targetSize();
     m_livePreview->request(std::move(request));
+}
+
+void CWallpaperDlg::showFrame(PreviewFrame frame)
+{
+    const auto checked = m_pendingChecks.find(frame.serial);
+    if (checked != m_pendingChecks.end()) {
+        const pricecard::PriceCheck& check = checked->second;
+        if (check.refused()) {
+            frame.refusals << check.problem;
+        }
+        frame.notes << check.notes;
+    }
+    // Frames come in order; the ones skipped will not come.
+    m_pendingChecks.erase(m_pendingChecks.begin(), m_pendingChecks.upper_bound(frame.serial));
+    m_pane->showFrame(frame);
 }
 
 PreviewRequest CWallpaperDlg::formRequest(Page page) const

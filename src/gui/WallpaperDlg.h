@@ -12,6 +12,7 @@
 #include <QIcon>
 
 #include <array>
+#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -90,6 +91,8 @@ private:
     void placeColumn();
     void showSizeNote();
     void fitWindowToPane(bool shown);
+    // The pane shows frame, with what the check of its crossed-out price says.
+    void showFrame(PreviewFrame frame);
     // A page's form as the live preview composes it.
     PreviewRequest formRequest(Page page) const;
     // Generate's question, with the pane hidden, about texts that would not come out as typed.
@@ -117,6 +120,8 @@ private:
     QSize m_sizeWithPane; // the smallest the window is with the pane
     QRect m_paneArea;     // the pane's place in a window of that size
     quint64 m_previewSerial = 0;
+    // The crossed-out price's check of each request not shown yet, said with its frame.
+    std::map<quint64, pricecard::PriceCheck> m_pendingChecks;
     BackgroundLoader m_previewLoader;
     // Last: it delivers to the pane, so it stops before anything it could reach goes.
     std::unique_ptr<LivePreview> m_livePreview;

@@ -195,6 +195,7 @@ std::optional<StruckPrice> struckPriceOf(const PriceCardFields& fields, Page pag
     const PromotionWindow window = readPromotionWindow(fields.start, fields.end, now);
     StruckPrice struck;
     struck.struckFen = original.value_or(regularFen);
+    struck.basis = fields.struckBasis;
     struck.paidFen = promotion.value_or(regularFen);
     struck.start = window.start.at;
     struck.end = window.end.at && window.end.dateOnly ? window.end.at->addDays(1) : window.end.at;

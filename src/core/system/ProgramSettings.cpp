@@ -8,9 +8,9 @@ namespace platform {
 namespace {
 
 // An empty folder or sheet means none chosen yet: the window starts in the user's Pictures folder.
-const std::array<SettingEntry, 10>& table()
+const std::array<SettingEntry, 14>& table()
 {
-    static const std::array<SettingEntry, 10> entries{{
+    static const std::array<SettingEntry, 14> entries{{
         {Setting::SaveFolder, QLatin1StringView("saveFolder"), QMetaType::QString, QString()},
         // "design", "screen", or a width and height such as "2560x1600".
         {Setting::WallpaperSize, QLatin1StringView("wallpaper/size"), QMetaType::QString,
@@ -28,6 +28,15 @@ const std::array<SettingEntry, 10>& table()
         {Setting::BatchFormat, QLatin1StringView("batch/format"), QMetaType::Int, 0},
         {Setting::BatchTemplateFolder, QLatin1StringView("batch/templateFolder"), QMetaType::QString,
          QString()},
+        // The batch's own size, spelt as the window's; a row's 尺寸 column still rules its row.
+        {Setting::BatchSize, QLatin1StringView("batch/size"), QMetaType::QString, QStringLiteral("design")},
+        // The moment a batch reads its promotions as of, as typed; empty: the moment it runs.
+        {Setting::BatchAt, QLatin1StringView("batch/at"), QMetaType::QString, QString()},
+        // A crossed-out price nothing is known to check against is refused, not drawn with a note;
+        // the window and the batch share it.
+        {Setting::StrictCheck, QLatin1StringView("priceCard/strict"), QMetaType::Bool, false},
+        // The shop's own subsidy rules; empty: the built-in ones.
+        {Setting::SubsidyRules, QLatin1StringView("priceCard/subsidyRules"), QMetaType::QString, QString()},
     }};
     return entries;
 }

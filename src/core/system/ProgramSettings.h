@@ -23,6 +23,10 @@ enum class Setting {
     BatchFolder,
     BatchFormat,
     BatchTemplateFolder,
+    BatchSize,
+    BatchAt,
+    StrictCheck,
+    SubsidyRules,
 };
 
 struct SettingEntry {

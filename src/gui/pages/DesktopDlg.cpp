@@ -1,5 +1,6 @@
 #include "gui/pages/DesktopDlg.h"
 
+#include "core/batch/Plan.h"
 #include "core/catalog/Themes.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/page/PageFields.h"
@@ -93,7 +94,7 @@ void DesktopDlg::PaintPageHeader()
     paintHeader(0xFFDA4E00, QPoint(12, 12), &imaging::LoadDesktopImage, logos, HeaderPainting::InBackground);
 }
 
-void DesktopDlg::ReadForm(DesktopWallpaperInfo& info) const
+DesktopForm DesktopDlg::formValues() const
 {
     DesktopForm form;
     form.themeRow = selectedRow(m_themeCombo);
@@ -102,8 +103,19 @@ void DesktopDlg::ReadForm(DesktopWallpaperInfo& info) const
             *formText(form, control.key) = (this->*control.edit)->text();
         }
     }
-    info = desktopRecord(form);
+    return form;
+}
+
+void DesktopDlg::ReadForm(DesktopWallpaperInfo& info) const
+{
+    info = desktopRecord(formValues());
     info.shrinkToFit = shrinkToFit();
+}
+
+pricecard::PriceCheck DesktopDlg::checkPrices(const QDateTime& now,
+                                              const pricecard::PriceChecking& checking) const
+{
+    return batch::checkFormPrices(formValues(), priceCardFields(), now, checking);
 }
 
 imaging::OutputResult DesktopDlg::RenderForm(const QString& destination)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/wallpaper/DesktopWallpaper.h"
+#include "core/wallpaper/FormReading.h"
 #include "gui/pages/FormFields.h"
 #include "gui/pages/WallpaperPage.h"
 
@@ -22,6 +23,8 @@ public:
 
     // The whole form as one record; each text cut to what a record holds.
     void ReadForm(DesktopWallpaperInfo& info) const;
+    pricecard::PriceCheck checkPrices(const QDateTime& now,
+                                      const pricecard::PriceChecking& checking) const override;
 
 protected:
     void DoDataExchange(platform::DataExchange& exchange) override;
@@ -30,6 +33,8 @@ protected:
     imaging::OutputResult RenderForm(const QString& destination) override;
 
 private:
+    // The form's values as typed, as a sheet's row gives them.
+    DesktopForm formValues() const;
     void PaintPageHeader();
     // The form's controls, in the order they are bound; the edits are read through it too.
     static std::span<const FormControl<DesktopDlg>> controls();

@@ -1,5 +1,6 @@
 #include "gui/pages/NBDlg.h"
 
+#include "core/batch/Plan.h"
 #include "core/catalog/Themes.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/page/PageFields.h"
@@ -87,7 +88,7 @@ int NBDlg::selectedModel() const
     return selectedRow(m_modelCombo);
 }
 
-void NBDlg::ReadForm(NotebookWallpaperInfo& info) const
+NotebookForm NBDlg::formValues() const
 {
     NotebookForm form;
     form.themeRow = selectedRow(m_themeCombo);
@@ -97,8 +98,18 @@ void NBDlg::ReadForm(NotebookWallpaperInfo& info) const
             *formText(form, control.key) = (this->*control.edit)->text();
         }
     }
-    info = notebookRecord(form);
+    return form;
+}
+
+void NBDlg::ReadForm(NotebookWallpaperInfo& info) const
+{
+    info = notebookRecord(formValues());
     info.shrinkToFit = shrinkToFit();
+}
+
+pricecard::PriceCheck NBDlg::checkPrices(const QDateTime& now, const pricecard::PriceChecking& checking) const
+{
+    return batch::checkFormPrices(formValues(), priceCardFields(), now, checking);
 }
 
 imaging::OutputResult NBDlg::RenderForm(const QString& destination)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/NotebookWallpaper.h"
 #include "gui/pages/FormFields.h"
 #include "gui/pages/WallpaperPage.h"
@@ -22,6 +23,8 @@ public:
 
     // The whole form as one record; the feature lines are left to the composition.
     void ReadForm(NotebookWallpaperInfo& info) const;
+    pricecard::PriceCheck checkPrices(const QDateTime& now,
+                                      const pricecard::PriceChecking& checking) const override;
     // The model list filled again from the catalog in force, with row selected (the first when it
     // is past the list).
     void reloadModels(int row);
@@ -35,6 +38,8 @@ protected:
     imaging::OutputResult RenderForm(const QString& destination) override;
 
 private:
+    // The form's values as typed, as a sheet's row gives them.
+    NotebookForm formValues() const;
     void PaintPageHeader();
     // The form's controls, in the order they are bound; the edits are read through it too.
     static std::span<const FormControl<NBDlg>> controls();

@@ -1,6 +1,7 @@
 #include "gui/pages/WallpaperPage.h"
 
 #include "core/system/BackgroundWork.h"
+#include "core/system/ProgramSettings.h"
 #include "core/text/TextDrawing.h"
 #include "core/text/TextFont.h"
 #include "core/wallpaper/PreviewFile.h"
@@ -11,6 +12,13 @@
 #include <QRegion>
 
 #include <vector>
+
+pricecard::PriceChecking windowPriceChecking()
+{
+    pricecard::PriceChecking checking;
+    checking.strict = platform::ProgramSettings().flag(platform::Setting::StrictCheck);
+    return checking;
+}
 
 WallpaperPage::WallpaperPage(const platform::DialogTemplate& dialogTemplate,
                              imaging::OutputServices& services)
@@ -35,13 +43,18 @@ bool WallpaperPage::applyPriceCard(WallpaperTexts& info, Page page, qint64 price
     if (m_priceCard.isEmpty()) {
         return true;
     }
-    const pricecard::PriceCardReading card =
-        pricecard::readPriceCard(m_priceCard, page, priceFen, QDateTime::currentDateTime());
-    if (!card.problems.isEmpty()) {
-        QStringList lines;
-        for (const pricecard::FieldProblem& problem : card.problems) {
-            lines << problem.line();
+    const QDateTime now = QDateTime::currentDateTime();
+    const pricecard::PriceCardReading card = pricecard::readPriceCard(m_priceCard, page, priceFen, now);
+    QStringList lines;
+    for (const pricecard::FieldProblem& problem : card.problems) {
+        lines << problem.line();
+    }
+    if (lines.isEmpty()) {
+        if (const pricecard::PriceCheck check = checkPrices(now, windowPriceChecking()); check.refused()) {
+            lines << check.problem;
         }
+    }
+    if (!lines.isEmpty()) {
         m_services.showWarning(QStringLiteral("“促销与二维码”里有内容不能这样画，请先修改：\n") +
                                lines.join(QLatin1Char('\n')));
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pricecard/PriceCard.h"
+#include "core/pricecard/PriceChecks.h"
 #include "core/wallpaper/Composition.h"
 #include "core/wallpaper/OutputFlow.h"
 #include "gui/dialog/TemplateDialog.h"
@@ -15,6 +16,10 @@
 #include <future>
 #include <span>
 #include <utility>
+
+// How the window checks the crossed-out prices it draws: strict as its settings say. The window keeps
+// no price history of its own yet, so nothing is known to check against.
+pricecard::PriceChecking windowPriceChecking();
 
 // The frame both wallpaper pages share: the page icon, a back buffer made once at the page's
 // template size and painted from, Enter and Esc swallowed, and the Exit button.
@@ -38,6 +43,15 @@ public:
     // this page; Preview and Generate draw it as of the moment they are clicked.
     void setPriceCardFields(const pricecard::PriceCardFields& fields) { m_priceCard = fields; }
     const pricecard::PriceCardFields& priceCardFields() const { return m_priceCard; }
+
+    // Whether the crossed-out price the page's card draws at now may stand, as a batch checks a
+    // row's: Generate refuses what it refuses, the live preview says it. A page without a form of
+    // prices crosses nothing out.
+    virtual pricecard::PriceCheck checkPrices(const QDateTime& /*now*/,
+                                              const pricecard::PriceChecking& /*checking*/) const
+    {
+        return {};
+    }
 
     // The size Preview and Generate make the wallpaper at; empty for the page's design size.
     void setWallpaperSize(QSize size) { m_wallpaperSize = size; }
