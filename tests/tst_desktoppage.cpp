@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "core/history/PriceHistory.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/wallpaper/DesktopWallpaper.h"
 #include "gui/pages/DesktopDlg.h"
@@ -100,8 +101,10 @@ void TestDesktopPage::previewAndGenerateFromTheForm()
 {
     QTemporaryDir runtime;
     QTemporaryDir saves;
+    QTemporaryDir data; // the price history of this run alone
     QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     testing::FakeOutputServices services;
     DesktopDlg page(services);
     QVERIFY(page.Create(nullptr));
@@ -139,6 +142,23 @@ void TestDesktopPage::previewAndGenerateFromTheForm()
     QCOMPARE(QImage(saved).size(), QSize(1920, 1080));
     QCOMPARE(services.applied, QStringList{saved});
     QCOMPARE(services.opened.size(), 1); // Generate opens no viewer
+
+    // What Generate saved is in the price history, the preview is not.
+    const history::PriceHistory::Opening opened = history::PriceHistory::open({});
+    QVERIFY2(opened.history, qPrintable(opened.problem));
+    const QString savedSha = history::fileSha256(saved);
+    const QString previewSha = history::fileSha256(preview);
+    QList<history::Shown> recorded;
+    for (const history::Shown& shown : opened.history->records().shown) {
+        QVERIFY(shown.sha256 != previewSha);
+        if (shown.sha256 == savedSha) {
+            recorded << shown;
+        }
+    }
+    QCOMPARE(recorded.size(), qsizetype(1));
+    QCOMPARE(recorded[0].source, history::kWindowSource.toString());
+    QCOMPARE(recorded[0].goods.model, QStringLiteral("Murello Home H7")); // as the form keeps it
+    QCOMPARE(recorded[0].paidFen, qint64(699900));
     qunsetenv("XDG_RUNTIME_DIR");
 }
 

@@ -37,14 +37,15 @@ QString undrawablePrice(const QList<PlacedText>& texts, const QList<TextOverflow
 }
 
 // A composed wallpaper to the output flow; one that could not be composed writes nothing.
-imaging::OutputResult output(imaging::OutputServices& services, QImage dc, const QString& destination)
+imaging::OutputResult output(imaging::OutputServices& services, QImage dc, const QString& destination,
+                             const imaging::SavedAction& saved)
 {
     if (dc.isNull()) {
         return imaging::OutputResult::NotWritten;
     }
     const int width = dc.width();
     const int height = dc.height();
-    return imaging::OutputWallpaper(services, std::move(dc), width, height, destination);
+    return imaging::OutputWallpaper(services, std::move(dc), width, height, destination, saved);
 }
 
 // The background a wallpaper of page at size is composed on, as the page's composition takes it
@@ -211,19 +212,20 @@ CheckedWallpaper composeCheckedWallpaper(WallpaperRecord record, QSize size, con
 
 imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
                                              const DesktopWallpaperInfo* info, const QString& destination,
-                                             const BackgroundLoader& loader, QSize size)
+                                             const BackgroundLoader& loader, QSize size,
+                                             const imaging::SavedAction& saved)
 {
     if (info == nullptr) {
         return imaging::OutputResult::NotWritten;
     }
     WallpaperRecord record = *info;
     QImage dc = composeWallpaper(record, size, loader);
-    return output(services, std::move(dc), destination);
+    return output(services, std::move(dc), destination, saved);
 }
 
 imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,
                                               const QString& destination, const BackgroundLoader& loader,
-                                              QSize size)
+                                              QSize size, const imaging::SavedAction& saved)
 {
     if (info == nullptr) {
         return imaging::OutputResult::NotWritten;
@@ -231,5 +233,5 @@ imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services,
     WallpaperRecord record = std::move(*info);
     QImage dc = composeWallpaper(record, size, loader);
     *info = std::move(std::get<NotebookWallpaperInfo>(record));
-    return output(services, std::move(dc), destination);
+    return output(services, std::move(dc), destination, saved);
 }

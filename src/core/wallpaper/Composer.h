@@ -67,11 +67,12 @@ CheckedWallpaper composeCheckedWallpaper(WallpaperRecord record, QSize size,
 // row or a background, nothing happens.
 imaging::OutputResult RenderDesktopWallpaper(imaging::OutputServices& services,
                                              const DesktopWallpaperInfo* info, const QString& destination,
-                                             const BackgroundLoader& loader = {}, QSize size = {});
+                                             const BackgroundLoader& loader = {}, QSize size = {},
+                                             const imaging::SavedAction& saved = {});
 
 // Looks up the theme and the model, stores the model's feature lines in info, composes the
 // wallpaper at size (empty: the design size) and hands it to the output flow. Without a model row or a
 // background, nothing happens.
 imaging::OutputResult RenderNotebookWallpaper(imaging::OutputServices& services, NotebookWallpaperInfo* info,
                                               const QString& destination, const BackgroundLoader& loader = {},
-                                              QSize size = {});
+                                              QSize size = {}, const imaging::SavedAction& saved = {});

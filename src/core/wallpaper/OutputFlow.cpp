@@ -101,7 +101,7 @@ QString replaceQuestion(const QString& path)
 }
 
 OutputResult OutputWallpaper(OutputServices& services, QImage memoryDc, int width, int height,
-                             const QString& destination)
+                             const QString& destination, const SavedAction& saved)
 {
     QImage copy = CopyDcToBitmap(memoryDc, width, height);
     memoryDc = QImage(); // the copy is all that is needed from here on
@@ -137,6 +137,9 @@ OutputResult OutputWallpaper(OutputServices& services, QImage memoryDc, int widt
     if (result != SaveOk) {
         services.showWarning(saveErrorMessage(result, path));
         return OutputResult::NotWritten;
+    }
+    if (offerWallpaper && saved) {
+        saved(path);
     }
     if (offerWallpaper && services.askOkCancel(kSetWallpaperQuestion.toString())) {
         // Said when it failed: a silent failure leaves the user believing the wallpaper was set.

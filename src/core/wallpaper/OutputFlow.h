@@ -76,8 +76,11 @@ enum class OutputResult { Written, NotWritten };
 // into place without waiting for the disk),
 // else through the save dialog as the file type chosen there, with the offer to make it the
 // wallpaper. Takes the picture over and releases it. Shows every outcome it has to show.
+// saved, when given, is told the path of a file written through the save dialog, before the offer
+// to make it the wallpaper.
+using SavedAction = std::function<void(const QString& path)>;
 OutputResult OutputWallpaper(OutputServices& services, QImage memoryDc, int width, int height,
-                             const QString& destination);
+                             const QString& destination, const SavedAction& saved = {});
 
 // Composes into the preview file through renderAction and opens it in the viewer, but only when
 // this command wrote it.

@@ -1,6 +1,7 @@
 #include "gui/pages/DesktopDlg.h"
 
 #include "core/batch/Plan.h"
+#include "core/batch/Run.h"
 #include "core/catalog/Themes.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/page/PageFields.h"
@@ -125,5 +126,10 @@ imaging::OutputResult DesktopDlg::RenderForm(const QString& destination)
     if (!applyPriceCard(info, Page::Desktop, drawnPriceFen(info))) {
         return imaging::OutputResult::NotWritten;
     }
-    return RenderDesktopWallpaper(m_services, &info, destination, {}, wallpaperSize());
+    if (!destination.isEmpty()) {
+        return RenderDesktopWallpaper(m_services, &info, destination, {}, wallpaperSize());
+    }
+    // Generate: what it shows is kept in the price history once the file stands.
+    return RenderDesktopWallpaper(m_services, &info, destination, {}, wallpaperSize(),
+                                  historyRecorder(batch::shownOf(Page::Desktop, info, drawnPriceFen(info))));
 }

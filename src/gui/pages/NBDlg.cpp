@@ -1,6 +1,7 @@
 #include "gui/pages/NBDlg.h"
 
 #include "core/batch/Plan.h"
+#include "core/batch/Run.h"
 #include "core/catalog/Themes.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/page/PageFields.h"
@@ -119,7 +120,13 @@ imaging::OutputResult NBDlg::RenderForm(const QString& destination)
     if (!applyPriceCard(info, Page::Notebook, drawnPriceFen(info))) {
         return imaging::OutputResult::NotWritten;
     }
-    return RenderNotebookWallpaper(m_services, &info, destination, {}, wallpaperSize());
+    if (!destination.isEmpty()) {
+        return RenderNotebookWallpaper(m_services, &info, destination, {}, wallpaperSize());
+    }
+    // Generate: what it shows is kept in the price history once the file stands.
+    return RenderNotebookWallpaper(
+        m_services, &info, destination, {}, wallpaperSize(),
+        historyRecorder(batch::shownOf(Page::Notebook, info, drawnPriceFen(info))));
 }
 
 void NBDlg::PaintPageHeader()

@@ -13,11 +13,49 @@
 
 #include <vector>
 
+namespace {
+
+// The data folder's price history, opened once a session: the window's checks read it and its
+// Generate writes to it.
+const history::PriceHistory::Opening& windowHistory()
+{
+    static const history::PriceHistory::Opening opened = history::PriceHistory::open({});
+    return opened;
+}
+
+// Whether the history's trouble was said this session: once is enough, each wallpaper is saved anyway.
+bool historyTroubleSaid = false;
+
+} // namespace
+
 pricecard::PriceChecking windowPriceChecking()
 {
     pricecard::PriceChecking checking;
+    checking.evidence = pricecard::evidenceOf(windowHistory().history);
     checking.strict = platform::ProgramSettings().flag(platform::Setting::StrictCheck);
     return checking;
+}
+
+imaging::SavedAction WallpaperPage::historyRecorder(history::Shown shown)
+{
+    return [this, shown = std::move(shown)](const QString& path) {
+        const history::PriceHistory::Opening& opened = windowHistory();
+        const QString problem = opened.history ? opened.history->recordPicture(shown, path) : opened.problem;
+        if (historyTroubleSaid) {
+            return;
+        }
+        QStringList lines;
+        if (!opened.notice.isEmpty()) {
+            lines << opened.notice + QStringLiteral("。");
+        }
+        if (!problem.isEmpty()) {
+            lines << problem + QStringLiteral("；壁纸已保存，但没有记入价格记录。");
+        }
+        if (!lines.isEmpty()) {
+            historyTroubleSaid = true;
+            m_services.showWarning(lines.join(QLatin1Char('\n')));
+        }
+    };
 }
 
 WallpaperPage::WallpaperPage(const platform::DialogTemplate& dialogTemplate,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/history/PriceHistory.h"
 #include "core/pricecard/PriceCard.h"
 #include "core/pricecard/PriceChecks.h"
 #include "core/wallpaper/Composition.h"
@@ -17,8 +18,8 @@
 #include <span>
 #include <utility>
 
-// How the window checks the crossed-out prices it draws: strict as its settings say. The window keeps
-// no price history of its own yet, so nothing is known to check against.
+// How the window checks the crossed-out prices it draws: against the price history in the data
+// folder, strict as its settings say.
 pricecard::PriceChecking windowPriceChecking();
 
 // The frame both wallpaper pages share: the page icon, a back buffer made once at the page's
@@ -78,6 +79,9 @@ protected:
     // Puts the page's price card into info as of now; false, once a message has said which values
     // (of the card, or the form's texts in info) cannot be drawn as typed and why, when it cannot.
     bool applyPriceCard(WallpaperTexts& info, Page page, qint64 priceFen);
+    // What Generate does once the file stands: records shown in the price history, saying once a
+    // session when the history cannot take it.
+    imaging::SavedAction historyRecorder(history::Shown shown);
     // The Preview and Generate buttons of both pages.
     void OnBnClickedPreview();
     void OnBnClickedGenerate();
