@@ -166,6 +166,7 @@ private:
     void waitForLatestFrame();
 
     QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_data;
     testing::FakeOutputServices m_services;
     std::unique_ptr<CWallpaperDlg> m_window;
 };
@@ -180,6 +181,10 @@ void TestPreview::initTestCase()
 
 void TestPreview::init()
 {
+    // Each case its own price history: what one case generates is no evidence in the next.
+    m_data = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_data->isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path()));
     m_services = testing::FakeOutputServices();
     m_window = std::make_unique<CWallpaperDlg>(m_services);
     QVERIFY(m_window->Create(nullptr));

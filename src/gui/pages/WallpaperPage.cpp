@@ -15,11 +15,17 @@
 
 namespace {
 
-// The data folder's price history, opened once a session: the window's checks read it and its
-// Generate writes to it.
+// The data folder's price history, opened once for the folder the window is given: the window's
+// checks read it and its Generate writes to it. Only the window's thread asks for it.
 const history::PriceHistory::Opening& windowHistory()
 {
-    static const history::PriceHistory::Opening opened = history::PriceHistory::open({});
+    static QString openedPath;
+    static history::PriceHistory::Opening opened;
+    if (const QString path = history::PriceHistory::defaultPath();
+        openedPath.isNull() || path != openedPath) {
+        opened = history::PriceHistory::open(path);
+        openedPath = path;
+    }
     return opened;
 }
 
