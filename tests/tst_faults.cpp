@@ -211,7 +211,13 @@ void TestFaults::longDayLeaksNothing()
     const qsizetype descriptorsBefore = openDescriptors();
     commands(150);
     const qint64 growth = residentKilobytes() - memoryBefore;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed blocks in quarantine, so the process grows by what it
+    // frees; its leak checker at exit is the test there.
+    Q_UNUSED(growth)
+#else
     QVERIFY2(growth < 16 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(growth)));
+#endif
     QCOMPARE(openDescriptors(), descriptorsBefore);
     QVERIFY(services.warnings.isEmpty());
 }

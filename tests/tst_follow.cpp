@@ -542,7 +542,8 @@ void TestFollow::aSheetOnAWebServer()
     QVERIFY(server.running());
     const QString before = shownPicture();
     const Run run = follow({server.url(path.constData())});
-    QCOMPARE(run.status, status);
+    QVERIFY2(run.status == status,
+             qPrintable(QStringLiteral("exit %1: ").arg(run.status) + run.output + run.errors));
     QVERIFY2((status == 0 ? run.output : run.errors).contains(said), qPrintable(run.output + run.errors));
     if (status != 0) {
         QCOMPARE(shownPicture(), before);
