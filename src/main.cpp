@@ -2,15 +2,22 @@
 #include "gui/WallpaperApp.h"
 
 #include "core/system/LargeBuffers.h"
+#include "core/text/FontSubstitute.h"
 #include "gui/DisplayCheck.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
     platform::keepLargeBuffersMapped();
+    // The self-contained package carries Noto Sans CJK beside the program for systems without a
+    // Chinese font; the command line draws too, so this comes before it.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    platform::useFontsWhereNoneWritesChinese(QFileInfo(program).path() +
+                                             QStringLiteral("/../share/murello-wallpaper/fonts"));
     // Arguments ask for work that needs no display; without them the window opens.
     if (const std::optional<int> status = runCommandLine(argc, argv)) {
         return *status;

@@ -29,6 +29,16 @@ QString execArgument(const QString& argument)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString iconName(const QString& program)
+{
+    // The deepin/UOS store package names its icons by the store's lower-case app id and keeps the
+    // program under its own folder; every other install names them by the desktop entry's id.
+    const QString storeAppId = QStringLiteral("com.murello.wallpaper");
+    return program.startsWith(QStringLiteral("/opt/apps/") + storeAppId + QLatin1Char('/'))
+               ? storeAppId
+               : QStringLiteral("com.murello.Wallpaper");
+}
+
 QString autostartEntry(const QString& program, const QStringList& arguments)
 {
     QStringList exec{execArgument(program)};
@@ -43,11 +53,11 @@ QString autostartEntry(const QString& program, const QStringList& arguments)
                           "Name=Murello 展示机壁纸\n"
                           "Comment=按门店的表格让这台展示机的壁纸保持最新\n"
                           "Exec=%1\n"
-                          "Icon=com.murello.Wallpaper\n"
+                          "Icon=%2\n"
                           "Terminal=false\n"
                           "NoDisplay=true\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(line);
+        .arg(line, iconName(program));
 }
 
 } // namespace follow

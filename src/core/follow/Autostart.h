@@ -15,6 +15,9 @@ QString autostartPath();
 // entry format has it, so that no path or name can become another argument.
 QString autostartEntry(const QString& program, const QStringList& arguments);
 
+// The icon a desktop entry names for program: the one the package that holds program installed.
+QString iconName(const QString& program);
+
 // One argument as an Exec line takes it.
 QString execArgument(const QString& argument);
 

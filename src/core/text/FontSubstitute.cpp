@@ -1,5 +1,7 @@
 #include "core/text/FontSubstitute.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <fontconfig/fontconfig.h>
@@ -72,6 +74,26 @@ bool anyFontCovers(const QString& text)
     const std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(
         FcFontList(nullptr, pattern.get(), properties.get()), &FcFontSetDestroy);
     return fonts && fonts->nfont > 0;
+}
+
+bool useFontsWhereNoneWritesChinese(const QString& folder)
+{
+    // Looked at first, so that an install without the folder never starts fontconfig this early.
+    if (!QFileInfo(folder).isDir() || anyFontCovers(QStringLiteral("展示机壁纸价格"))) {
+        return false;
+    }
+    if (FcConfigAppFontAddDir(
+            nullptr, reinterpret_cast<const FcChar8*>(QFile::encodeName(folder).constData())) != FcTrue) {
+        return false;
+    }
+    // The rules that come with the fonts (which face of a collection Chinese text takes), as a
+    // system's own font package would have installed them.
+    const QString rules = folder + QStringLiteral("/fonts.conf");
+    if (QFileInfo::exists(rules)) {
+        FcConfigParseAndLoad(FcConfigGetCurrent(),
+                             reinterpret_cast<const FcChar8*>(QFile::encodeName(rules).constData()), FcFalse);
+    }
+    return true;
 }
 
 } // namespace platform

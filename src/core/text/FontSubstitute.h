@@ -15,4 +15,10 @@ bool isFamilyInstalled(const QString& family);
 // True when some installed font has a glyph for every character of text.
 bool anyFontCovers(const QString& text);
 
+// Where no installed font writes Chinese, the fonts in folder join this process's font
+// configuration (the system's and child processes' stay as they are), with the rules of the
+// folder's fonts.conf where there is one. False, with nothing
+// changed, when folder does not exist or an installed font already writes Chinese.
+bool useFontsWhereNoneWritesChinese(const QString& folder);
+
 } // namespace platform
