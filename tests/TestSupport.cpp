@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -14,6 +15,20 @@
 #include <unistd.h>
 
 namespace testing {
+
+ProgramRun runWallpaperProgram(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(qEnvironmentVariable("WALLPAPER_BINARY"), arguments);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
 
 FakeTools::FakeTools()
     : m_path(qEnvironmentVariable("PATH"))

@@ -13,6 +13,16 @@
 
 namespace testing {
 
+// What the program printed and how it ended; status -1 when it crashed or ran past two minutes.
+struct ProgramRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program under test ($WALLPAPER_BINARY) with arguments and waits for it.
+ProgramRun runWallpaperProgram(const QStringList& arguments);
+
 // A small tmpfs mounted for one test, unmounted when it goes. Needs root; isMounted() tells.
 class SmallFilesystem {
 public:

@@ -134,24 +134,11 @@ Shown plainShown(const QDateTime& at, qint64 fen, const QString& source, int row
     return shown;
 }
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = testing::ProgramRun;
 
 Run runProgram(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(qEnvironmentVariable("WALLPAPER_BINARY"), arguments);
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return testing::runWallpaperProgram(arguments);
 }
 
 QString sha256Of(const QString& path)
@@ -573,7 +560,7 @@ void TestHistory::salesAreImportedOnce()
                             .arg(sales.size())
                             .arg(problems.size())
                             .arg(path));
-    QCOMPARE(first.exitCode, 1);
+    QCOMPARE(first.status, 1);
     QCOMPARE(opened(path)->records().sales, sales);
 
     // The same file again: every sale is there already.
@@ -642,7 +629,7 @@ void TestHistory::exportReadsBackAsRecorded()
                     QStringLiteral("--history"), path});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.out, QStringLiteral("已写出 2 张壁纸的价格和 1 条成交记录到“%1”。\n").arg(file));
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.status, 0);
 
     const platform::SheetReading reading = platform::readSheet(file);
     QVERIFY2(reading.sheet, qPrintable(reading.error));
@@ -672,7 +659,7 @@ void TestHistory::exportReadsBackAsRecorded()
     // Never over a file already there without --overwrite.
     const Run again = runProgram(
         {QStringLiteral("history"), QStringLiteral("--export"), file, QStringLiteral("--history"), path});
-    QCOMPARE(again.exitCode, 1);
+    QCOMPARE(again.status, 1);
     QVERIFY2(again.err.contains(QStringLiteral("要替换请加 --overwrite")), qPrintable(again.err));
 }
 
@@ -686,7 +673,7 @@ void TestHistory::batchRecordsEveryWallpaperItWrites()
     const Run run = runProgram({QStringLiteral("batch"), sheet, QStringLiteral("--out"),
                                 folder.filePath(QStringLiteral("out")), QStringLiteral("--history"), path,
                                 QStringLiteral("--jobs"), QStringLiteral("2")});
-    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.status == 0, qPrintable(run.err));
     const QDateTime after = QDateTime::currentDateTimeUtc();
 
     const QList<Shown> shown = opened(path)->records().shown;
@@ -717,7 +704,7 @@ void TestHistory::batchRecordsEveryWallpaperItWrites()
     const Run refused =
         runProgram({QStringLiteral("batch"), sheet, QStringLiteral("--out"),
                     folder.filePath(QStringLiteral("again")), QStringLiteral("--history"), unusable});
-    QVERIFY2(refused.exitCode == 0, qPrintable(refused.err));
+    QVERIFY2(refused.status == 0, qPrintable(refused.err));
     QCOMPARE(refused.err.count(QStringLiteral("不记入价格记录")), qsizetype(1));
     QVERIFY2(refused.err.contains(
                  QStringLiteral("价格记录“%1”打不开：这不是一个文件；这次生成的壁纸不记入价格记录。\n")
@@ -823,7 +810,7 @@ void TestHistory::aCrossedOutPriceAboveTheWeeksSalesIsRefused()
                               "台式机,Murello 家悦,M600,i7-13700,6999,2026-12-01 11:00\n"));
     const Run imported = runProgram(
         {QStringLiteral("history"), QStringLiteral("--import"), sales, QStringLiteral("--history"), path});
-    QVERIFY2(imported.exitCode == 0, qPrintable(imported.err + imported.out));
+    QVERIFY2(imported.status == 0, qPrintable(imported.err + imported.out));
     const QString sheet = folder.filePath(QStringLiteral("价目表.csv"));
     QVERIFY(writeBytes(sheet,
                        "类别,系列,型号,处理器,内存,价格,原价,促销价,促销语,促销开始,国补,商家优惠,能效等级\n"
@@ -833,7 +820,7 @@ void TestHistory::aCrossedOutPriceAboveTheWeeksSalesIsRefused()
     const Run run = runProgram({QStringLiteral("batch"), sheet, QStringLiteral("--out"),
                                 folder.filePath(QStringLiteral("out")), QStringLiteral("--history"), path,
                                 QStringLiteral("--at"), QStringLiteral("2026-12-20 10:00")});
-    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(QStringLiteral("第 3 行：划线价 6999 元高于 12月11日至17日 最低成交价 5799 元；"
                                              "请写明划线价说明（如 厂商建议零售价）或改为不高于 5799 元")),
              qPrintable(run.err));

@@ -1,6 +1,7 @@
 // Whether a crossed-out price may stand: against the lowest price of the seven days before the
 // comparison, the maker's suggested price, and a raise just before the promotion; in the batch a
 // refused row fails alone, and without a history every crossed-out price is said to be unchecked.
+#include "TestSupport.h"
 #include "core/batch/Plan.h"
 #include "core/batch/Preparation.h"
 #include "core/batch/Run.h"
@@ -53,22 +54,11 @@ PriceEvidence evidence(std::optional<qint64> soldFen, std::optional<qint64> show
 const QString kUnchecked =
     QStringLiteral("划线价 5999 元无法核对：12月10日至16日 没有成交或标价记录，之前也没有成交记录");
 
-struct Run {
-    int status = -1;
-    QString errors;
-};
+using Run = testing::ProgramRun;
 
 Run batchCommand(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(qEnvironmentVariable("WALLPAPER_BINARY"), QStringList{QStringLiteral("batch")} + arguments);
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
+    return testing::runWallpaperProgram(QStringList{QStringLiteral("batch")} + arguments);
 }
 
 // A shop's desktop rows: one whose crossed-out price is above a sale of the week before, one
@@ -392,9 +382,9 @@ void TestPriceChecks::theCommandLineSaysUncheckedAndRefusesUnderStrict()
     const Run drawn = batchCommand(
         {sheet, QStringLiteral("--out"), out, QStringLiteral("--at"), QStringLiteral("2026-12-20 10:00")});
     QCOMPARE(drawn.status, 0);
-    QVERIFY2(drawn.errors.contains(unchecked.arg(2).arg(6499) + QLatin1Char('\n')), qPrintable(drawn.errors));
-    QVERIFY2(drawn.errors.contains(unchecked.arg(3).arg(4299) + QLatin1Char('\n')), qPrintable(drawn.errors));
-    QCOMPARE(drawn.errors.count(QStringLiteral("无法核对")), 2);
+    QVERIFY2(drawn.err.contains(unchecked.arg(2).arg(6499) + QLatin1Char('\n')), qPrintable(drawn.err));
+    QVERIFY2(drawn.err.contains(unchecked.arg(3).arg(4299) + QLatin1Char('\n')), qPrintable(drawn.err));
+    QCOMPARE(drawn.err.count(QStringLiteral("无法核对")), 2);
     QCOMPARE(QDir(out).entryList(QDir::Files).size(), qsizetype(3));
 
     // Strict: those rows fail alone, the run says so in its status.
@@ -405,8 +395,8 @@ void TestPriceChecks::theCommandLineSaysUncheckedAndRefusesUnderStrict()
     const QString refused =
         QStringLiteral("；严格核对时不画无法核对的划线价，请写明划线价说明（如 厂商建议零售价）"
                        "或导入成交记录");
-    QVERIFY2(strict.errors.contains(unchecked.arg(2).arg(6499) + refused), qPrintable(strict.errors));
-    QVERIFY2(strict.errors.contains(unchecked.arg(3).arg(4299) + refused), qPrintable(strict.errors));
+    QVERIFY2(strict.err.contains(unchecked.arg(2).arg(6499) + refused), qPrintable(strict.err));
+    QVERIFY2(strict.err.contains(unchecked.arg(3).arg(4299) + refused), qPrintable(strict.err));
     QCOMPARE(QDir(strictOut).entryList(QDir::Files).size(), qsizetype(1));
 }
 

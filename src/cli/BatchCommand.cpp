@@ -326,12 +326,10 @@ std::variant<RunRequest, int> runRequest(const QCommandLineParser& parser, const
         request.at = *at.at;
     }
     if (parser.isSet(options.subsidyRules)) {
-        pricecard::SubsidyRulesReading rules =
-            pricecard::loadSubsidyRules(parser.value(options.subsidyRules));
-        if (!rules.rules) {
-            return usageError(QStringLiteral("--subsidy-rules：%1。").arg(rules.problem));
+        if (const QString problem = pricecard::useSubsidyRulesFile(parser.value(options.subsidyRules));
+            !problem.isEmpty()) {
+            return usageError(QStringLiteral("--subsidy-rules：%1。").arg(problem));
         }
-        pricecard::setSubsidyRulesInForce(std::move(*rules.rules));
     }
     request.sheetPath = parser.positionalArguments().constFirst();
     request.sheetName = parser.value(options.sheet);

@@ -230,12 +230,10 @@ std::optional<int> FollowCommand::readOptions(const QCommandLineParser& parser)
 {
     const FollowOptions& options = m_options;
     if (parser.isSet(options.subsidyRules)) {
-        pricecard::SubsidyRulesReading rules =
-            pricecard::loadSubsidyRules(parser.value(options.subsidyRules));
-        if (!rules.rules) {
-            return usageError(QStringLiteral("--subsidy-rules：%1。").arg(rules.problem));
+        if (const QString problem = pricecard::useSubsidyRulesFile(parser.value(options.subsidyRules));
+            !problem.isEmpty()) {
+            return usageError(QStringLiteral("--subsidy-rules：%1。").arg(problem));
         }
-        pricecard::setSubsidyRulesInForce(std::move(*rules.rules));
         // Found from here: at login the command starts in the home folder.
         m_subsidyRules = QDir().absoluteFilePath(parser.value(options.subsidyRules));
     }

@@ -213,4 +213,14 @@ void setSubsidyRulesInForce(SubsidyRules rules)
     inForce() = std::move(next);
 }
 
+QString useSubsidyRulesFile(const QString& path)
+{
+    SubsidyRulesReading reading = loadSubsidyRules(path);
+    if (!reading.rules) {
+        return reading.problem;
+    }
+    setSubsidyRulesInForce(std::move(*reading.rules));
+    return {};
+}
+
 } // namespace pricecard

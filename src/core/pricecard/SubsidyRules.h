@@ -58,6 +58,9 @@ const SubsidyRules& builtInSubsidyRules();
 // The rules price cards are read by: the built-in ones unless a shop's file was taken.
 std::shared_ptr<const SubsidyRules> subsidyRulesInForce();
 void setSubsidyRulesInForce(SubsidyRules rules);
+// Puts the rules of the file at path in force; empty, or why the file cannot be used (the rules in
+// force stay as they were).
+QString useSubsidyRulesFile(const QString& path);
 
 // "15%", "12.5%": a rate in basis points as the card and the refusals write it.
 QString rateText(int basisPoints);
