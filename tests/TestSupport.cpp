@@ -16,6 +16,36 @@
 
 namespace testing {
 
+QImage bandedPicture(int width, int height, bool alpha)
+{
+    QImage picture(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QRandomGenerator random(42);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int band = (y * 4) / std::max(1, height);
+            int r = 0;
+            int g = 0;
+            int b = 0;
+            switch (band) {
+            case 0:
+                r = 200, g = 30, b = 90;
+                break;
+            case 1:
+                r = x * 255 / std::max(1, width), g = y * 255 / std::max(1, height), b = 128;
+                break;
+            case 2:
+                r = int(random.bounded(256u)), g = int(random.bounded(256u)), b = int(random.bounded(256u));
+                break;
+            default:
+                r = g = b = (x + y) % 256;
+            }
+            const int a = alpha ? int((x * 7 + y * 3) % 256) : 255;
+            picture.setPixel(x, y, qRgba(r, g, b, a));
+        }
+    }
+    return picture;
+}
+
 ProgramRun runWallpaperProgram(const QStringList& arguments)
 {
     QProcess process;

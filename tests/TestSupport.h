@@ -55,6 +55,10 @@ private:
     QString m_path;
 };
 
+// Flat colour, a gradient, noise and a grey ramp in four bands, with alpha varying across it when
+// asked: every kind of block a wallpaper has, so that every PNG filter and JPEG block kind is used.
+QImage bandedPicture(int width, int height, bool alpha = false);
+
 // A picture with distinct content: a colour field with a few rectangles in other colours.
 QImage makePicture(int width, int height, QRgb base);
 

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "core/imaging/EmbeddedImages.h"
 #include "core/imaging/ImageExport.h"
 #include "core/imaging/JpegEncoder.h"
@@ -47,34 +48,10 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Flat colour, a gradient, noise and diagonal stripes in four bands, with a text on top: every kind
-// of block a wallpaper has, and odd edges where the size is odd.
+// The banded picture with a text on top, and odd edges where the size is odd.
 QImage busyPicture(int width, int height, QImage::Format format = QImage::Format_RGB32)
 {
-    QImage picture(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int band = (y * 4) / std::max(1, height);
-            int r = 0;
-            int g = 0;
-            int b = 0;
-            switch (band) {
-            case 0:
-                r = 30, g = 120, b = 210;
-                break;
-            case 1:
-                r = x * 255 / std::max(1, width), g = y * 255 / std::max(1, height), b = 90;
-                break;
-            case 2:
-                r = int(random.bounded(256u)), g = int(random.bounded(256u)), b = int(random.bounded(256u));
-                break;
-            default:
-                r = g = b = ((x + y) / 3 % 2) * 255;
-            }
-            picture.setPixel(x, y, qRgb(r, g, b));
-        }
-    }
+    QImage picture = testing::bandedPicture(width, height);
     if (width > 40 && height > 40) {
         QPainter painter(&picture);
         painter.setPen(Qt::white);

@@ -20,37 +20,6 @@ QImage decode(QByteArray bytes)
     return reader.read();
 }
 
-// Flat areas, gradients and noise, so that every filter wins somewhere.
-QImage busyPicture(int width, int height, bool alpha)
-{
-    QImage picture(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    QRandomGenerator random(42);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int band = (y * 4) / std::max(1, height);
-            int r = 0;
-            int g = 0;
-            int b = 0;
-            switch (band) {
-            case 0:
-                r = 200, g = 30, b = 90;
-                break;
-            case 1:
-                r = x * 255 / std::max(1, width), g = y * 255 / std::max(1, height), b = 128;
-                break;
-            case 2:
-                r = int(random.bounded(256u)), g = int(random.bounded(256u)), b = int(random.bounded(256u));
-                break;
-            default:
-                r = g = b = (x + y) % 256;
-            }
-            const int a = alpha ? int((x * 7 + y * 3) % 256) : 255;
-            picture.setPixel(x, y, qRgba(r, g, b, a));
-        }
-    }
-    return picture;
-}
-
 } // namespace
 
 class TestPngEncoder : public QObject {
@@ -89,7 +58,7 @@ void TestPngEncoder::roundTripsExactly()
     QFETCH(QSize, size);
     QFETCH(bool, alpha);
     QFETCH(imaging::PngFilters, filters);
-    const QImage picture = busyPicture(size.width(), size.height(), alpha);
+    const QImage picture = testing::bandedPicture(size.width(), size.height(), alpha);
     const QByteArray png = imaging::encodePng(picture, imaging::kPngCompressionLevel, filters);
     QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
     QVERIFY(png.endsWith(QByteArray("IEND\xae\x42\x60\x82", 8)));
@@ -112,7 +81,7 @@ void TestPngEncoder::staysNearZlibsDefaultSize()
     // A composed wallpaper: the encoder trades a little size for speed, never much.
     QImage wallpaper = testing::makePicture(1920, 1080, qRgb(40, 30, 90));
     QPainter painter(&wallpaper);
-    painter.drawImage(QRect(0, 0, 960, 540), busyPicture(480, 270, false));
+    painter.drawImage(QRect(0, 0, 960, 540), testing::bandedPicture(480, 270, false));
     painter.end();
     QByteArray reference;
     QBuffer buffer(&reference);
@@ -126,21 +95,21 @@ void TestPngEncoder::staysNearZlibsDefaultSize()
 void TestPngEncoder::fastDecoderAgreesWithLibpng_data()
 {
     QTest::addColumn<QByteArray>("png");
-    QTest::newRow("our encoder, opaque") << imaging::encodePng(busyPicture(640, 360, false));
-    QTest::newRow("our encoder, alpha") << imaging::encodePng(busyPicture(301, 97, true));
+    QTest::newRow("our encoder, opaque") << imaging::encodePng(testing::bandedPicture(640, 360, false));
+    QTest::newRow("our encoder, alpha") << imaging::encodePng(testing::bandedPicture(301, 97, true));
     // Opaque pictures are inflated into the end of their own pixels: the narrowest cases.
-    QTest::newRow("our encoder, one pixel") << imaging::encodePng(busyPicture(1, 1, false));
-    QTest::newRow("our encoder, one column") << imaging::encodePng(busyPicture(1, 37, false));
-    QTest::newRow("our encoder, two columns") << imaging::encodePng(busyPicture(2, 41, false));
+    QTest::newRow("our encoder, one pixel") << imaging::encodePng(testing::bandedPicture(1, 1, false));
+    QTest::newRow("our encoder, one column") << imaging::encodePng(testing::bandedPicture(1, 37, false));
+    QTest::newRow("our encoder, two columns") << imaging::encodePng(testing::bandedPicture(2, 41, false));
     QByteArray libpng;
     QBuffer buffer(&libpng);
     buffer.open(QIODevice::WriteOnly);
-    busyPicture(517, 130, false).save(&buffer, "png");
+    testing::bandedPicture(517, 130, false).save(&buffer, "png");
     QTest::newRow("libpng's encoder") << libpng;
     QByteArray wide;
     QBuffer wideBuffer(&wide);
     wideBuffer.open(QIODevice::WriteOnly);
-    busyPicture(97, 61, false).convertToFormat(QImage::Format_RGBX64).save(&wideBuffer, "png");
+    testing::bandedPicture(97, 61, false).convertToFormat(QImage::Format_RGBX64).save(&wideBuffer, "png");
     QTest::newRow("16-bit RGB") << wide;
     for (const char* key : {"DESKTOP_THEME1", "DESKTOP_THEME4", "DESKTOPLOGO", "TOP"}) {
         QTest::newRow(key) << QResource(QStringLiteral(":/DESIMG/") + QLatin1String(key)).uncompressedData();
@@ -171,12 +140,14 @@ void TestPngEncoder::fastDecoderLeavesOtherKindsAlone_data()
         image.save(&buffer, "png");
         return bytes;
     };
-    QTest::newRow("palette") << saved(busyPicture(40, 30, false).convertToFormat(QImage::Format_Indexed8));
-    QTest::newRow("grey") << saved(busyPicture(40, 30, false).convertToFormat(QImage::Format_Grayscale8));
-    QByteArray damaged = imaging::encodePng(busyPicture(40, 30, false));
+    QTest::newRow("palette") << saved(
+        testing::bandedPicture(40, 30, false).convertToFormat(QImage::Format_Indexed8));
+    QTest::newRow("grey") << saved(
+        testing::bandedPicture(40, 30, false).convertToFormat(QImage::Format_Grayscale8));
+    QByteArray damaged = imaging::encodePng(testing::bandedPicture(40, 30, false));
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5a);
     QTest::newRow("damaged") << damaged;
-    QTest::newRow("cut short") << imaging::encodePng(busyPicture(40, 30, false)).left(100);
+    QTest::newRow("cut short") << imaging::encodePng(testing::bandedPicture(40, 30, false)).left(100);
     QTest::newRow("not a PNG") << QByteArray("GIF89a, not a PNG at all");
 }
 
