@@ -39,20 +39,20 @@ xdotool type --delay 20 "英特尔 酷睿 i9-14900K 二十四核 三十二线程
 sleep 1
 import -window "$window" "$out/live-preview.png"
 xdotool key ctrl+a BackSpace
-# A price card: a promotion with its wording and end, instalments and a QR code.
+# A price card: a promotion whose crossed-out price says what it was, with its wording and end.
 xdotool key shift+Tab
 xdotool type --delay 20 "5299"
 xdotool key alt+m
 sleep 0.5
 xdotool type --delay 20 "6499"
 xdotool key Tab
+xdotool type --delay 20 "12月1日至7日售价"
+xdotool key Tab
 xdotool type --delay 20 "4599"
 xdotool key Tab
-xdotool type --delay 20 "国补到手价"
+xdotool type --delay 20 "限时特惠"
 xdotool key Tab Tab
 xdotool type --delay 20 "2099-12-31 20:00"
-xdotool key Tab Down Down Down Tab
-xdotool type --delay 10 "https://shop.example.cn/p/5299"
 sleep 1
 import -window "$window" "$out/price-card-panel.png"
 xdotool key alt+m

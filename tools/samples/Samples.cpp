@@ -96,11 +96,13 @@ int main(int argc, char* argv[])
     ok = save(composeNotebookWallpaperAt(notebook, QSize(3000, 2000)),
               out.filePath(QStringLiteral("notebook-wallpaper-3000x2000.jpg"))) &&
          ok;
-    // A price card with every element on, as of a fixed moment so that the picture stays the same.
+    // A price card with every element on, as of a fixed moment so that the picture stays the same;
+    // its crossed-out price says what it was.
     pricecard::PriceCardFields card;
     card.originalPrice = QStringLiteral("6499");
     card.promotionPrice = QStringLiteral("4599");
-    card.promotionWording = QStringLiteral("国补到手价");
+    card.struckBasis = QStringLiteral("12月1日至7日售价");
+    card.promotionWording = QStringLiteral("限时特惠");
     card.end = QStringLiteral("2026-12-31 20:00");
     card.instalments = QStringLiteral("12");
     card.qrText = QStringLiteral("https://shop.example.cn/p/m500");

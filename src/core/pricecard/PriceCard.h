@@ -19,7 +19,7 @@ namespace pricecard {
 struct PriceCardFields {
     QString originalPrice;    // 原价: the price before the promotion, crossed out while it runs
     QString promotionPrice;   // 促销价: the price paid while it runs
-    QString promotionWording; // 促销语: "国补到手价", "限时特惠"
+    QString promotionWording; // 促销语: "限时特惠"; "国补到手价" only with the subsidy
     QString start;            // 促销开始
     QString end;              // 促销结束
     QString instalments;      // 分期: 3, 6, 12 or 24 interest-free instalments
