@@ -444,12 +444,25 @@ QString statusText(const FollowStatus& status)
 
 RowReading readRow(const platform::Sheet& sheet, const FollowRequest& request)
 {
-    const batch::Plan plan =
-        batch::planBatch(sheet, imaging::FileType::Png, {}, request.at, request.checking);
+    // The row is found before the crossed-out prices are checked, so that only the row drawn here
+    // asks the price history, not every row of the shop's sheet at every read.
+    const batch::Plan plan = batch::planBatch(sheet, imaging::FileType::Png, {}, request.at);
     if (!plan.error.isEmpty()) {
         return {std::nullopt, plan.error};
     }
     RowChoice choice = chooseRow(plan, request.name, request.row);
+    if (!choice.job || choice.job->card.struckPrice.isEmpty()) {
+        return {std::move(choice.job), choice.problem};
+    }
+    platform::Sheet own = sheet;
+    const int number = choice.job->rowNumber;
+    own.rows.removeIf([number](const platform::Sheet::Row& row) { return row.number != number; });
+    const batch::Plan checked =
+        batch::planBatch(own, imaging::FileType::Png, {}, request.at, request.checking);
+    if (!checked.error.isEmpty()) {
+        return {std::nullopt, checked.error};
+    }
+    choice = chooseRow(checked, {}, number);
     return {std::move(choice.job), choice.problem};
 }
 
