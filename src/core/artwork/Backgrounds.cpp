@@ -195,12 +195,12 @@ void drawTextColumn(QPainter& painter, const Theme& theme, bool desktop)
 void drawServiceStamp(QPainter& painter, const Theme& theme, qreal top)
 {
     painter.save();
-    drawLogo(painter, QRectF(1480, top, 240, 54), ink(theme));
+    drawLogo(painter, design::stampLogo(top), ink(theme));
     painter.setPen(theme.darkText ? theme.accent : theme.accent.lighter(110));
     painter.setFont(face(22, false, 2));
     const QString promise = QStringLiteral("正品行货 · 全国联保 · 门店售后");
     imaging::settleOutlineFaces(painter, promise);
-    painter.drawText(QRectF(1380, top + 64, 440, 32), Qt::AlignCenter, promise);
+    painter.drawText(design::stampPromise(top), Qt::AlignCenter, promise);
     painter.restore();
 }
 
@@ -402,7 +402,7 @@ QImage drawBackground(const Theme& theme, const Stage& stage, bool desktop, qrea
     parts(painter);
     painter.setTransform(stage.placing(design::kColumnAnchor));
     drawTextColumn(painter, theme, desktop);
-    painter.setTransform(stage.placing({Side::End, Side::End}));
+    painter.setTransform(stage.placing(design::kStampAnchor));
     drawServiceStamp(painter, theme, stampTop);
     painter.end();
     addGrain(image, grain);
@@ -412,7 +412,8 @@ QImage drawBackground(const Theme& theme, const Stage& stage, bool desktop, qrea
 QImage desktopBackground(const Theme& theme, int index, QSize size)
 {
     const Stage stage(kDesktopDesign, size);
-    return drawBackground(theme, stage, true, 900, 1000 + quint32(index), [&](QPainter& painter) {
+    const qreal stamp = design::kDesktopStampTop;
+    return drawBackground(theme, stage, true, stamp, 1000 + quint32(index), [&](QPainter& painter) {
         painter.setTransform(stage.placing({Side::Start, Side::Start}));
         drawLogo(painter, QRectF(70, 56, 330, 74), ink(theme));
         // An all-in-one or a monitor with a tower, by theme.
@@ -431,7 +432,8 @@ QImage desktopBackground(const Theme& theme, int index, QSize size)
 QImage notebookBackground(const Theme& theme, int index, QSize size)
 {
     const Stage stage(kNotebookDesign, size);
-    return drawBackground(theme, stage, false, 1050, 2000 + quint32(index), [&](QPainter& painter) {
+    const qreal stamp = design::kNotebookStampTop;
+    return drawBackground(theme, stage, false, stamp, 2000 + quint32(index), [&](QPainter& painter) {
         painter.setTransform(stage.placing({Side::Start, Side::Start}));
         drawLogo(painter, QRectF(60, 48, 300, 68), ink(theme));
         drawTagline(painter, QPointF(64, 205), theme, 56);

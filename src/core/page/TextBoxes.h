@@ -35,11 +35,12 @@ inline constexpr qreal kPriceBandRadius = 14;
 inline constexpr QRectF kCurrencyMark(1476, 734, 90, 32);
 
 // What a price card adds round the band, on both pages: the promotion's wording over the band, the
-// crossed-out price at the band's right, and under it the promotion's end and the instalments.
+// crossed-out price at the band's right, and under the band its items (the amounts, the terms, the
+// promotion's end, the instalments, the gift), from a first row a little apart from the band so that
+// they do not crowd it.
 inline constexpr QRectF kPromotionWording(1090, 668, 703, 38);
 inline constexpr qreal kStruckPriceLeft = 1590;
-inline constexpr QRectF kPromotionEnd(1090, 798, 703, 32);
-inline constexpr QRectF kInstalments(1090, 832, 703, 32);
+inline constexpr qreal kCardItemsTop = 802;
 
 // The QR code's light tile, and its caption's line under it: on the desktop backgrounds between the
 // machine and the column, low where the picture leaves room; on the notebook ones above the laptop,
@@ -67,5 +68,25 @@ inline constexpr QRectF featureCard(std::size_t card)
 // the name, the configuration and the price to the right, the selling-point cards to the bottom.
 inline constexpr Anchor kColumnAnchor{Side::End, Side::Middle};
 inline constexpr Anchor kCardsAnchor{Side::Start, Side::End};
+
+// The brand's stamp, low at the right: its logo, and the service promise's line under it. It is held
+// to the bottom right corner, so that on a wallpaper taller than the design it stands lower than the
+// column.
+inline constexpr Anchor kStampAnchor{Side::End, Side::End};
+inline constexpr qreal kDesktopStampTop = 900;
+inline constexpr qreal kNotebookStampTop = 1050;
+
+inline constexpr QRectF stampLogo(qreal top)
+{
+    return {1480, top, 240, 54};
+}
+
+inline constexpr QRectF stampPromise(qreal top)
+{
+    return {1380, top + 64, 440, 32};
+}
+
+// The air a price card's items keep under the stamp's promise.
+inline constexpr qreal kUnderStampGap = 6;
 
 } // namespace design

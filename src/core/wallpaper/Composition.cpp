@@ -4,11 +4,13 @@
 #include "core/page/PageFields.h"
 #include "core/page/TextBoxes.h"
 #include "core/pricecard/QrCode.h"
+#include "core/text/TextDrawing.h"
 #include "core/text/TextFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -56,7 +58,7 @@ const QString& configurationText(const WallpaperTexts& info, FieldKey key)
 
 } // namespace
 
-QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedTextPage& page)
+SharedTexts sharedPlacedTexts(const WallpaperTexts& info, const SharedTextPage& page)
 {
     using namespace imaging;
     // Where the name and the values may run: to the end of the rule under the name, and inside
@@ -81,11 +83,15 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
     const auto line = [](qreal x, qreal y) {
         return QRectF(x, y, 0, 0);
     };
-    QList<PlacedText> texts{
+    constexpr qreal kPriceTop = 725;
+    constexpr float kPriceSize = 40;
+    SharedTexts shared;
+    QList<PlacedText>& texts = shared.column;
+    texts = {
         {page.nameField, info.productName, 30, FontStyleBold, line(1140, 145), nameBox, nameBox},
-        {QString(), page.caption, 40, FontStyleBold, line(page.captionX, 725), band, band},
-        {page.priceField, card.price.isEmpty() ? page.priceText : card.price, 40, FontStyleBold,
-         line(1270, 725), priceBox, band, page.currencyMark},
+        {QString(), page.caption, kPriceSize, FontStyleBold, line(page.captionX, kPriceTop), band, band},
+        {page.priceField, card.price.isEmpty() ? page.priceText : card.price, kPriceSize, FontStyleBold,
+         line(1270, kPriceTop), priceBox, band, page.currencyMark},
     };
     // The configuration column: each field the pages give a value row, top to bottom.
     std::array<std::pair<QString, const QString*>, design::kValueRowTops.size()> values{};
@@ -103,120 +109,130 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
     }
 
     // The price card's texts: only what it has is placed, so a wallpaper without one is as before.
-    const auto boxed = [&](QStringView field, const QString& text, float size, int style, const QRectF& box) {
-        if (!text.isEmpty()) {
-            texts << PlacedText{
-                field.toString(), text, size, style, line(box.left() + 10, box.top() + 2), box, box};
-        }
+    // Over the band, in the gap between it and the last row's frame: the promotion's wording at the
+    // left, the crossed-out price's basis at the right over that price. Each line's ideographs stand
+    // in the middle of the gap, clear of both frames whatever the face.
+    const QRectF over = design::kPromotionWording;
+    const auto overTop = [&](float size, int style) {
+        const QRect ink = lineInk(CreateTextFont(size, style), QStringLiteral("国"), QPointF(0, 0));
+        return std::round(over.center().y() - (ink.top() + ink.height() / 2.0));
     };
-    // The crossed-out price's basis over it, at the band's right; the wording keeps to its left.
-    QRectF wordingBox = design::kPromotionWording;
+    QRectF wordingBox = over;
     if (!card.struckBasis.isEmpty()) {
-        const QRectF basisBox(design::kStruckPriceLeft - 150, design::kPromotionWording.top(),
-                              bandRight - (design::kStruckPriceLeft - 150),
-                              design::kPromotionWording.height());
-        const qreal width =
-            QFontMetricsF(CreateTextFont(24, FontStyleRegular)).horizontalAdvance(card.struckBasis);
-        texts << PlacedText{kStruckBasisLabel.toString(),
-                            card.struckBasis,
-                            24,
-                            FontStyleRegular,
-                            line(std::max(basisBox.left(), basisBox.right() - width), basisBox.top() + 8),
-                            basisBox,
-                            basisBox};
+        const QRectF basisBox(design::kStruckPriceLeft - 150, over.top(),
+                              bandRight - (design::kStruckPriceLeft - 150), over.height());
+        const QFont font = CreateTextFont(24, FontStyleRegular);
+        const qreal width = QFontMetricsF(font).horizontalAdvance(card.struckBasis);
+        texts << PlacedText{
+            kStruckBasisLabel.toString(),
+            card.struckBasis,
+            24,
+            FontStyleRegular,
+            line(std::max(basisBox.left(), basisBox.right() - width), overTop(24, FontStyleRegular)),
+            basisBox,
+            basisBox};
         wordingBox.setRight(basisBox.left() - 10);
     }
-    boxed(kPromotionWordingLabel, card.wording, 28, FontStyleBold, wordingBox);
+    if (!card.wording.isEmpty()) {
+        texts << PlacedText{kPromotionWordingLabel.toString(),
+                            card.wording,
+                            28,
+                            FontStyleBold,
+                            line(wordingBox.left() + 10, overTop(28, FontStyleBold)),
+                            wordingBox,
+                            wordingBox};
+    }
     if (!card.struckPrice.isEmpty()) {
+        // Nearly as large as the price and on its baseline, so that the two are read together.
+        constexpr float kStruckSize = 34;
+        const qreal top = kPriceTop + lineAscent(CreateTextFont(kPriceSize, FontStyleBold)) -
+                          lineAscent(CreateTextFont(kStruckSize, FontStyleRegular));
         const QRectF struckBox(design::kStruckPriceLeft, band.top(), bandRight - design::kStruckPriceLeft,
                                band.height());
-        PlacedText struck{kOriginalPriceLabel.toString(), card.struckPrice, 30,  FontStyleRegular,
-                          line(struckBox.left(), 731),    struckBox,        band};
+        PlacedText struck{
+            kOriginalPriceLabel.toString(),          card.struckPrice, kStruckSize, FontStyleRegular,
+            line(struckBox.left(), std::round(top)), struckBox,        band};
         struck.struck = true;
         texts << struck;
     }
-    const bool itemised =
-        !card.initialPrice.isEmpty() || !card.gift.isEmpty() || !card.instalmentTotal.isEmpty();
-    if (!itemised) {
-        boxed(kPromotionEndLabel, card.endNote, 24, FontStyleRegular, design::kPromotionEnd);
-        boxed(kInstalmentsLabel, card.instalments, 24, FontStyleBold, design::kInstalments);
-    } else {
-        // What changes the price is as large as the configuration's text (30); the items flow
-        // through the page's rooms under the band, side by side where they fit, in reading order.
-        struct Item {
-            QStringView field;
-            QString text;
-            float size;
-            int style;
-        };
-        const bool feeCharged = !card.instalmentTotal.isEmpty();
-        QList<Item> items{{kSubsidyLabel, card.initialPrice, 30, FontStyleRegular},
-                          {kMerchantDiscountLabel, card.merchantDiscount, 30, FontStyleRegular},
-                          {kSubsidyLabel, card.subsidy, 30, FontStyleBold},
-                          {kSubsidyRateLabel, card.subsidyTerms, 30, FontStyleRegular},
-                          {kEnergyClassLabel, card.energyClass, 24, FontStyleRegular}};
-        if (feeCharged) {
-            items << Item{kInstalmentFeeLabel, card.instalments, 30, FontStyleBold}
-                  << Item{kInstalmentFeeLabel, card.instalmentTotal, 30, FontStyleBold};
+    // What changes the price is as large as the configuration's text (30); the items flow
+    // through the page's rooms under the band, side by side where they fit, in reading order.
+    struct Item {
+        QStringView field;
+        QString text;
+        float size;
+        int style;
+    };
+    const bool feeCharged = !card.instalmentTotal.isEmpty();
+    QList<Item> items{{kSubsidyLabel, card.initialPrice, 30, FontStyleRegular},
+                      {kMerchantDiscountLabel, card.merchantDiscount, 30, FontStyleRegular},
+                      {kSubsidyLabel, card.subsidy, 30, FontStyleBold},
+                      {kSubsidyRateLabel, card.subsidyTerms, 30, FontStyleRegular},
+                      {kEnergyClassLabel, card.energyClass, 24, FontStyleRegular}};
+    if (feeCharged) {
+        items << Item{kInstalmentFeeLabel, card.instalments, 30, FontStyleBold}
+              << Item{kInstalmentFeeLabel, card.instalmentTotal, 30, FontStyleBold};
+    }
+    items << Item{kPromotionEndLabel, card.endNote, 24, FontStyleRegular};
+    if (!feeCharged) {
+        items << Item{kInstalmentsLabel, card.instalments, 24, FontStyleBold};
+    }
+    items << Item{kGiftLabel, card.gift, 24, FontStyleBold};
+    constexpr qreal kGap = 24;
+    constexpr qreal kInset = 10;
+    const auto roomAt = [&](qsizetype at) {
+        return page.cardRooms.value(at).rect;
+    };
+    qsizetype room = 0;
+    qreal rowTop = roomAt(0).top();
+    qreal rowHeight = 0;
+    qreal x = 0; // where the row's next item would start; 0: the row is empty
+    for (const Item& item : items) {
+        if (item.text.isEmpty()) {
+            continue;
         }
-        items << Item{kPromotionEndLabel, card.endNote, 24, FontStyleRegular};
-        if (!feeCharged) {
-            items << Item{kInstalmentsLabel, card.instalments, 24, FontStyleBold};
+        const qreal width = QFontMetricsF(CreateTextFont(item.size, item.style)).horizontalAdvance(item.text);
+        const qreal height = item.size + 8;
+        // Beside the row's last item, else on a new row of this room, else in the next room that
+        // holds it; where none does it stands in the last, and the fit check says so.
+        while (true) {
+            const QRectF here = roomAt(room);
+            // On a whole pixel, as the row's first: ink covers whole pixels from there.
+            if (x > 0 && std::ceil(x + kGap) + width <= here.right() - kInset && height <= rowHeight) {
+                x = std::ceil(x + kGap);
+                break;
+            }
+            const qreal top = x > 0 ? rowTop + rowHeight : rowTop;
+            if (top + height <= here.bottom() && here.left() + kInset + width <= here.right() - kInset) {
+                rowTop = top;
+                rowHeight = height;
+                x = here.left() + kInset;
+                break;
+            }
+            if (room + 1 >= page.cardRooms.size()) {
+                rowTop = top;
+                rowHeight = height;
+                x = here.left() + kInset;
+                break;
+            }
+            ++room;
+            rowTop = roomAt(room).top();
+            rowHeight = 0;
+            x = 0;
         }
-        items << Item{kGiftLabel, card.gift, 24, FontStyleBold};
-        constexpr qreal kGap = 24;
-        constexpr qreal kInset = 10;
-        qsizetype room = 0;
-        qreal rowTop = page.cardRooms.value(0).top();
-        qreal rowHeight = 0;
-        qreal x = 0; // where the row's next item would start; 0: the row is empty
-        for (const Item& item : items) {
-            if (item.text.isEmpty()) {
-                continue;
-            }
-            const qreal width =
-                QFontMetricsF(CreateTextFont(item.size, item.style)).horizontalAdvance(item.text);
-            const qreal height = item.size + 8;
-            // Beside the row's last item, else on a new row of this room, else in the next room that
-            // holds it; where none does it stands in the last, and the fit check says so.
-            while (true) {
-                const QRectF here = page.cardRooms.value(room);
-                // On a whole pixel, as the row's first: ink covers whole pixels from there.
-                if (x > 0 && std::ceil(x + kGap) + width <= here.right() - kInset && height <= rowHeight) {
-                    x = std::ceil(x + kGap);
-                    break;
-                }
-                const qreal top = x > 0 ? rowTop + rowHeight : rowTop;
-                if (top + height <= here.bottom() && here.left() + kInset + width <= here.right() - kInset) {
-                    rowTop = top;
-                    rowHeight = height;
-                    x = here.left() + kInset;
-                    break;
-                }
-                if (room + 1 >= page.cardRooms.size()) {
-                    rowTop = top;
-                    rowHeight = height;
-                    x = here.left() + kInset;
-                    break;
-                }
-                ++room;
-                rowTop = page.cardRooms[room].top();
-                rowHeight = 0;
-                x = 0;
-            }
-            // A row past its room's foot keeps only what the room has, so that the fit check says so.
-            const QRectF here = page.cardRooms.value(room);
-            const QRectF box(x, rowTop, here.right() - x, std::min(rowHeight, here.bottom() - rowTop));
-            // A smaller item beside a larger one stands in the middle of its line.
-            texts << PlacedText{item.field.toString(),
+        // A row past its room's foot keeps only what the room has, so that the fit check says so.
+        const QRectF here = roomAt(room);
+        const QRectF box(x, rowTop, here.right() - x, std::min(rowHeight, here.bottom() - rowTop));
+        // A smaller item beside a larger one stands in the middle of its line.
+        const PlacedText placed{item.field.toString(),
                                 item.text,
                                 item.size,
                                 item.style,
                                 line(x, height < rowHeight ? rowTop + (rowHeight - height) / 2 : rowTop + 1),
                                 box,
                                 box};
-            x += width;
-        }
+        (page.cardRooms.value(room).underStamp ? shared.underStamp : texts) << placed;
+        x += width;
     }
     if (!card.qrText.isEmpty()) {
         // Centred under the tile, as wide as the gap to the band allows.
@@ -234,7 +250,7 @@ QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedText
             captionBox,
             captionBox};
     }
-    return texts;
+    return shared;
 }
 
 void drawQrCode(QPainter& painter, const WallpaperTexts& info, const QRectF& tile)

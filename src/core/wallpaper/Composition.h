@@ -43,6 +43,22 @@ using BackgroundLoader = std::function<QImage(QStringView key)>;
 // picture lying on black.
 QImage compositionSurface(const QImage& background);
 
+// A room the price card's items under the band may run in. One under the brand's stamp stands
+// with the stamp (design::kStampAnchor), which a wallpaper taller than the design sets lower than
+// the column: its items stay clear of the stamp at every size.
+struct CardRoom {
+    QRectF rect;
+    bool underStamp = false;
+};
+
+// The texts both layouts share, by the part of the picture they stand with.
+struct SharedTexts {
+    QList<PlacedText> column;     // with the configuration column (design::kColumnAnchor)
+    QList<PlacedText> underStamp; // the price card's items under the brand's stamp
+
+    QList<PlacedText> all() const { return column + underStamp; }
+};
+
 // What differs between the pages in the texts both layouts share: the form's words for the
 // product name, the CPU and the price, and the price line.
 struct SharedTextPage {
@@ -56,14 +72,14 @@ struct SharedTextPage {
     QRectF qrTile;             // where the price card's QR code stands
     // Where the price card's items under the band may run, in the order they fill: clear of the
     // brand's stamp and the selling-point cards.
-    QList<QRectF> cardRooms{QRectF(1090, 798, 703, 102), QRectF(1090, 900, 290, 96),
-                            QRectF(1090, 996, 703, 84)};
+    QList<CardRoom> cardRooms;
 };
 
 // The texts both layouts share: the product name, the price caption at captionX and the price, and
 // the configuration column at x 1330, 83 pixels apart, in the order CPU, display, graphics, disk,
-// memory, operating system. Every line is drawn from its top-left corner.
-QList<PlacedText> sharedPlacedTexts(const WallpaperTexts& info, const SharedTextPage& page);
+// memory, operating system, with the price card's texts. Every line is drawn from its top-left
+// corner.
+SharedTexts sharedPlacedTexts(const WallpaperTexts& info, const SharedTextPage& page);
 
 // Draws the price card's QR code on its light tile, when info has one, where the painter's
 // transform puts tile.

@@ -25,16 +25,47 @@ QString BuildProductName(const QString& series, const QString& model)
     return joined;
 }
 
+namespace {
+
+SharedTexts desktopTexts(const DesktopWallpaperInfo& info)
+{
+    // The card's items run under the band across the column, then beside the brand's stamp, then
+    // under it, standing with the stamp wherever a taller wallpaper sets it.
+    const QRectF logo = design::stampLogo(design::kDesktopStampTop);
+    const QRectF promise = design::stampPromise(design::kDesktopStampTop);
+    const qreal left = design::kPriceBand.left();
+    const qreal width = design::kPriceBand.width();
+    const qreal under = promise.bottom() + design::kUnderStampGap;
+    const qreal bottom = pageEntry(Page::Desktop).designSize.height();
+    return sharedPlacedTexts(
+        info, {QStringLiteral("系列和型号"),
+               kCpuLabel.toString(),
+               kPriceLabel.toString(),
+               QStringLiteral("价格"),
+               1150,
+               desktopPriceText(info.price),
+               true,
+               design::kDesktopQrTile,
+               {{QRectF(left, design::kCardItemsTop, width, logo.top() - design::kCardItemsTop)},
+                {QRectF(left, logo.top(), promise.left() - left, promise.bottom() - logo.top())},
+                {QRectF(left, under, width, bottom - under), true}}});
+}
+
+} // namespace
+
 QList<PlacedText> desktopPlacedTexts(const DesktopWallpaperInfo& info)
 {
-    return sharedPlacedTexts(info, {QStringLiteral("系列和型号"), kCpuLabel.toString(),
-                                    kPriceLabel.toString(), QStringLiteral("价格"), 1150,
-                                    desktopPriceText(info.price), true, design::kDesktopQrTile});
+    return desktopTexts(info).all();
 }
 
 QList<AnchoredTexts> desktopTextGroups(const DesktopWallpaperInfo& info)
 {
-    return {{design::kColumnAnchor, desktopPlacedTexts(info)}};
+    const SharedTexts texts = desktopTexts(info);
+    QList<AnchoredTexts> groups{{design::kColumnAnchor, texts.column}};
+    if (!texts.underStamp.isEmpty()) {
+        groups << AnchoredTexts{design::kStampAnchor, texts.underStamp};
+    }
+    return groups;
 }
 
 void DrawDesktopText(const DesktopWallpaperInfo& info, QImage& dc, bool darkText)

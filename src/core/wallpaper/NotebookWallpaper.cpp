@@ -23,18 +23,32 @@
 
 namespace {
 
-// The name, the configuration and the price, in the column at the right.
-QList<PlacedText> columnTexts(const NotebookWallpaperInfo& info)
+// The name, the configuration and the price, in the column at the right, with the price card.
+SharedTexts columnTexts(const NotebookWallpaperInfo& info)
 {
-    return sharedPlacedTexts(info, {kProductNameLabel.toString(),
-                                    kNotebookCpuLabel.toString(),
-                                    kNotebookPriceLabel.toString(),
-                                    QStringLiteral("推荐价格"),
-                                    1100,
-                                    notebookPriceText(info.price),
-                                    false,
-                                    design::kNotebookQrTile,
-                                    {QRectF(1090, 798, 703, 68), QRectF(1324, 866, 469, 184)}});
+    // The card's items: a row under the band, then down between the last selling-point card and
+    // the brand's stamp, then under the stamp, standing with it wherever a taller wallpaper sets it.
+    constexpr qreal kFirstRow = 38; // one row of items as large as the configuration's
+    const qreal left = design::kPriceBand.left();
+    const qreal besideCards = design::featureCard(design::kFeatureTextLefts.size() - 1).right();
+    const qreal right = design::kPriceBand.right();
+    const qreal under = design::kCardItemsTop + kFirstRow + 6;
+    const qreal stampTop = design::stampLogo(design::kNotebookStampTop).top();
+    const qreal underStamp =
+        design::stampPromise(design::kNotebookStampTop).bottom() + design::kUnderStampGap;
+    const qreal bottom = pageEntry(Page::Notebook).designSize.height();
+    return sharedPlacedTexts(
+        info, {kProductNameLabel.toString(),
+               kNotebookCpuLabel.toString(),
+               kNotebookPriceLabel.toString(),
+               QStringLiteral("推荐价格"),
+               1100,
+               notebookPriceText(info.price),
+               false,
+               design::kNotebookQrTile,
+               {{QRectF(left, design::kCardItemsTop, right - left, under - design::kCardItemsTop)},
+                {QRectF(besideCards, under, right - besideCards, stampTop - under)},
+                {QRectF(besideCards, underStamp, right - besideCards, bottom - underStamp), true}}});
 }
 
 // The selling points side by side, each wrapped inside its own 400 x 300 box.
@@ -59,12 +73,18 @@ QList<PlacedText> cardTexts(const NotebookWallpaperInfo& info)
 
 QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info)
 {
-    return columnTexts(info) + cardTexts(info);
+    return columnTexts(info).all() + cardTexts(info);
 }
 
 QList<AnchoredTexts> notebookTextGroups(const NotebookWallpaperInfo& info)
 {
-    return {{design::kColumnAnchor, columnTexts(info)}, {design::kCardsAnchor, cardTexts(info)}};
+    const SharedTexts column = columnTexts(info);
+    QList<AnchoredTexts> groups{{design::kColumnAnchor, column.column},
+                                {design::kCardsAnchor, cardTexts(info)}};
+    if (!column.underStamp.isEmpty()) {
+        groups << AnchoredTexts{design::kStampAnchor, column.underStamp};
+    }
+    return groups;
 }
 
 QStringList sellingPointOverflows(const std::array<QString, 3>& points)
