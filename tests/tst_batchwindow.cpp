@@ -668,7 +668,7 @@ void TestBatchWindow::theRunTakesTheSizeAndMomentChosen()
     BatchSetupDialog again(m_window.get());
     QCOMPARE(again.wallpaperSize(), size);
     QCOMPARE(again.atEdit()->text(), at.trimmed());
-    QCOMPARE(again.at(), moment.at.value_or(QDateTime()));
+    QCOMPARE(again.asOf(), moment.at.value_or(QDateTime()));
 }
 
 void TestBatchWindow::aMomentThatIsNotOneHoldsTheStart_data()
@@ -704,7 +704,7 @@ void TestBatchWindow::aMomentThatIsNotOneHoldsTheStart()
     QVERIFY(start->isEnabled());
     setup.atEdit()->clear();
     QCOMPARE(setup.atNote()->text(), QString());
-    QVERIFY(!setup.at().isValid());
+    QVERIFY(!setup.asOf().isValid());
 }
 
 // One choice for the window's cards and the batch's rows: ticked in either, there in the other and

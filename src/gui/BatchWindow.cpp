@@ -332,7 +332,7 @@ BatchSetupDialog::AtReading BatchSetupDialog::readAt() const
     return moment.at ? AtReading{*moment.at, {}} : AtReading{{}, moment.problem};
 }
 
-QDateTime BatchSetupDialog::at() const
+QDateTime BatchSetupDialog::asOf() const
 {
     return readAt().at;
 }
@@ -470,7 +470,7 @@ void BatchCommands::run(QWidget* parent)
         return;
     }
     const QString folder = setup.folder();
-    const QDateTime at = setup.at();
+    const QDateTime at = setup.asOf();
     // Checked as the window checks, strict as this run was asked to be.
     pricecard::PriceChecking checking = windowPriceChecking();
     checking.strict = setup.strict();

@@ -36,7 +36,7 @@ public:
     // Of every row without a size of its own; empty: each page's design size.
     QSize wallpaperSize() const;
     // The moment the promotions are read as of; invalid: the moment the run starts.
-    QDateTime at() const;
+    QDateTime asOf() const;
     bool strict() const;
 
     QLineEdit* sheetEdit() const { return m_sheet; }
