@@ -67,6 +67,11 @@ void TestCommandLine::aWrongOptionIsSaidFirst_data()
         << QStringList{QStringLiteral("batch"), QStringLiteral("--template"), QStringLiteral("desktop"),
                        QStringLiteral("-j"), QStringLiteral("2")}
         << usage(QStringLiteral("batch"), QStringLiteral("--template 只写出表格模板，不能同时给出 --jobs。"));
+    QTest::newRow("batch: --subsidy-rules with --template")
+        << QStringList{QStringLiteral("batch"), QStringLiteral("--template"), QStringLiteral("all"),
+                       QStringLiteral("--subsidy-rules"), QStringLiteral("补贴规则.json")}
+        << usage(QStringLiteral("batch"),
+                 QStringLiteral("--template 只写出表格模板，不能同时给出 --subsidy-rules。"));
 
     QTest::newRow("follow: unknown option, no display")
         << QStringList{QStringLiteral("follow"), QStringLiteral("--stauts")}

@@ -248,7 +248,7 @@ std::variant<TemplateRequest, int> templateRequest(const QCommandLineParser& par
     // What only making wallpapers reads is said, not left unread.
     for (const QCommandLineOption* const option :
          {&options.format, &options.jobs, &options.size, &options.at, &options.overwrite, &options.shrink,
-          &options.sheet, &options.background, &options.strict, &options.history}) {
+          &options.sheet, &options.background, &options.strict, &options.history, &options.subsidyRules}) {
         if (parser.isSet(*option)) {
             return usageError(QStringLiteral("--template 只写出表格模板，不能同时给出 --%1。")
                                   .arg(option->names().constLast()));
