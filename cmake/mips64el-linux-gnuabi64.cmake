@@ -1,6 +1,6 @@
 # Cross-compiles for mips64el (older Loongson machines) with Debian's mips64el-linux-gnuabi64-g++
-# against a mips64el Debian 12 root file system that holds the libraries' development packages,
-# made as tools/cross-arm64.sh makes the arm64 one (debootstrap --arch=mips64el, unpacked only).
+# against a mips64el Debian 12 root file system that holds the libraries' development packages
+# (tools/cross-arm64.sh --arch mips64el makes one in build-rootfs/sysroot-mips64el, unpacked only).
 # Qt's code generators (moc, rcc, uic) are the build machine's own, of the same Qt version.
 #   cmake -S . -B build-mips64el -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mips64el-linux-gnuabi64.cmake \
 #         -DWALLPAPER_SYSROOT=<root>
