@@ -60,6 +60,24 @@ ProgramRun runWallpaperProgram(const QStringList& arguments)
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+QString whyChildrenCannotStart()
+{
+    // Set by the test build where its tests run under an emulator.
+    const QString emulator = qEnvironmentVariable("WALLPAPER_UNDER_EMULATOR");
+    if (emulator.isEmpty())
+        return {};
+    static const QString why = [&emulator] {
+        QProcess probe;
+        probe.start(QStringLiteral("/bin/true"));
+        if (probe.waitForFinished(30000))
+            return QString();
+        return QStringLiteral("under %1 no child process starts (%2): the emulator refuses the clone that "
+                              "Qt starts a child with")
+            .arg(emulator, probe.errorString());
+    }();
+    return why;
+}
+
 FakeTools::FakeTools()
     : m_path(qEnvironmentVariable("PATH"))
 {

@@ -23,6 +23,23 @@ struct ProgramRun {
 // Runs the program under test ($WALLPAPER_BINARY) with arguments and waits for it.
 ProgramRun runWallpaperProgram(const QStringList& arguments);
 
+// Why no child process can start here, or empty where children start. A cross build's tests run
+// under qemu-user, whose 7.2 refuses the clone with CLONE_PIDFD that Qt starts every child with.
+// Asked of QProcess itself, and only where the test build says its tests run under an emulator, so
+// that on this machine's own build a child that does not start is a failure as before.
+QString whyChildrenCannotStart();
+
+} // namespace testing
+
+// Skips the test function where no child process can start.
+#define SKIP_WHERE_CHILDREN_CANNOT_START()                                                                   \
+    do {                                                                                                     \
+        if (const QString why = testing::whyChildrenCannotStart(); !why.isEmpty())                           \
+            QSKIP(qPrintable(why));                                                                          \
+    } while (false)
+
+namespace testing {
+
 // A small tmpfs mounted for one test, unmounted when it goes. Needs root; isMounted() tells.
 class SmallFilesystem {
 public:

@@ -259,6 +259,7 @@ void TestBackends::forcingVariable()
 
 void TestBackends::ukuiStoreGetsThePathScaledToFit()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // The desktop's own schema, compiled into a folder of the test's, and a real key-file store.
     QTemporaryDir schemas;
     QFile schema(schemas.filePath(QStringLiteral("org.ukui.background.gschema.xml")));

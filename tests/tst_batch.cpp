@@ -561,6 +561,7 @@ void TestBatch::notesAroundTheList()
 
 void TestBatch::aShopSheetWithItsNotesIsMadeWhole()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // As a shop keeps it: a title, a header of two rows, the list, a blank row and a footnote.
     QTemporaryDir directory;
     const QString sheet = directory.filePath(QStringLiteral("价目表.csv"));
@@ -766,6 +767,7 @@ void TestBatch::pricesAreDrawnAsWritten()
 
 void TestBatch::theHardwareRowIsReadWhole()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // "--hardware --csv" writes its header in the form's labels: every column is one the batch reads.
     QStringList header{QStringLiteral("类别")};
     QStringList row{QStringLiteral("台式机")};
@@ -1136,6 +1138,7 @@ void TestBatch::commandLineStatuses_data()
 
 void TestBatch::commandLineStatuses()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, said);
@@ -1151,6 +1154,7 @@ void TestBatch::commandLineStatuses()
 
 void TestBatch::interruptFinishesTheFilesInFlight()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // Some rows fail and the rest are made: status 1, and the failure named.
     QTemporaryDir directory;
     const QString sheet = directory.filePath(QStringLiteral("sheet.csv"));
@@ -1192,6 +1196,7 @@ void TestBatch::interruptFinishesTheFilesInFlight()
 
 void TestBatch::shrinkDrawsAsTheWindowDoes()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QTemporaryDir directory;
     const QString cpu = QStringLiteral("英特尔 酷睿 i9-14900K 二十四核 三十二线程");
     QVERIFY(writeText(
@@ -1225,6 +1230,7 @@ void TestBatch::shrinkDrawsAsTheWindowDoes()
 
 void TestBatch::whatAKilledBatchLeftIsRemoved()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QTemporaryDir directory;
     const QString out = directory.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
@@ -1253,6 +1259,7 @@ void TestBatch::whatAKilledBatchLeftIsRemoved()
 // what the killed ones left.
 void TestBatch::killedWithoutUnnamedFilesNothingIsLeftOrDamaged()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QTemporaryDir directory;
     const QString out = directory.filePath(QStringLiteral("out"));
     QString sheet = QStringLiteral("类别,文件名,价格\n");
@@ -1345,6 +1352,7 @@ void TestBatch::killedWithoutUnnamedFilesNothingIsLeftOrDamaged()
 // A picture of another shape covers the wallpaper at the page's size, cut about its centre.
 void TestBatch::ownBackgroundCoversTheWallpaper()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // Square: red above y 300, blue below y 1700, green between; covering 1920 x 1080 keeps rows
     // 460 to 1540 of it, so no red or blue.
     QTemporaryDir directory;
@@ -1444,6 +1452,7 @@ void TestBatch::ownBackgroundIsCheckedFirst_data()
 
 void TestBatch::ownBackgroundIsCheckedFirst()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, fileSize);
     QFETCH(int, status);
@@ -1573,6 +1582,7 @@ void TestBatch::ownBackgroundIsCutWhereItLies()
 
 void TestBatch::eachRowAtItsOwnSize()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QTemporaryDir directory;
     QImage picture(1920, 1200, QImage::Format_RGB32);
     picture.fill(qRgb(0, 128, 128));
@@ -1771,6 +1781,7 @@ QStringList codesIn(const QString& path)
 
 void TestBatch::priceCardsAreDrawnAsOfTheRunsMoment()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QTemporaryDir directory;
     const QString url = QStringLiteral("https://shop.example.cn/p/m500?from=wallpaper");
     QVERIFY(writeText(
@@ -1845,6 +1856,7 @@ void TestBatch::promotionDatesFromASpreadsheetProgram_data()
 
 void TestBatch::promotionDatesFromASpreadsheetProgram()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QString, at);
     QFETCH(QStringList, promoted);
     QTemporaryDir directory;
@@ -1889,6 +1901,7 @@ void TestBatch::aPriceNoFontDrawsIsNotMade_data()
 
 void TestBatch::aPriceNoFontDrawsIsNotMade()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QByteArray, fontFolder);
     QFETCH(QString, cpu);
     QFETCH(int, status);

@@ -244,6 +244,7 @@ void TestCatalog::badCatalogsAreRefusedWithTheirRows()
 
 void TestCatalog::aWorkbookGoesToAndFromASpreadsheetLibrary()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QTemporaryDir dir;
     Catalog shop = builtInCatalog();
     shop.models.insert(
@@ -287,6 +288,7 @@ void TestCatalog::aWorkbookGoesToAndFromASpreadsheetLibrary()
 // through a workbook a spreadsheet library wrote; a catalog without it is read and written as before.
 void TestCatalog::suggestedPricesGoToAndFromASpreadsheetLibrary()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QTemporaryDir dir;
     const QString old = dir.filePath(QStringLiteral("old.csv"));
     QVERIFY(writeText(old, "型号,卖点1,卖点2,卖点3\n轻风 14,轻薄,长续航,快充\n"));
@@ -390,6 +392,7 @@ void TestCatalog::aFailedSaveKeepsTheOldCatalog()
 
 void TestCatalog::theCommandLineImportsExportsAndResets()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QTemporaryDir dir;
     const QString shop = dir.filePath(QStringLiteral("shop.csv"));
     QVERIFY(writeText(shop, "型号,卖点1,卖点2,卖点3\n新品 X1,a,b,c\n"));
@@ -419,6 +422,7 @@ void TestCatalog::theCommandLineImportsExportsAndResets()
 
 void TestCatalog::anImportPastWhatTheReaderReadsBackIsRefusedWhole()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // A small workbook that names a model with thousands of characters, as many as a cell holds:
     // written, its catalog would be one the reader refuses, and the shop's catalog would be gone.
     QTemporaryDir dir;
@@ -500,6 +504,7 @@ void TestCatalog::anExportReplacesAFileOnlyWhenAsked_data()
 
 void TestCatalog::anExportReplacesAFileOnlyWhenAsked()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QString, there);
     QFETCH(bool, overwrite);
     QFETCH(int, status);
@@ -536,6 +541,7 @@ void TestCatalog::anExportReplacesAFileOnlyWhenAsked()
 
 void TestCatalog::aCatalogLinkedToASharedOneUpdatesTheShare()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // The shop keeps one catalog in a shared folder; each machine's catalog is a link to it.
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("data/murello-wallpaper")) &&
@@ -567,6 +573,7 @@ void TestCatalog::aCatalogLinkedToASharedOneUpdatesTheShare()
 
 void TestCatalog::killedWhileSavingItLeavesACatalogWhole()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // The old catalog, then imports of a large one killed at random points: the catalog on disk is
     // always one of the two, whole.
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 // The real program's command line as a script or a technician over SSH meets it: what is wrong
 // with the options is said, naming it, before anything else is tried.
+#include "TestSupport.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -159,6 +160,7 @@ void TestCommandLine::aWrongOptionIsSaidFirst_data()
 
 void TestCommandLine::aWrongOptionIsSaidFirst()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QStringList, arguments);
     QFETCH(QString, errors);
     // No display, as over SSH; and a shop's catalog that cannot be used, which a command that read

@@ -64,6 +64,7 @@ void TestFaults::noDisplayIsSaidClearly_data()
 
 void TestFaults::noDisplayIsSaidClearly()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QString, display);
     QFETCH(QString, said);
     const QString binary = qEnvironmentVariable("WALLPAPER_BINARY");

@@ -197,6 +197,7 @@ void TestFollow::drawsThisMachinesRowAtTheScreensSize_data()
 
 void TestFollow::drawsThisMachinesRowAtTheScreensSize()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QString, host);
     QFETCH(QStringList, arguments);
     const QString sheet = writeSheet(QStringLiteral("台式机,not-this-one,家悦,M300,3999,,,\n"
@@ -267,6 +268,7 @@ void TestFollow::aRowItCannotDrawLeavesTheWallpaper_data()
 
 void TestFollow::aRowItCannotDrawLeavesTheWallpaper()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QString, rows);
     QFETCH(QStringList, arguments);
     QFETCH(QString, said);
@@ -291,6 +293,7 @@ void TestFollow::aRowItCannotDrawLeavesTheWallpaper()
 
 void TestFollow::withoutADesktopItSaysSo()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     const QString sheet = writeSheet(QStringLiteral("台式机,good,家悦,M300,3999,,,\n"));
     const QString before = shownPicture(); // the desktop's own
     const Run run = follow({sheet, QStringLiteral("--name"), QStringLiteral("good")}, false);
@@ -301,6 +304,7 @@ void TestFollow::withoutADesktopItSaysSo()
 
 void TestFollow::watchingKeepsTheWallpaperCurrent()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     const QString me = QSysInfo::machineHostName();
     const auto priced = [&](const char* price) {
         return QStringLiteral("台式机,%1,家悦,M500,%2,,,\n").arg(me, QLatin1String(price));
@@ -366,6 +370,7 @@ void TestFollow::watchingKeepsTheWallpaperCurrent()
 
 void TestFollow::theAutostartEntryStartsTheSameCommand()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // A path and a name with every character an Exec line treats specially.
     const QString sheet = m_home->filePath(QStringLiteral("门店 \"价目\" $表`%\\x.csv"));
     const QString name = QStringLiteral("展示机 \"07\"");
@@ -414,6 +419,7 @@ void TestFollow::theAutostartEntryStartsTheSameCommand()
 
 void TestFollow::theShopSeesEveryMachine()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     const QString me = QSysInfo::machineHostName();
     const QString sheet = writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,4599,限时特惠\n"
                                                     "台式机,展示机-02,家悦,M700,6999,,,\n")
@@ -532,6 +538,7 @@ void TestFollow::aSheetOnAWebServer_data()
 
 void TestFollow::aSheetOnAWebServer()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QByteArray, path);
     QFETCH(int, status);
     QFETCH(QString, said);
@@ -555,6 +562,7 @@ void TestFollow::aSheetOnAWebServer()
 
 void TestFollow::anUnchangedWebSheetCostsNoDrawing()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(QSysInfo::machineHostName()));
     QFile::copy(m_home->filePath(QStringLiteral("价目表.csv")),
                 m_home->filePath(QStringLiteral("sheet.csv")));
@@ -591,6 +599,7 @@ void TestFollow::anUnchangedWebSheetCostsNoDrawing()
 
 void TestFollow::theShopsCatalogBesideTheSheet()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     const auto write = [this](const char* name, const QString& text) {
         const QString path = m_home->filePath(QLatin1String(name));
         QFile file(path);
@@ -641,6 +650,7 @@ void TestFollow::aWallpaperChangedAwayIsPutBack_data()
 
 void TestFollow::aWallpaperChangedAwayIsPutBack()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(bool, restoring);
     const QString sheet =
         writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(QSysInfo::machineHostName()));
@@ -678,6 +688,7 @@ void TestFollow::aWallpaperChangedAwayIsPutBack()
 
 void TestFollow::killedWhileDrawingItLeavesAWholePicture()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // One whole run first: how long a start takes to draw and set, and a wallpaper to keep.
     const QString sheet =
         writeSheet(QStringLiteral("台式机,%1,家悦,M500,4999,,,\n").arg(QSysInfo::machineHostName()));
@@ -711,6 +722,7 @@ void TestFollow::killedWhileDrawingItLeavesAWholePicture()
 
 void TestFollow::aDayOnTheShopFloor()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // Morning: a promotion that ends at a minute boundary later in this test, on the shop's web server.
     const QDateTime start = QDateTime::currentDateTime();
     QDateTime end = start.addSecs(60); // room for the steps before it, under the sanitizers too
@@ -827,6 +839,7 @@ void TestFollow::aSheetThatIsNoFileIsRefused_data()
 
 void TestFollow::aSheetThatIsNoFileIsRefused()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QString, name);
     QFETCH(int, status);
     QFETCH(QString, said);
@@ -858,6 +871,7 @@ void TestFollow::aSheetThatIsNoFileIsRefused()
 
 void TestFollow::aSheetBeingWrittenIsReadWhole()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // A second process rewrites the sheet in place: this machine's row comes a moment after the
     // first rows, as a share writes a file piece by piece.
     const QString me = QSysInfo::machineHostName();
@@ -896,6 +910,7 @@ void TestFollow::aSheetBeingWrittenIsReadWhole()
 
 void TestFollow::aRefusedWebSheetIsSaidOnceAndLetGo()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     SheetServer server(m_home->path());
     QVERIFY(server.running());
     follow::FollowRequest request;
@@ -931,6 +946,7 @@ void TestFollow::aRefusedWebSheetIsSaidOnceAndLetGo()
 
 void TestFollow::aPasswordInTheSheetsAddressIsKeptPrivate()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(QSysInfo::machineHostName()));
     QFile::copy(m_home->filePath(QStringLiteral("价目表.csv")),
                 m_home->filePath(QStringLiteral("sheet.csv")));
@@ -982,6 +998,7 @@ void TestFollow::aPasswordInTheSheetsAddressIsKeptPrivate()
 
 void TestFollow::aWorkbooksSheetIsChosen()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     const QString workbook = QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/sheets/notes-first.xlsx");
     const Run first = follow({workbook, QStringLiteral("--row"), QStringLiteral("2")});
     QCOMPARE(first.status, 1);
@@ -1006,6 +1023,7 @@ void TestFollow::aWorkbooksSheetIsChosen()
 
 void TestFollow::aSlowFetchRunsNoCheckInsideAnother()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // A promotion that starts while the web server takes its time; the watch starts from the last
     // good sheet, as at a login, and looks at the row every tenth of a second.
     const QDateTime starts(QDate(2026, 12, 20), QTime(10, 0));
@@ -1101,6 +1119,7 @@ void TestFollow::anAutostartEntryIsTriedBeforeItIsInstalled_data()
 
 void TestFollow::anAutostartEntryIsTriedBeforeItIsInstalled()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, said);
@@ -1139,6 +1158,7 @@ void TestFollow::anAutostartEntryIsTriedBeforeItIsInstalled()
 
 void TestFollow::twoRunsAtOnceKeepThePictureThatIsSet()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     const QString me = QSysInfo::machineHostName();
     const QString sheet = writeSheet(
         QStringLiteral("台式机,%1,家悦,M500,5999,,,\n台式机,展示机-02,家悦,M700,6999,,,\n").arg(me));
@@ -1175,6 +1195,7 @@ void TestFollow::everyRunWaitsForAnothersDrawing_data()
 
 void TestFollow::everyRunWaitsForAnothersDrawing()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(bool, watching);
     const QString me = QSysInfo::machineHostName();
     const QString sheet = writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(me));
@@ -1231,6 +1252,7 @@ void TestFollow::aFolderThatCannotBeWrittenIsSaid_data()
 
 void TestFollow::aFolderThatCannotBeWrittenIsSaid()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(bool, readOnly);
     m_runtime = m_home->filePath(QStringLiteral("runtime"));
     QVERIFY(QDir().mkpath(m_runtime));

@@ -1,6 +1,7 @@
 // Reading this machine the way a shop writes it: fixture trees of several kinds of machine in the
 // kernel's formats (tests/fixtures/hardware, made by make_fixtures.py there), monitors' EDIDs,
 // screens the window system knows, damaged files, this machine itself, and the command line.
+#include "TestSupport.h"
 #include "core/hardware/Edid.h"
 #include "core/hardware/HardwareReader.h"
 #include "core/hardware/ShopWording.h"
@@ -452,6 +453,7 @@ void TestHardware::thisMachine()
 
 void TestHardware::commandLineNeedsNoDisplay()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     const QString binary = qEnvironmentVariable("WALLPAPER_BINARY");
     QVERIFY2(QFileInfo(binary).isExecutable(), "WALLPAPER_BINARY names no program");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -335,6 +335,7 @@ void TestHistory::processesWriteAtOnce_data()
 
 void TestHistory::processesWriteAtOnce()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(int, writers);
     QFETCH(int, each);
     QFETCH(int, rounds);
@@ -369,6 +370,7 @@ void TestHistory::processesWriteAtOnce()
 
 void TestHistory::aWriterKilledHalfWayLosesNoCommittedRecord()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     const QString path = m_dir.filePath(QStringLiteral("killed.sqlite"));
     QProcess writer;
     writer.start(QCoreApplication::applicationFilePath(),
@@ -489,6 +491,7 @@ void TestHistory::aFileThatCannotBeOpenedIsLeftAlone()
 
 void TestHistory::salesAreImportedOnce_data()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QTest::addColumn<QString>("file");
     QTest::addColumn<QList<Sale>>("sales");
     QTest::addColumn<QStringList>("problems");
@@ -598,6 +601,7 @@ void TestHistory::exportReadsBackAsRecorded_data()
 
 void TestHistory::exportReadsBackAsRecorded()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QString, name);
     const QTemporaryDir folder(m_dir.filePath(QStringLiteral("export-XXXXXX")));
     const QString path = folder.filePath(QStringLiteral("price-history.sqlite"));
@@ -665,6 +669,7 @@ void TestHistory::exportReadsBackAsRecorded()
 
 void TestHistory::batchRecordsEveryWallpaperItWrites()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     const QTemporaryDir folder(m_dir.filePath(QStringLiteral("batch-XXXXXX")));
     const QString sheet = folder.filePath(QStringLiteral("价目表.csv"));
     QVERIFY(writeBytes(sheet, kPriceList));
@@ -800,6 +805,7 @@ int writeRecords(const QString& path, const QString& source, int count)
 
 void TestHistory::aCrossedOutPriceAboveTheWeeksSalesIsRefused()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // The shop's sales imported, then a price list whose crossed-out price is above what the same
     // goods sold for in the week before the promotion: that row is refused, the others are made.
     const QTemporaryDir folder(m_dir.filePath(QStringLiteral("checked-XXXXXX")));

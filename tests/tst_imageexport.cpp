@@ -298,6 +298,7 @@ void TestImageExport::killedSaveLeavesOnlyTheOldFile_data()
 
 void TestImageExport::killedSaveLeavesOnlyTheOldFile()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QString, mime);
     QFETCH(QString, name);
     const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/helpers/save_forever");

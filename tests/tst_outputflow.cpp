@@ -371,6 +371,7 @@ void TestOutputFlow::onlyKeptFilesWaitForTheDisk_data()
 
 void TestOutputFlow::onlyKeptFilesWaitForTheDisk()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // The real system calls, as strace sees them.
     QFETCH(QString, mode);
     QFETCH(bool, flushed);

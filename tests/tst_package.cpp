@@ -1,6 +1,7 @@
 // The program as a Linux user gets it: installed into a folder, its menu entry and AppStream data
 // checked by the freedesktop and AppStream validators, and the Debian package built, listed and
 // checked by lintian.
+#include "TestSupport.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
@@ -65,6 +66,7 @@ void TestPackage::initTestCase()
 
 void TestPackage::installsAsADesktopApplication()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QTemporaryDir prefix;
     const Run install = run(QStringLiteral("cmake"), {QStringLiteral("--install"), m_build,
                                                       QStringLiteral("--prefix"), prefix.path()});
@@ -97,6 +99,7 @@ void TestPackage::installsAsADesktopApplication()
 
 void TestPackage::debianPackageIsCompleteAndLintianClean()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QTemporaryDir out;
     const Run pack = run(QStringLiteral("cpack"),
                          {QStringLiteral("--config"), m_build + QStringLiteral("/CPackConfig.cmake"),

@@ -1,5 +1,6 @@
 // What a price card says beyond the price: the price-marking rule on crossed-out prices, the
 // promotion's window, instalments rounded up, the written forms of a moment and the code's room.
+#include "TestSupport.h"
 #include "core/batch/Plan.h"
 #include "core/follow/Follow.h"
 #include "core/page/PriceReading.h"
@@ -599,6 +600,7 @@ void TestPriceCard::aCodeBeyondAsciiSaysItIsUtf8_data()
 
 void TestPriceCard::aCodeBeyondAsciiSaysItIsUtf8()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QString, text);
     const std::optional<QrSymbol> symbol = encodeQr(text.toUtf8());
     QVERIFY(symbol);

@@ -363,6 +363,7 @@ void TestPriceChecks::aBatchRowRefusedFailsAlone()
 
 void TestPriceChecks::theCommandLineSaysUncheckedAndRefusesUnderStrict()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QTemporaryDir dir;
     const QString sheet = dir.filePath(QStringLiteral("价目表.csv"));
     {

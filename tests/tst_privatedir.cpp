@@ -1,6 +1,7 @@
 // The folders and files of the system layer: the private temporary folder, the user's folders
 // from the environment, and files written whole, met by links, FIFOs, devices and a system
 // without /proc.
+#include "TestSupport.h"
 #include "core/system/AtomicFile.h"
 #include "core/system/PrivateTempDir.h"
 #include "core/system/UserFolders.h"
@@ -310,6 +311,7 @@ void TestPrivateDir::withoutAHomeNothingGoesUnderTheRoot_data()
 
 void TestPrivateDir::withoutAHomeNothingGoesUnderTheRoot()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QStringList, arguments);
     QFETCH(bool, dataFolder);
     QFETCH(int, status);
@@ -497,6 +499,7 @@ void TestPrivateDir::savesWithoutProc_data()
 
 void TestPrivateDir::savesWithoutProc()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QString, folder);
     QFETCH(int, status);
     QFETCH(QString, said);

@@ -312,6 +312,7 @@ QString TestRealBinary::writePreview()
 
 void TestRealBinary::showsTheWindowAndSwitchesTabs()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QVERIFY(start());
     QImage notebook;
     QVERIFY(QTest::qWaitFor([&] { return !(notebook = grabPageArea()).isNull(); }, kPatienceMs));
@@ -332,6 +333,7 @@ void TestRealBinary::showsTheWindowAndSwitchesTabs()
 
 void TestRealBinary::exitButtonEndsTheProgram()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     const QString preview = writePreview();
     QVERIFY(!preview.isEmpty());
     QVERIFY(start());
@@ -345,6 +347,7 @@ void TestRealBinary::exitButtonEndsTheProgram()
 
 void TestRealBinary::escapeOnTheTabStripEndsTheProgram()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     const QString preview = writePreview();
     QVERIFY(!preview.isEmpty());
     QVERIFY(start());
@@ -358,6 +361,7 @@ void TestRealBinary::escapeOnTheTabStripEndsTheProgram()
 
 void TestRealBinary::previewOpensTheFileInTheViewer()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // The desktop's default viewer is reached through xdg-open; this one only notes what it was
     // asked to open.
     QTemporaryDir bin;
@@ -396,6 +400,7 @@ void TestRealBinary::hangingOrMissingViewerLeavesTheWindowResponsive_data()
 
 void TestRealBinary::hangingOrMissingViewerLeavesTheWindowResponsive()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(bool, hangs);
     QTemporaryDir bin;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -433,6 +438,7 @@ void TestRealBinary::hangingOrMissingViewerLeavesTheWindowResponsive()
 
 void TestRealBinary::missingChineseFontIsSaid()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // A font configuration that knows only a Latin face.
     QTemporaryDir config;
     QFile fonts(config.filePath(QStringLiteral("fonts.conf")));
@@ -467,6 +473,7 @@ void TestRealBinary::missingChineseFontIsSaid()
 
 void TestRealBinary::slowDesktopToolNeitherFreezesNorOutlastsTheDeadline()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // GNOME's tool answers every call well inside the limit of one call, but slowly: the calls
     // together would take half a minute. A call runs a helper, which it ends itself when it is
     // not stopped first.
@@ -535,6 +542,7 @@ void TestRealBinary::slowDesktopToolNeitherFreezesNorOutlastsTheDeadline()
 
 void TestRealBinary::wallpaperThatCannotBeSetIsSaid()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // No desktop the program knows, no portal, and no feh for the plain X server.
     QTemporaryDir bin;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -560,6 +568,7 @@ void TestRealBinary::wallpaperThatCannotBeSetIsSaid()
 
 void TestRealBinary::readingTheMachineAsksOnlyWhenAFieldHeldText()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QVERIFY(start());
     QWidget* const cpu = m_twin->notebookPage().controlById(rid::kNotebookCpu);
     const QRect cpuArea(cpu->mapTo(m_twin.get(), QPoint(0, 0)), cpu->size());
@@ -595,6 +604,7 @@ void TestRealBinary::readingTheMachineAsksOnlyWhenAFieldHeldText()
 
 void TestRealBinary::previewFlagsATextThatDoesNotFit()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // The pane shown, as on a screen with room for it (remembered for the program too).
     m_twin->setPreviewShown(true);
     QVERIFY(start());

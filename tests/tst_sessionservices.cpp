@@ -1,6 +1,7 @@
 // The backends that talk to a desktop's services over D-Bus, against stand-ins registered on a
 // private session bus (the suite runs under dbus-run-session): every call and its typed arguments
 // as the service received them.
+#include "TestSupport.h"
 #include "core/backends/BackendLoader.h"
 #include "core/imaging/ImageExport.h"
 
@@ -130,6 +131,7 @@ void TestSessionServices::ddeSetsEveryMonitor_data()
 
 void TestSessionServices::ddeSetsEveryMonitor()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QString, kind);
     QFETCH(QString, service);
     const QStringList monitors{QStringLiteral("eDP-1"), QStringLiteral("HDMI-1")};
@@ -167,6 +169,7 @@ void TestSessionServices::ddeWithoutItsServiceSaysSo()
 
 void TestSessionServices::portalIsTheLastResortWhereItAnswers()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QVERIFY(startServices(QStringLiteral("portal")));
     ProcessCommands commands;
     QProcessEnvironment session; // a desktop we do not know, with no X server
@@ -234,6 +237,7 @@ void TestSessionServices::whatDoesNotAnswerIsSaidInTime_data()
 
 void TestSessionServices::whatDoesNotAnswerIsSaidInTime()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     QFETCH(QString, kind);
     QFETCH(bool, freezeTheBus);
     QFETCH(QString, said);

@@ -3,6 +3,7 @@
 // say (tests/fixtures/sheets, made by make_sheets.py there); workbooks as LibreOffice Calc and
 // Gnumeric save them (tests/fixtures/sheets/office, made by make.sh there); workbooks put together
 // here that inflate past what a price list can be.
+#include "TestSupport.h"
 #include "core/batch/Plan.h"
 #include "core/sheet/Csv.h"
 #include "core/sheet/Sheet.h"
@@ -579,6 +580,7 @@ void TestSpreadsheet::whatInflatesIsBounded()
 // of the other tests) with its address space limited to a little more than it has.
 void TestSpreadsheet::runningOutOfMemoryIsARefusal()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the address sanitizer's own reservations leave no address space to limit");
 #elif defined(__has_feature)

@@ -1,5 +1,6 @@
 // The real sway, headless, with the pictures drawn by its own background program and read back
 // from the screen with grim. sway refuses to run as root, so under root it runs as nobody.
+#include "TestSupport.h"
 #include "core/backends/BackendLoader.h"
 #include "core/backends/Wallpaper.h"
 #include "core/imaging/ImageExport.h"
@@ -56,6 +57,7 @@ private:
 
 void TestSway::initTestCase()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     for (const char* tool : {"sway", "swaymsg", "swaybg", "grim"}) {
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
     }

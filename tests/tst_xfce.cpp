@@ -1,4 +1,5 @@
 // XFCE's own settings store (xfconfd on a private session bus) for the wallpaper of each monitor.
+#include "TestSupport.h"
 #include "core/backends/BackendLoader.h"
 #include "core/backends/SystemCommands.h"
 #include "core/backends/WallpaperBackend.h"
@@ -61,6 +62,7 @@ void TestXfce::initTestCase()
 
 void TestXfce::init()
 {
+    SKIP_WHERE_CHILDREN_CANNOT_START();
     // What xfdesktop makes for each monitor it has seen: two workspaces on the first.
     query({QStringLiteral("-p"), QStringLiteral("/backdrop"), QStringLiteral("-r"), QStringLiteral("-R")});
     for (const QString& monitor : m_monitors) {
