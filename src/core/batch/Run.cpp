@@ -119,8 +119,10 @@ std::optional<QImage> ShopPictures::lend(QSize size) const
 
 namespace {
 
+// recorder: where this thread records what it makes, when the run keeps a history; none: the
+// history's own recordPicture.
 JobOutcome makeWallpaper(const Job& job, const RunOptions& options, const QSet<QString>& speltOtherwise,
-                         const BackgroundCache& backgrounds)
+                         const BackgroundCache& backgrounds, history::PriceHistory::Recorder* recorder)
 {
     const QString path = QDir(options.folder).filePath(job.fileName);
     CheckedWallpaper composed = composeJob(job, options, backgrounds);
@@ -168,8 +170,10 @@ JobOutcome makeWallpaper(const Job& job, const RunOptions& options, const QSet<Q
         overflows << QStringLiteral("第 %1 行，%2").arg(job.rowNumber).arg(overflow.line());
     }
     // Once the file stands: a wallpaper the history cannot take is made all the same.
-    const QString historyProblem =
-        options.history ? options.history->recordPicture(shownOf(job, options.source), path) : QString();
+    const QString historyProblem = !options.history ? QString()
+                                   : recorder
+                                       ? recorder->recordPicture(shownOf(job, options.source), path)
+                                       : options.history->recordPicture(shownOf(job, options.source), path);
     return {true, false, path, {}, overflows, historyProblem};
 }
 
@@ -179,7 +183,7 @@ JobOutcome makeWallpaper(const Job& job, const RunOptions& options)
 {
     return makeWallpaper(job, options,
                          options.overwrite ? QSet<QString>() : namesSpeltOtherwise(options.folder),
-                         BackgroundCache());
+                         BackgroundCache(), nullptr);
 }
 
 RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std::atomic<bool>& stop,
@@ -196,8 +200,14 @@ RunSummary runBatch(const QList<Job>& jobs, const RunOptions& options, const std
     // Each theme's background made once for the run at each size, not again for every row.
     const BackgroundCache backgrounds;
     const auto work = [&] {
+        // Each worker records through a connection of its own, opened once for its rows.
+        std::optional<history::PriceHistory::Recorder> recorder;
+        if (options.history) {
+            recorder.emplace(*options.history);
+        }
         for (qsizetype at = next++; at < jobs.size() && !stop.load(); at = next++) {
-            const JobOutcome outcome = makeWallpaper(jobs[at], options, speltOtherwise, backgrounds);
+            const JobOutcome outcome = makeWallpaper(jobs[at], options, speltOtherwise, backgrounds,
+                                                     recorder ? &*recorder : nullptr);
             const std::scoped_lock guard(lock);
             if (outcome.made) {
                 ++summary.made;

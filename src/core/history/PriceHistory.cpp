@@ -506,58 +506,111 @@ PriceHistory::Opening PriceHistory::open(const QString& given)
     return opening;
 }
 
-QString PriceHistory::record(const Shown& shown) const
+namespace {
+
+// Adds one wallpaper's record in a transaction of its own.
+std::optional<QSqlError> insertShown(const QSqlDatabase& database, const Shown& shown)
 {
-    const std::optional<QSqlError> failed = retryingWhileBusy([&]() -> std::optional<QSqlError> {
-        const Connection connection(m_path);
-        if (!connection.isOpen()) {
-            return connection.error();
-        }
-        return inTransaction(connection.database(), [&](QSqlQuery& query) {
-            query.prepare(QStringLiteral(
-                "INSERT INTO shown (at, host, page, model, configuration, model_key, configuration_key,"
-                " paid_fen, regular_fen, struck_fen, struck_basis, promotion_wording, promotion_start,"
-                " promotion_end, initial_fen, merchant_discount_fen, subsidy_fen, final_fen, instalments,"
-                " source, source_row, sha256) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, "
-                "?, ?, ?)"));
-            query.addBindValue(shown.at.toMSecsSinceEpoch());
-            query.addBindValue(textValue(shown.host));
-            query.addBindValue(textValue(pageWord(shown.goods.page)));
-            query.addBindValue(textValue(shown.goods.model));
-            query.addBindValue(textValue(shown.goods.configuration));
-            query.addBindValue(textValue(goodsKey(shown.goods.model)));
-            query.addBindValue(textValue(goodsKey(shown.goods.configuration)));
-            query.addBindValue(shown.paidFen);
-            query.addBindValue(shown.regularFen);
-            query.addBindValue(fenValue(shown.struckFen));
-            query.addBindValue(textValue(shown.struckBasis));
-            query.addBindValue(textValue(shown.promotionWording));
-            query.addBindValue(momentValue(shown.promotionStart));
-            query.addBindValue(momentValue(shown.promotionEnd));
-            query.addBindValue(fenValue(shown.initialFen));
-            query.addBindValue(fenValue(shown.merchantDiscountFen));
-            query.addBindValue(fenValue(shown.subsidyFen));
-            query.addBindValue(fenValue(shown.finalFen));
-            query.addBindValue(textValue(shown.instalments));
-            query.addBindValue(textValue(shown.source));
-            query.addBindValue(shown.row);
-            query.addBindValue(textValue(shown.sha256));
-            return query.exec() ? std::nullopt : std::optional(query.lastError());
-        });
+    return inTransaction(database, [&](QSqlQuery& query) {
+        query.prepare(QStringLiteral(
+            "INSERT INTO shown (at, host, page, model, configuration, model_key, configuration_key,"
+            " paid_fen, regular_fen, struck_fen, struck_basis, promotion_wording, promotion_start,"
+            " promotion_end, initial_fen, merchant_discount_fen, subsidy_fen, final_fen, instalments,"
+            " source, source_row, sha256) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, "
+            "?, ?, ?)"));
+        query.addBindValue(shown.at.toMSecsSinceEpoch());
+        query.addBindValue(textValue(shown.host));
+        query.addBindValue(textValue(pageWord(shown.goods.page)));
+        query.addBindValue(textValue(shown.goods.model));
+        query.addBindValue(textValue(shown.goods.configuration));
+        query.addBindValue(textValue(goodsKey(shown.goods.model)));
+        query.addBindValue(textValue(goodsKey(shown.goods.configuration)));
+        query.addBindValue(shown.paidFen);
+        query.addBindValue(shown.regularFen);
+        query.addBindValue(fenValue(shown.struckFen));
+        query.addBindValue(textValue(shown.struckBasis));
+        query.addBindValue(textValue(shown.promotionWording));
+        query.addBindValue(momentValue(shown.promotionStart));
+        query.addBindValue(momentValue(shown.promotionEnd));
+        query.addBindValue(fenValue(shown.initialFen));
+        query.addBindValue(fenValue(shown.merchantDiscountFen));
+        query.addBindValue(fenValue(shown.subsidyFen));
+        query.addBindValue(fenValue(shown.finalFen));
+        query.addBindValue(textValue(shown.instalments));
+        query.addBindValue(textValue(shown.source));
+        query.addBindValue(shown.row);
+        query.addBindValue(textValue(shown.sha256));
+        return query.exec() ? std::nullopt : std::optional(query.lastError());
     });
-    return failed ? QStringLiteral("价格记录“%1”写不进去：%2").arg(m_path, reasonOf(*failed)) : QString();
 }
 
-QString PriceHistory::recordPicture(Shown shown, const QString& picturePath) const
+// What recordPicture adds to a record: the moment, this machine and the file's SHA-256; empty, or
+// why the file cannot be recorded.
+QString stampPicture(Shown& shown, const QString& path, const QString& picturePath)
 {
     shown.at = QDateTime::currentDateTimeUtc();
     shown.host = QSysInfo::machineHostName();
     shown.sha256 = fileSha256(picturePath);
-    if (shown.sha256.isEmpty()) {
-        return QStringLiteral("价格记录“%1”没有记下“%2”：读不出这个文件").arg(m_path, picturePath);
+    return shown.sha256.isEmpty()
+               ? QStringLiteral("价格记录“%1”没有记下“%2”：读不出这个文件").arg(path, picturePath)
+               : QString();
+}
+
+QString writeProblem(const QString& path, const std::optional<QSqlError>& failed)
+{
+    return failed ? QStringLiteral("价格记录“%1”写不进去：%2").arg(path, reasonOf(*failed)) : QString();
+}
+
+} // namespace
+
+QString PriceHistory::record(const Shown& shown) const
+{
+    return writeProblem(m_path, retryingWhileBusy([&]() -> std::optional<QSqlError> {
+                            const Connection connection(m_path);
+                            if (!connection.isOpen()) {
+                                return connection.error();
+                            }
+                            return insertShown(connection.database(), shown);
+                        }));
+}
+
+QString PriceHistory::recordPicture(Shown shown, const QString& picturePath) const
+{
+    if (const QString problem = stampPicture(shown, m_path, picturePath); !problem.isEmpty()) {
+        return problem;
     }
     return record(shown);
+}
+
+struct PriceHistory::Recorder::Kept {
+    std::unique_ptr<Connection> connection;
+};
+
+PriceHistory::Recorder::Recorder(const PriceHistory& history)
+    : m_history(history)
+    , m_kept(std::make_unique<Kept>())
+{}
+
+PriceHistory::Recorder::~Recorder() = default;
+
+QString PriceHistory::Recorder::recordPicture(Shown shown, const QString& picturePath)
+{
+    const QString& path = m_history.m_path;
+    if (const QString problem = stampPicture(shown, path, picturePath); !problem.isEmpty()) {
+        return problem;
+    }
+    return writeProblem(path, retryingWhileBusy([&]() -> std::optional<QSqlError> {
+                            if (!m_kept->connection) {
+                                m_kept->connection = std::make_unique<Connection>(path);
+                            }
+                            if (!m_kept->connection->isOpen()) {
+                                const QSqlError error = m_kept->connection->error();
+                                m_kept->connection.reset(); // tried again for the next record
+                                return error;
+                            }
+                            return insertShown(m_kept->connection->database(), shown);
+                        }));
 }
 
 SalesAdding PriceHistory::addSales(const QList<Sale>& sales) const

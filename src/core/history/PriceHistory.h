@@ -103,6 +103,24 @@ public:
     // The same for the wallpaper just written at picturePath: at now, on this machine, with the
     // file's SHA-256. What the window's Generate, the batch and follow call once the file stands.
     QString recordPicture(Shown shown, const QString& picturePath) const;
+
+    // recordPicture for many wallpapers one after another in one thread (a batch's worker), through
+    // one connection kept open for them instead of opening the file for each. Made, used and dropped
+    // in that thread; each record is still a transaction of its own.
+    class Recorder {
+    public:
+        explicit Recorder(const PriceHistory& history);
+        ~Recorder();
+        Recorder(const Recorder&) = delete;
+        Recorder& operator=(const Recorder&) = delete;
+
+        QString recordPicture(Shown shown, const QString& picturePath);
+
+    private:
+        struct Kept;
+        const PriceHistory& m_history;
+        std::unique_ptr<Kept> m_kept;
+    };
     // Adds the sales that are not there yet: a sale is there when the same goods were sold at the
     // same price at the same moment as often as among those handed over before it, so that one
     // file imported twice adds nothing twice while two machines sold in one minute stay two.
