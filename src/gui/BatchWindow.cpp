@@ -406,7 +406,7 @@ void BatchProgressDialog::reading(int done, int total)
     m_label->setText(QStringLiteral("正在检查表格的第 %1 行，共 %2 行…").arg(done).arg(total));
 }
 
-void BatchProgressDialog::begin(int total)
+void BatchProgressDialog::makingRows(int total)
 {
     m_total = total;
     m_done = 0;
@@ -512,7 +512,7 @@ void BatchCommands::run(QWidget* parent)
     options.shrinkToFit = setup.shrinkToFit();
     options.jobs = QThread::idealThreadCount();
     options.size = setup.wallpaperSize();
-    progress.begin(static_cast<int>(plan.jobs.size()));
+    progress.makingRows(static_cast<int>(plan.jobs.size()));
     batch::RunSummary run;
     // The rows are made off this thread; it only shows how far they are.
     runAwayFromTheWindow([&] {

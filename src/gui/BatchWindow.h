@@ -90,7 +90,7 @@ public:
     // Reading the sheet (total 0), then checking its rows.
     void reading(int done, int total);
     // Making total wallpapers.
-    void begin(int total);
+    void makingRows(int total);
     void advance(bool made);
     bool stopAsked() const { return m_stop; }
     const std::atomic<bool>& stopFlag() const { return m_stop; }
