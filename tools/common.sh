@@ -7,11 +7,11 @@ BUILD_DIR="$ROOT/build"
 # What the program needs to build and run: compiler, Qt 6, Qt's Chinese texts, a Chinese font and a
 # colour emoji font, xdg-open for showing previews, the PCI ID list that names this machine's cards,
 # libqrencode for the price card's QR code, libjpeg-turbo, which writes the JPEG files, and Qt's
-# SQLite driver for the price history.
+# SQLite driver for the price history, and OpenSSL's libcrypto, which hashes each wallpaper it records.
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libfontconfig-dev libdeflate-dev libjpeg-dev libxcb1-dev
-    libzip-dev libqrencode-dev libqt6sql6-sqlite
+    libzip-dev libqrencode-dev libqt6sql6-sqlite libssl-dev
     fonts-noto-cjk fonts-noto-color-emoji xdg-utils pci.ids
 )
 # What the tests need besides: an X server, a tool that types and clicks, and the real wallpaper
