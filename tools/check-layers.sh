@@ -13,7 +13,7 @@ if [[ ${1-} == --src ]]; then
 fi
 
 # The core's folders from the bottom up. A new folder goes where what it includes lets it stand.
-kCoreOrder=(system text hardware sheet imaging backends page catalog history pricecard artwork wallpaper batch follow)
+kCoreOrder=(system text hardware sheet imaging backends page catalog history pricecard artwork wallpaper batch follow fleet)
 
 status=0
 reaching() { # folder, pattern, what

@@ -40,6 +40,16 @@ struct FollowStatus {
     QDateTime lastRead;   // the last time the sheet was read and its row drawn
     QString lastError;    // the last failure; empty after a success
     QDateTime errorSince; // since when the failures have lasted
+    // The sheet's version the picture was drawn from (its ETag, its Last-Modified, or "sha256:…" of
+    // its bytes) and the digest of the row itself (rowDigest), which the fleet compares with the
+    // sheet's current row.
+    QString sheetVersion;
+    QString rowDigest;
+    QStringList pricesDrawn; // every price on the picture, with its caption: "现价 4599元", "划线价 4999元"
+    QStringList pictureDigests; // the SHA-256 of each of pictures, in hex
+    // How the row's configuration differs from this machine's hardware ("配置不符：处理器 表格
+    // i5-12400，本机 至强 十五核"); empty when it matches or was not compared.
+    QString mismatch;
 
     bool operator==(const FollowStatus&) const = default;
 };

@@ -1,5 +1,9 @@
 #include "core/follow/FollowedRow.h"
 
+#include <QCryptographicHash>
+
+#include <algorithm>
+
 #include <QStringList>
 
 namespace follow {
@@ -50,6 +54,27 @@ RowChoice chooseRow(const batch::Plan& plan, const QString& name, int rowNumber)
                                   .arg(numbers.join(QStringLiteral("、")), wanted)};
     }
     return rowNumbered(plan, rows.front());
+}
+
+QString rowDigest(const platform::Sheet& sheet, int rowNumber)
+{
+    const auto row = std::find_if(sheet.rows.begin(), sheet.rows.end(),
+                                  [&](const platform::Sheet::Row& r) { return r.number == rowNumber; });
+    if (row == sheet.rows.end()) {
+        return {};
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (qsizetype column = 0; column < row->cells.size(); ++column) {
+        const QString& cell = row->cells[column];
+        if (cell.isEmpty()) {
+            continue;
+        }
+        const QString name =
+            column < sheet.header.size() ? sheet.header[column].trimmed() : QString::number(column);
+        // Unit and record separators keep "ab"+"c" apart from "a"+"bc".
+        hash.addData((name + QChar(0x1f) + cell + QChar(0x1e)).toUtf8());
+    }
+    return QStringLiteral("sha256:") + QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace follow

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch/Plan.h"
+#include "core/sheet/Sheet.h"
 
 #include <QString>
 
@@ -15,5 +16,10 @@ struct RowChoice {
     QString problem; // "表格里没有主机名是“shop-07”的行", "第 3、9 行的主机名都是“shop-07”", a row's own
 };
 RowChoice chooseRow(const batch::Plan& plan, const QString& name, int rowNumber);
+
+// The row numbered rowNumber as "sha256:…" of its filled cells under their column names: the same
+// row reads the same wherever it stands and whatever the other rows or an added empty column hold.
+// Empty when the sheet has no such row.
+QString rowDigest(const platform::Sheet& sheet, int rowNumber);
 
 } // namespace follow

@@ -1,0 +1,45 @@
+#include "core/fleet/FleetView.h"
+
+namespace fleet {
+
+QString stateName(State state)
+{
+    switch (state) {
+    case State::Shown:
+        return QStringLiteral("已显示");
+    case State::Pending:
+        return QStringLiteral("待更新");
+    case State::Stale:
+        return QStringLiteral("未更新");
+    case State::Failed:
+        return QStringLiteral("失败");
+    case State::Mismatch:
+        return QStringLiteral("配置不符");
+    case State::Lost:
+        return QStringLiteral("失联");
+    case State::Resting:
+        return QStringLiteral("休息");
+    case State::Damaged:
+        return QStringLiteral("报告损坏");
+    }
+    return {};
+}
+
+bool needsPerson(State state)
+{
+    switch (state) {
+    case State::Stale:
+    case State::Failed:
+    case State::Mismatch:
+    case State::Lost:
+    case State::Damaged:
+        return true;
+    case State::Shown:
+    case State::Pending:
+    case State::Resting:
+        return false;
+    }
+    return false;
+}
+
+} // namespace fleet
