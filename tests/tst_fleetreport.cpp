@@ -1,3 +1,4 @@
+#include "core/fleet/FleetView.h"
 #include "core/fleet/ReportFiles.h"
 #include "core/follow/FleetReport.h"
 #include "core/follow/FollowedRow.h"
@@ -98,6 +99,26 @@ private Q_SLOTS:
         QVERIFY(listing.skipped.join(QLatin1Char('\n')).contains(QStringLiteral("dir.json")));
 
         QVERIFY(!fleet::listReports(folder.filePath(QStringLiteral("none"))).error.isEmpty());
+    }
+
+    void printableText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QStringLiteral("展示机12 4599元") << QStringLiteral("展示机12 4599元");
+        QTest::newRow("line break and escape")
+            << QStringLiteral("a\n\x1b[2Jb\t") << QStringLiteral("a  [2Jb ");
+        QTest::newRow("turned around")
+            << QStringLiteral("价\u202e元9954\u202c") << QStringLiteral("价元9954");
+        QTest::newRow("isolates and marks")
+            << QStringLiteral("\u2066a\u2069\u200fb\u061c") << QStringLiteral("ab");
+        QTest::newRow("C1 and separators") << QStringLiteral("a\u0085b\u2028c") << QStringLiteral("a b c");
+    }
+    void printableText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(fleet::printable(text), shown);
     }
 
     void aRowsDigestIsItsContent()

@@ -25,6 +25,22 @@ QString stateName(State state)
     return {};
 }
 
+QString printable(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool turning = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E ||
+                             u == 0x200F || u == 0x061C;
+        if (turning) {
+            continue;
+        }
+        shown += (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029) ? QChar(u' ') : c;
+    }
+    return shown;
+}
+
 bool needsPerson(State state)
 {
     switch (state) {

@@ -29,6 +29,11 @@ QString stateName(State state);
 // Whether a person has to look: 未更新, 失败, 配置不符, 失联, 报告损坏.
 bool needsPerson(State state);
 
+// text as it may be shown on a terminal or a page: control characters (line breaks and tabs too)
+// as blanks, and the invisible marks that turn text around (U+202A–U+202E, U+2066–U+2069, U+200E,
+// U+200F, U+061C) left out, so that a report cannot rewrite the lines around it.
+QString printable(const QString& text);
+
 // One machine, or one report file that could not be read.
 struct Machine {
     QString host;  // from its report (or the sheet's 主机名); the file's stem for a damaged report
