@@ -38,7 +38,7 @@ install_missing debootstrap "g++-$triplet" qemu-user-static qt6-base-dev-tools
 sysroot=$ROOT/build-rootfs/sysroot-$arch
 packages=libc6-dev,qt6-base-dev,libfontconfig-dev,libdeflate-dev,libxcb1-dev,libzip-dev,libqrencode-dev,\
 libjpeg62-turbo-dev,libgl-dev,libegl-dev,libvulkan-dev,libqt6sql6-sqlite,qt6-qpa-plugins,qt6-wayland,fcitx-frontend-qt6,\
-fcitx5-frontend-qt6,libssl3,fonts-noto-cjk,fonts-noto-color-emoji
+fcitx5-frontend-qt6,libssl3,libssl-dev,fonts-noto-cjk,fonts-noto-color-emoji
 if [[ ! -f $sysroot/.packages || $(cat "$sysroot/.packages") != "$packages" ]]; then
     rm -rf "$sysroot" "$sysroot.tmp"
     mkdir -p "$(dirname "$sysroot")"
