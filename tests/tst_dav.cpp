@@ -26,6 +26,7 @@ private Q_SLOTS:
     void aFailureIsSaidNamingTheServer();
     void aServerThatDiesMidUploadKeepsTheOldReport();
     void aListingIsReadAsOutsideInput();
+    void aServerThatDoesNotAnswerIsLetGo();
 };
 
 namespace {
@@ -405,6 +406,21 @@ void TestDav::aListingIsReadAsOutsideInput()
     QVERIFY2(page.error.contains(QStringLiteral("的答复不是完整的 WebDAV 文件列表（答复 207）")),
              qPrintable(page.error));
     QVERIFY(page.files.isEmpty());
+}
+
+void TestDav::aServerThatDoesNotAnswerIsLetGo()
+{
+    // It takes every connection and says nothing.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QUrl collection =
+        follow::davCollection(QStringLiteral("http://127.0.0.1:%1/reports").arg(silent.serverPort()));
+    follow::DavShare share(collection, {std::chrono::seconds(1), std::chrono::seconds(5)});
+    const QString said = QStringLiteral("超过 1 秒没有回应");
+    const QString written = share.put(QStringLiteral("展示机-07.json"), "{}");
+    QVERIFY2(written.endsWith(QStringLiteral("/reports/展示机-07.json”") + said), qPrintable(written));
+    const follow::DavListing listing = share.list(10, [](const QString&) { return true; });
+    QVERIFY2(listing.error.endsWith(QStringLiteral("/reports/”") + said), qPrintable(listing.error));
 }
 
 QTEST_GUILESS_MAIN(TestDav)
