@@ -156,6 +156,7 @@ void TestDav::aReportWrittenIsReadBackWithTheServersTime_data()
     QTest::newRow("a share behind a password") << "private"
                                                << "shop:secret-pw";
     QTest::newRow("a share without MOVE") << "nomove" << QString();
+    QTest::newRow("a shop's folder in the share") << "reports/华东 一店" << QString();
 }
 
 void TestDav::aReportWrittenIsReadBackWithTheServersTime()
@@ -165,6 +166,7 @@ void TestDav::aReportWrittenIsReadBackWithTheServersTime()
     QFETCH(QString, userInfo);
     DavServer server;
     QVERIFY2(server.running(), qPrintable(server.errorLog()));
+    QVERIFY(QDir().mkpath(server.root(place)));
     // Not a trailing "/": the address of the folder as a person writes it.
     const QString url = server.url(QLatin1Char('/') + place, userInfo);
     QCOMPARE(follow::putReport(url, QStringLiteral("展示机-07.json"),

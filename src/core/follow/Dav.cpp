@@ -433,7 +433,7 @@ bool discard(const QByteArray&)
 
 QUrl davCollection(const QString& url)
 {
-    QUrl collection(url, QUrl::StrictMode);
+    QUrl collection(url);
     if (!collection.isValid() || !isWebSource(url) || collection.host().isEmpty()) {
         return {};
     }
