@@ -6,6 +6,7 @@
 //   /reports/   PUT, DELETE, MOVE and PROPFIND
 //   /private/   the same, behind Basic authentication as shop / secret-pw
 //   /nomove/    PUT, DELETE and PROPFIND, no MOVE
+//   /nomoving/  WebDAV whole, but MOVE forbidden (403)
 //   /readonly/  PROPFIND only: writes are forbidden (403)
 //   /full/      every request answered 507, as a share whose disk is full
 //   /static/    no WebDAV at all
@@ -37,7 +38,7 @@ public:
 
     DavServer()
     {
-        for (const char* place : {"reports", "private", "nomove", "readonly", "static"}) {
+        for (const char* place : {"reports", "private", "nomove", "nomoving", "readonly", "static"}) {
             QDir().mkpath(root(QLatin1String(place)));
         }
         {
@@ -152,6 +153,11 @@ http {
         location /nomove/ {
             dav_methods PUT DELETE;
             dav_ext_methods PROPFIND OPTIONS;
+        }
+        location /nomoving/ {
+            dav_methods PUT DELETE MOVE;
+            dav_ext_methods PROPFIND OPTIONS;
+            limit_except GET PUT DELETE PROPFIND OPTIONS { deny all; }
         }
         location /readonly/ {
             dav_methods PUT DELETE MOVE;

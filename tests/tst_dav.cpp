@@ -156,6 +156,7 @@ void TestDav::aReportWrittenIsReadBackWithTheServersTime_data()
     QTest::newRow("a share behind a password") << "private"
                                                << "shop:secret-pw";
     QTest::newRow("a share without MOVE") << "nomove" << QString();
+    QTest::newRow("a share that forbids MOVE") << "nomoving" << QString();
     QTest::newRow("a shop's folder in the share") << "reports/华东 一店" << QString();
 }
 

@@ -497,7 +497,7 @@ QString DavShare::put(const QString& fileName, const QByteArray& bytes)
     calls.push_back(writing(move, "MOVE"));
     run(m_network, calls, m_limits, 1);
     const int status = calls[0].answer.status;
-    if (status != 405 && status != 501) {
+    if (status != 403 && status != 405 && status != 501) {
         return problemOf(calls[0].answer, target, "MOVE", m_limits);
     }
     // A server without MOVE: the report is written in place, and the part let go.

@@ -49,7 +49,8 @@ public:
 
     // Writes bytes as fileName in the collection, whole or not at all: PUT to "fileName.part", then
     // MOVE onto fileName with Overwrite, which a file-backed server does by renaming. A server that
-    // refuses MOVE (405, 501) gets a plain PUT of fileName instead, as whole as its own PUT is.
+    // refuses MOVE where it took the PUT (403, 405, 501) gets a plain PUT of fileName instead, as
+    // whole as its own PUT is.
     // Empty when written, else why not.
     QString put(const QString& fileName, const QByteArray& bytes);
 
