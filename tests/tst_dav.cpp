@@ -398,12 +398,21 @@ void TestDav::aListingIsReadAsOutsideInput()
                  asked.constData());
     }
 
-    // A listing cut at the number asked for says so.
+    // A listing cut at the number of files asked for says so; its folders are counted apart.
     follow::DavShare share(follow::davCollection(url));
     const follow::DavListing two = share.list(2, [](const QString&) { return true; });
     QCOMPARE(two.error, QString());
-    QCOMPARE(two.entries.size(), 2);
+    QStringList kept;
+    for (const follow::DavEntry& entry : two.entries) {
+        kept << entry.name;
+    }
+    QCOMPARE(kept, (QStringList{QStringLiteral("展示机-01.json"), QStringLiteral("b.json"),
+                                QStringLiteral("dir.json")}));
     QVERIFY(two.cut);
+    const follow::DavListing folders =
+        share.list(0, [](const QString& name) { return name == QLatin1String("dir.json"); });
+    QVERIFY(folders.entries.isEmpty());
+    QVERIFY(folders.cut);
     // A page that is no listing is said to be none.
     const fleet::ReportListing page = fleet::listReports(server.url("/page/"));
     QVERIFY2(page.error.contains(QStringLiteral("的答复不是完整的 WebDAV 文件列表（答复 207）")),

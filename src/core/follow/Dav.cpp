@@ -380,15 +380,19 @@ private:
         if (!m_wanted(name)) {
             return true;
         }
-        if (m_listing.entries.size() >= m_most) {
+        // Files and folders are counted apart, so that folders cannot crowd out the files.
+        const bool collection = m_response.collection || slash;
+        int& counted = collection ? m_collections : m_files;
+        if (counted >= m_most) {
             m_listing.cut = true;
             return false;
         }
+        ++counted;
         DavEntry entry;
         entry.name = name;
         entry.url = m_collection;
         entry.url.setPath(base + name + (slash ? QStringLiteral("/") : QString()), QUrl::DecodedMode);
-        entry.collection = m_response.collection || slash;
+        entry.collection = collection;
         entry.modified = m_response.modified.isEmpty() ? QDateTime() : httpDate(m_response.modified);
         bool ok = false;
         const qint64 length = m_response.length.toLongLong(&ok);
@@ -419,6 +423,8 @@ private:
     Found m_found;
     Response m_response;
     DavListing m_listing;
+    int m_files = 0;
+    int m_collections = 0;
     bool m_broken = false;
     bool m_ended = false;
 };

@@ -26,7 +26,8 @@ struct DavEntry {
 };
 
 struct DavListing {
-    QList<DavEntry> entries; // the members wanted, in the server's order, at most the number asked
+    QList<DavEntry> entries; // the members wanted, in the server's order: files and folders, at
+                             // most the number asked of each
     bool cut = false;        // more were listed than asked for: the rest are not kept
     QStringList outside;     // addresses the listing gave that are not directly in the collection
     int outsideCount = 0;    // how many those were; outside keeps the first hundred
@@ -54,7 +55,7 @@ public:
     // Empty when written, else why not.
     QString put(const QString& fileName, const QByteArray& bytes);
 
-    // PROPFIND with Depth 1: the members whose name wanted takes, at most most of them.
+    // PROPFIND with Depth 1: the members whose name wanted takes, at most most files and most folders.
     DavListing list(int most, const std::function<bool(const QString& name)>& wanted);
 
     // GETs each of files, a few at a time, each bounded to largest bytes; in the order given.
