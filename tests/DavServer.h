@@ -10,6 +10,9 @@
 //   /readonly/  PROPFIND only: writes are forbidden (403)
 //   /full/      every request answered 507, as a share whose disk is full
 //   /static/    no WebDAV at all
+// The same over https on a second port, with a self-signed certificate no system trusts
+// (fixtures/tls, made once by: openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1
+// -nodes -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -days 36500).
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,9 +52,13 @@ public:
         }
         // A port free now: nginx is given it, and keeps it across a restart.
         QTcpServer probe;
+        QTcpServer secondProbe;
         probe.listen(QHostAddress::LocalHost);
+        secondProbe.listen(QHostAddress::LocalHost);
         m_port = probe.serverPort();
+        m_tlsPort = secondProbe.serverPort();
         probe.close();
+        secondProbe.close();
         {
             QFile config(m_dir.filePath(QStringLiteral("nginx.conf")));
             if (config.open(QIODevice::WriteOnly)) {
@@ -105,6 +112,11 @@ public:
         const QString user = userInfo.isEmpty() ? QString() : userInfo + QLatin1Char('@');
         return QStringLiteral("http://") + user + QStringLiteral("127.0.0.1:%1").arg(m_port) + path;
     }
+    // The same over https, to the certificate no system trusts.
+    QString tlsUrl(const QString& path) const
+    {
+        return QStringLiteral("https://127.0.0.1:%1").arg(m_tlsPort) + path;
+    }
     // Where the server keeps place's files on disk.
     QString root(const QString& place = {}) const { return m_dir.filePath(QStringLiteral("root/") + place); }
     QString errorLog() const
@@ -139,6 +151,9 @@ http {
     scgi_temp_path %2/scgi;
     server {
         listen 127.0.0.1:%3;
+        listen 127.0.0.1:%4 ssl;
+        ssl_certificate %5/self-signed.crt;
+        ssl_certificate_key %5/self-signed.key;
         root %2/root;
         location /reports/ {
             dav_methods PUT DELETE MOVE;
@@ -170,12 +185,15 @@ http {
 }
 )")
             .arg(QLatin1String(kDavExtModule), folder)
-            .arg(m_port);
+            .arg(m_port)
+            .arg(m_tlsPort)
+            .arg(QLatin1String(QT_TESTCASE_SOURCEDIR "/fixtures/tls"));
     }
 
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_tlsPort = 0;
     bool m_answering = false;
 };
 

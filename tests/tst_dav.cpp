@@ -242,6 +242,10 @@ void TestDav::aFailureIsSaidNamingTheServer_data()
     QTest::newRow("no WebDAV, listing")
         << false << "/static/" << QString()
         << "/static/”不接受 PROPFIND（答复 405）：服务器上的这个位置没有打开 WebDAV";
+    QTest::newRow("an untrusted certificate, writing")
+        << true << "tls" << QString() << "所在服务器的证书没有通过检查，没有连接";
+    QTest::newRow("an untrusted certificate, listing")
+        << false << "tls" << QString() << "所在服务器的证书没有通过检查，没有连接";
     QTest::newRow("no server, writing") << true << "closed"
                                         << "shop:secret-pw"
                                         << "：那里没有服务器在运行";
@@ -261,6 +265,9 @@ void TestDav::aFailureIsSaidNamingTheServer()
     QVERIFY2(server.running(), qPrintable(server.errorLog()));
     QString url = server.url(path, userInfo);
     QString shown = server.url(path);
+    if (path == QLatin1String("tls")) {
+        url = shown = server.tlsUrl(QStringLiteral("/reports/"));
+    }
     if (path == QLatin1String("closed")) {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));

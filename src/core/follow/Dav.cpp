@@ -179,6 +179,10 @@ QString problemOf(const Answer& answer, const QUrl& url, const QByteArray& verb,
     if (answer.error == QNetworkReply::ConnectionRefusedError) {
         return QStringLiteral("连不上“%1”：那里没有服务器在运行").arg(where);
     }
+    if (answer.error == QNetworkReply::SslHandshakeFailedError) {
+        return QStringLiteral("“%1”所在服务器的证书没有通过检查，没有连接：%2")
+            .arg(where, scrubbed(answer.errorString, url));
+    }
     const int status = answer.status;
     if (status == 0 && answer.error != QNetworkReply::NoError && !answer.stopped) {
         return QStringLiteral("连不上“%1”：%2").arg(where, scrubbed(answer.errorString, url));
