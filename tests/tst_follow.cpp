@@ -1,6 +1,7 @@
 // A display machine following the shop's sheet: the real program under a real X server draws this
 // machine's row at the screen's size and sets it in the desktop's real settings store (GNOME's
 // keys, kept in a key file); a row it cannot draw leaves the wallpaper as it was and says why.
+#include "DavServer.h"
 #include "TestSupport.h"
 #include "core/backends/BackendLoader.h"
 #include "core/backends/SystemCommands.h"
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void watchingKeepsTheWallpaperCurrent();
     void theAutostartEntryStartsTheSameCommand();
     void theShopSeesEveryMachine();
+    void aChainSeesEveryMachineOnItsWebServer();
     void aSheetOnAWebServer_data();
     void aSheetOnAWebServer();
     void anUnchangedWebSheetCostsNoDrawing();
@@ -466,6 +468,52 @@ void TestFollow::theShopSeesEveryMachine()
                        QStringLiteral("展示机-02|家悦 M700|6999元|正常"),
                        QStringLiteral("展示机-03|家悦 M700|6999元|出错：表格里没有主机名是“展示机-03”的行"),
                        QStringLiteral("展示机-04|家悦 M300|3999元|失联：60 分钟没有报告")}));
+}
+
+void TestFollow::aChainSeesEveryMachineOnItsWebServer()
+{
+    SKIP_WHERE_CHILDREN_CANNOT_START();
+    if (const QString why = testing::DavServer::whyNot(); !why.isEmpty()) {
+        QSKIP(qPrintable(why));
+    }
+    testing::DavServer server;
+    QVERIFY2(server.running(), qPrintable(server.errorLog()));
+    const QString me = QSysInfo::machineHostName();
+    const QString sheet = writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(me));
+    const QString share = server.url(QStringLiteral("/private/"), QStringLiteral("shop:secret-pw"));
+    const Run shown = follow({sheet, QStringLiteral("--report"), share});
+    QCOMPARE(shown.status, 0);
+    QVERIFY(QFileInfo::exists(
+        QDir(server.root(QStringLiteral("private"))).filePath(me + QStringLiteral(".json"))));
+
+    const auto fleet = [](const QString& where) {
+        QProcess process;
+        process.start(qEnvironmentVariable("WALLPAPER_BINARY"), {QStringLiteral("fleet"), where});
+        process.waitForFinished(30000);
+        return Run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                   QString::fromUtf8(process.readAllStandardError())};
+    };
+    const Run listed = fleet(share);
+    QCOMPARE(listed.status, 0);
+    QVERIFY2(listed.output.contains(QStringLiteral("%1\t家悦 M500\t5999元\t").arg(me)),
+             qPrintable(listed.output));
+    QVERIFY2(listed.output.contains(QStringLiteral("\t正常\n")), qPrintable(listed.output));
+
+    // A wrong password is said, and no password is shown.
+    const Run refused = fleet(server.url(QStringLiteral("/private/"), QStringLiteral("shop:wrong-pw")));
+    QCOMPARE(refused.status, 2);
+    QCOMPARE(refused.errors,
+             QStringLiteral("murello-wallpaper fleet：“%1”要求用户名和密码，网址里没有写或者写得不对"
+                            "（答复 401）。\n")
+                 .arg(server.url(QStringLiteral("/private/"))));
+    const Run bad =
+        follow({sheet, QStringLiteral("--report"), QStringLiteral("http://shop:secret-pw@/reports/")});
+    QCOMPARE(bad.status, 2);
+    QVERIFY2(bad.errors.contains(QStringLiteral("--report：“http:///reports/”不是一个网址。")),
+             qPrintable(bad.errors));
+    for (const Run& run : {shown, listed, refused, bad}) {
+        QVERIFY(!(run.output + run.errors).contains(QLatin1String("-pw")));
+    }
 }
 
 namespace {

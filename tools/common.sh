@@ -18,11 +18,11 @@ RUN_PACKAGES=(
 # tools they check against (feh on plain X, a GSettings store, a headless sway with grim to read its
 # screen and Qt's Wayland platform to run follow on it, a private session bus for stand-ins of
 # desktop services, XFCE's settings store, a spreadsheet library that reads and writes workbooks its
-# own way), zbarimg to read the QR codes back, and the validators of the installed files and the
-# package.
+# own way), zbarimg to read the QR codes back, the validators of the installed files and the
+# package, and nginx with its WebDAV modules, the web server a chain keeps its machines' reports on.
 TEST_PACKAGES=(xvfb xauth xdotool feh libglib2.0-bin gsettings-desktop-schemas sway swaybg grim
     qt6-wayland dbus-daemon xfconf libxfconf-0-3 python3-openpyxl desktop-file-utils appstream lintian
-    dpkg-dev strace zbar-tools)
+    dpkg-dev strace zbar-tools nginx libnginx-mod-http-dav-ext)
 
 install_missing() {
     local missing=() package

@@ -5,6 +5,7 @@
 #include "core/backends/SystemCommands.h"
 #include "core/catalog/ModelCatalog.h"
 #include "core/follow/Autostart.h"
+#include "core/follow/Dav.h"
 #include "core/follow/FileLock.h"
 #include "core/follow/Follow.h"
 #include "core/follow/FollowWatch.h"
@@ -69,8 +70,9 @@ struct FollowOptions {
     QCommandLineOption report{
         QStringLiteral("report"),
         QStringLiteral("把本机的状态写成这个文件夹里的“主机名.json”（如门店共享的文件夹），"
-                       "用 murello-wallpaper fleet 文件夹 查看所有展示机。"),
-        QStringLiteral("文件夹")};
+                       "或用 WebDAV 写到网站上的这个文件夹（http:// 或 https:// 开头的网址），"
+                       "用 murello-wallpaper fleet 文件夹或网址 查看所有展示机。"),
+        QStringLiteral("文件夹或网址")};
     QCommandLineOption history{
         QStringLiteral("history"),
         QStringLiteral("把设上的每张壁纸记入这个价格记录文件，代替数据文件夹里的 price-history.sqlite。"),
@@ -245,9 +247,20 @@ std::optional<int> FollowCommand::readOptions(const QCommandLineParser& parser)
         }
     }
     if (parser.isSet(options.report)) {
-        m_read.reportFolder = QDir().absoluteFilePath(parser.value(options.report));
-        if (!QFileInfo(m_read.reportFolder).isDir()) {
-            return usageError(QStringLiteral("--report：文件夹“%1”不存在。").arg(m_read.reportFolder));
+        const QString report = parser.value(options.report);
+        if (follow::isWebSource(report)) {
+            // A chain's web server: checked as it is written to, so that a server down at login
+            // stops no machine from showing its row.
+            if (!follow::davCollection(report).isValid()) {
+                return usageError(
+                    QStringLiteral("--report：“%1”不是一个网址。").arg(follow::displaySource(report)));
+            }
+            m_read.reportFolder = report;
+        } else {
+            m_read.reportFolder = QDir().absoluteFilePath(report);
+            if (!QFileInfo(m_read.reportFolder).isDir()) {
+                return usageError(QStringLiteral("--report：文件夹“%1”不存在。").arg(m_read.reportFolder));
+            }
         }
     }
     if (parser.isSet(options.at)) {

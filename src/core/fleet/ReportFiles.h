@@ -31,7 +31,9 @@ struct ReportListing {
     QString error;       // the place cannot be read at all; then files is empty
 };
 
-// The reports at location: a folder's path.
+// The reports at location: a folder's path, or the http(s):// address of a WebDAV collection (a
+// chain's web server), listed by PROPFIND and read by GET; there the time of a file is the server's
+// own, and addresses the listing gives outside the collection are skipped and said.
 ReportListing listReports(const QString& location);
 
 } // namespace fleet

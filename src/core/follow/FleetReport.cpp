@@ -1,6 +1,8 @@
 #include "core/follow/FleetReport.h"
 
 #include "core/batch/FileNames.h"
+#include "core/follow/Dav.h"
+#include "core/follow/SheetFetch.h"
 #include "core/system/AtomicFile.h"
 
 #include <QDir>
@@ -164,6 +166,9 @@ bool writeReport(const QString& folder, const QString& host, const FollowStatus&
     report.status = status;
     report.reportedAt = at;
     report.every = every;
+    if (isWebSource(folder)) {
+        return putReport(folder, stem + QStringLiteral(".json"), reportBytes(report)).isEmpty();
+    }
     return imaging::writeFileAtomically(QDir(folder).filePath(stem + QStringLiteral(".json")),
                                         reportBytes(report),
                                         imaging::Durability::Unflushed) == imaging::SaveOk;

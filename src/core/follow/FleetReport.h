@@ -65,7 +65,8 @@ struct ReportReading {
 ReportReading parseReport(const QByteArray& bytes);
 
 // Writes host's status into folder as "<host>.json", whole or not at all; every is how often it
-// reads its sheet, so that a reader can tell a machine that has stopped reporting.
+// reads its sheet, so that a reader can tell a machine that has stopped reporting. folder may be an
+// http(s):// address of a WebDAV collection, written by putReport.
 bool writeReport(const QString& folder, const QString& host, const FollowStatus& status,
                  std::chrono::seconds every, const QDateTime& at);
 

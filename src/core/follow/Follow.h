@@ -90,7 +90,7 @@ struct FollowRequest {
     std::vector<Monitor> monitors;     // each monitor, for a desktop that shows a picture on each
     QDateTime at;                      // now: what a promotion's window is read against
     QString folder;                    // where the pictures and the status are kept
-    QString reportFolder;              // the shop's shared folder for reports; empty: none
+    QString reportFolder;              // the shared folder or WebDAV address for reports; empty: none
     std::chrono::seconds every{0};     // how often the sheet is read, for the report's readers
     QString catalogSource;             // the shop's model catalog beside the sheet; empty: the saved one
     QString sheetName;                 // the workbook's sheet to read; empty: its first

@@ -36,6 +36,15 @@ QString displaySource(const QString& source)
     return url.userInfo().isEmpty() ? source : url.toDisplayString(QUrl::RemoveUserInfo);
 }
 
+QNetworkRequest webRequest(const QUrl& url, const FetchLimits& limits)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(limits.stall.count()));
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("murello-wallpaper"));
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
+}
+
 namespace {
 
 // What is taken from the network at a time: a body past the limit is refused after at most this
@@ -47,13 +56,9 @@ FetchResult fetchOnce(const QUrl& url, const Validators& validators, const Fetch
 {
     FetchResult result;
     QNetworkAccessManager network;
-    QNetworkRequest request(url);
+    QNetworkRequest request = webRequest(url, limits);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMostRedirects);
-    request.setTransferTimeout(int(limits.stall.count()));
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("murello-wallpaper"));
-    // Uncompressed, so that the length the server says is the length of what is read.
-    request.setRawHeader("Accept-Encoding", "identity");
     if (fresh) {
         request.setRawHeader("Cache-Control", "no-cache");
         request.setRawHeader("Pragma", "no-cache");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
 
@@ -38,6 +39,11 @@ bool isWebSource(const QString& text);
 // A source as it is shown and kept where others may read it: an address without the user name and
 // password it may carry; anything else as it is.
 QString displaySource(const QString& source);
+
+// A request to a web server as every one here is made: the stall deadline of limits, this program's
+// name, and no compression, so that the length the server says is the length of what is read.
+// Redirects are the caller's to allow.
+QNetworkRequest webRequest(const QUrl& url, const FetchLimits& limits);
 
 // Fetches url (http or https), following at most five redirects and never from https to http,
 // with the system's certificate checks; asks with validators and reports Unchanged on 304. Only a
