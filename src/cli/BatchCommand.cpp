@@ -146,11 +146,14 @@ struct BatchOptions {
     QCommandLineOption shrink{QStringLiteral("shrink"),
                               QStringLiteral("放不下的文字缩小到放得下为止（最小到原来的 60%），"
                                              "和窗口里勾选“自动缩小超长文字”时一样。")};
-    QCommandLineOption size{QStringLiteral("size"),
-                            QStringLiteral("壁纸的尺寸，如 2560x1600（宽 1024 到 7680、高 600 到 4320，横向，"
-                                           "宽高比 4:3 到 32:9）；不写时用设计尺寸（台式机 1920×1080、"
-                                           "笔记本 1920×1200）。表格里的“尺寸”列可以给每一行另定尺寸。"),
-                            QStringLiteral("宽x高")};
+    QCommandLineOption size{
+        QStringLiteral("size"),
+        QStringLiteral("壁纸的尺寸，如 2560x1600（横屏宽 1024 到 7680、高 600 到 4320，"
+                       "宽高比 4:3 到 32:9；竖屏如 1080x1920，宽 600 到 4320、高 1024 到 "
+                       "7680，宽高比 3:4 到 9:32，图片在上、配置和价格在下）；不写时用设计尺寸"
+                       "（台式机 1920×1080、笔记本 1920×1200）。表格里的“尺寸”列可以给每一行"
+                       "另定尺寸。"),
+        QStringLiteral("宽x高")};
     QCommandLineOption at{
         QStringLiteral("at"),
         QStringLiteral("按这个时间判断促销是否进行中，如 \"2026-12-20 10:00\"（提前做好下周的壁纸）；"
