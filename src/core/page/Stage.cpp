@@ -64,10 +64,6 @@ qint64 centredInto(qint64 start, qint64 length, qint64 numerator, qint64 denomin
 } // namespace
 
 Stage::Stage(QSize design, QSize wallpaper)
-    : Stage(design, wallpaper, design::stackedParts(design))
-{}
-
-Stage::Stage(QSize design, QSize wallpaper, const std::optional<StackedParts>& stacked)
     : m_design(design)
     , m_wallpaper(wallpaper)
     , m_scale(design.isEmpty() ? 1.0
@@ -76,6 +72,7 @@ Stage::Stage(QSize design, QSize wallpaper, const std::optional<StackedParts>& s
 {
     const qint64 W = wallpaper.width();
     const qint64 H = wallpaper.height();
+    const std::optional<StackedParts> stacked = design::stackedParts(design);
     if (!stacked || H <= W || W < 1 || stacked->picture.isEmpty() || stacked->column.isEmpty()) {
         return;
     }

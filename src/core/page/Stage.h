@@ -50,7 +50,6 @@ public:
     // A portrait wallpaper stacks the parts of the page whose design is that size; one of another
     // design is scaled as a whole.
     Stage(QSize design, QSize wallpaper);
-    Stage(QSize design, QSize wallpaper, const std::optional<StackedParts>& stacked);
 
     QSize design() const { return m_design; }
     QSize wallpaper() const { return m_wallpaper; }
