@@ -1121,10 +1121,10 @@ void TestBatch::commandLineStatuses_data()
         << QStringList{kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"), out,
                        QStringLiteral("--background"), kFixtures + QStringLiteral("utf8.csv")}
         << 2 << QStringLiteral("读不出背景图片") << QStringList();
-    QTest::newRow("a portrait size")
+    QTest::newRow("a square size")
         << QStringList{kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"), out,
-                       QStringLiteral("--size"), QStringLiteral("1080x1920")}
-        << 2 << QStringLiteral("--size：尺寸 1080×1920 是竖的：壁纸要横向，宽高比在 4:3 到 32:9 之间。")
+                       QStringLiteral("--size"), QStringLiteral("1200x1200")}
+        << 2 << QStringLiteral("--size：尺寸 1200×1200 的宽高比不在横屏 4:3 到 32:9、竖屏 3:4 到 9:32 之间。")
         << QStringList();
     QTest::newRow("a moment that is no date")
         << QStringList{kFixtures + QStringLiteral("utf8.csv"), QStringLiteral("--out"), out,
@@ -1593,7 +1593,8 @@ void TestBatch::eachRowAtItsOwnSize()
                                      "笔记本,1,5299,2560x1600,a\n"
                                      "笔记本,2,5399,3000×2000,b\n"
                                      "台式机,,4999,,c\n"
-                                     "笔记本,4,5599,800x600,d\n")));
+                                     "笔记本,4,5599,800x600,d\n"
+                                     "台式机,,4999,1080x1920,e\n")));
     const QString out = directory.filePath(QStringLiteral("out"));
     const Run run = runProgram({directory.filePath(QStringLiteral("sheet.csv")), QStringLiteral("--out"), out,
                                 QStringLiteral("--size"), QStringLiteral("3440x1440"),
@@ -1605,7 +1606,8 @@ void TestBatch::eachRowAtItsOwnSize()
              qPrintable(run.errors));
     const std::map<QString, QSize> expected{{QStringLiteral("a.png"), QSize(2560, 1600)},
                                             {QStringLiteral("b.png"), QSize(3000, 2000)},
-                                            {QStringLiteral("c.png"), QSize(3440, 1440)}};
+                                            {QStringLiteral("c.png"), QSize(3440, 1440)},
+                                            {QStringLiteral("e.png"), QSize(1080, 1920)}};
     QCOMPARE(filesIn(out).size(), int(expected.size()));
     for (const auto& [name, size] : expected) {
         const QImage made(QDir(out).filePath(name));

@@ -125,10 +125,12 @@ void TestCardLayout::theCardIsWholeAndClearOnEveryScreen_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("full");
-    // The screens shops show wallpapers on, and 4:3, the tallest shape the program takes: there the
-    // brand's stamp stands lowest beside the column.
+    // The screens shops show wallpapers on, and 4:3, the tallest landscape shape the program takes:
+    // there the brand's stamp stands lowest beside the column. Portrait screens stack the picture
+    // over the column: a signage screen, a rotated 16:10 monitor and a rotated small notebook's.
     const QList<QSize> screens{QSize(1024, 600),  QSize(1366, 768),  QSize(1920, 1080), QSize(2560, 1600),
-                               QSize(3840, 2160), QSize(5120, 1440), QSize(1024, 768)};
+                               QSize(3840, 2160), QSize(5120, 1440), QSize(1024, 768),  QSize(1080, 1920),
+                               QSize(1200, 1920), QSize(768, 1366)};
     for (const Page page : {Page::Desktop, Page::Notebook}) {
         QList<QSize> sizes = screens;
         if (!sizes.contains(pageEntry(page).designSize)) {
@@ -205,6 +207,10 @@ void TestCardLayout::theCardIsWholeAndClearOnEveryScreen()
             }
             const QRect ink = drawnInk(text, placing, stage.design());
             QVERIFY2(!ink.isEmpty(), qPrintable(text.text));
+            // Stacked, each part keeps to its own band: the column's texts never run into the
+            // picture's, nor the selling points into the column.
+            QVERIFY2(stage.area(group.anchor).contains(ink),
+                     qPrintable(described({text.text, ink}) + QStringLiteral(" leaves its band")));
             const bool ofCard = cardTexts.contains(text.text);
             drawn << Drawn{{text.text, ink}, ofCard, band.contains(ink.center()), text.size};
         }
@@ -231,7 +237,8 @@ void TestCardLayout::theCardIsWholeAndClearOnEveryScreen()
     const qreal stampTop = Page(page) == Page::Desktop ? design::kDesktopStampTop : design::kNotebookStampTop;
     printed << Part{QStringLiteral("标志"), stamp.mapRect(design::stampLogo(stampTop)).toAlignedRect()}
             << Part{QStringLiteral("服务承诺"), stamp.mapRect(design::stampPromise(stampTop)).toAlignedRect()}
-            << Part{QStringLiteral("二维码"), column.mapRect(qrTile).toAlignedRect()};
+            << Part{QStringLiteral("二维码"),
+                    stage.placing(design::kQrAnchor).mapRect(qrTile).toAlignedRect()};
     if (Page(page) == Page::Notebook) {
         for (std::size_t one = 0; one < design::kFeatureTextLefts.size(); ++one) {
             printed << Part{
@@ -246,7 +253,14 @@ void TestCardLayout::theCardIsWholeAndClearOnEveryScreen()
     // that no line seems to touch another.
     const int clear = std::max(1, int(std::floor(5 * stage.scale())));
     const QRect wallpaper(QPoint(0, 0), size);
-    QVERIFY2(wallpaper.contains(column.mapRect(qrTile).toAlignedRect()), "the code is cut");
+    // The code whole, and clear of the frames, the stamp and the cards it stands among.
+    const QRect code = printed.at(design::kValueRowTops.size() + 2).rect;
+    QVERIFY2(wallpaper.contains(code), "the code is cut");
+    for (const Part& part : printed) {
+        QVERIFY2(part.rect == code || !code.adjusted(-clear, -clear, clear, clear).intersects(part.rect),
+                 qPrintable(QStringLiteral("the code / ") + described(part)));
+    }
+    QVERIFY2(!code.intersects(band), "the code / the band");
     for (qsizetype a = 0; a < drawn.size(); ++a) {
         const Drawn& one = drawn[a];
         QVERIFY2(wallpaper.contains(one.part.rect),

@@ -328,13 +328,33 @@ void TestDesktopWallpaper::sizesAreReadOrRefused_data()
     QTest::newRow("past 8K") << QStringLiteral("15360x8640") << QSize()
                              << QStringLiteral(
                                     "尺寸 15360×8640 超出范围：宽 1024 到 7680、高 600 到 4320 像素");
-    QTest::newRow("portrait") << QStringLiteral("1080x1920") << QSize()
-                              << QStringLiteral(
-                                     "尺寸 1080×1920 是竖的：壁纸要横向，宽高比在 4:3 到 32:9 之间");
-    QTest::newRow("squarer than 4:3") << QStringLiteral("1280x1024") << QSize()
-                                      << QStringLiteral("尺寸 1280×1024 的宽高比不在 4:3 到 32:9 之间");
+    // Portrait screens, a landscape range turned on its side: a rotated monitor, signage.
+    QTest::newRow("portrait 9:16") << QStringLiteral("1080x1920") << QSize(1080, 1920) << QString();
+    QTest::newRow("portrait 10:16") << QStringLiteral("1200×1920") << QSize(1200, 1920) << QString();
+    QTest::newRow("portrait 3:4") << QStringLiteral("1200x1600") << QSize(1200, 1600) << QString();
+    QTest::newRow("portrait 9:32") << QStringLiteral("1080x3840") << QSize(1080, 3840) << QString();
+    QTest::newRow("the smallest portrait") << QStringLiteral("600x1024") << QSize(600, 1024) << QString();
+    QTest::newRow("8K portrait") << QStringLiteral("4320x7680") << QSize(4320, 7680) << QString();
+    QTest::newRow("portrait too narrow")
+        << QStringLiteral("480x1024") << QSize()
+        << QStringLiteral("尺寸 480×1024 超出范围：竖屏宽 600 到 4320、高 1024 到 7680 像素");
+    QTest::newRow("portrait too short")
+        << QStringLiteral("600x1000") << QSize()
+        << QStringLiteral("尺寸 600×1000 超出范围：竖屏宽 600 到 4320、高 1024 到 7680 像素");
+    QTest::newRow("portrait past 8K")
+        << QStringLiteral("4320x8640") << QSize()
+        << QStringLiteral("尺寸 4320×8640 超出范围：竖屏宽 600 到 4320、高 1024 到 7680 像素");
+    const QString shapes = QStringLiteral("的宽高比不在横屏 4:3 到 32:9、竖屏 3:4 到 9:32 之间");
+    QTest::newRow("squarer than 4:3")
+        << QStringLiteral("1280x1024") << QSize() << QStringLiteral("尺寸 1280×1024 ") + shapes;
+    QTest::newRow("square") << QStringLiteral("1200x1200") << QSize()
+                            << QStringLiteral("尺寸 1200×1200 ") + shapes;
+    QTest::newRow("squarer than 3:4")
+        << QStringLiteral("1024x1280") << QSize() << QStringLiteral("尺寸 1024×1280 ") + shapes;
     QTest::newRow("wider than 32:9") << QStringLiteral("7680x1080") << QSize()
-                                     << QStringLiteral("尺寸 7680×1080 的宽高比不在 4:3 到 32:9 之间");
+                                     << QStringLiteral("尺寸 7680×1080 ") + shapes;
+    QTest::newRow("narrower than 9:32")
+        << QStringLiteral("1080x7680") << QSize() << QStringLiteral("尺寸 1080×7680 ") + shapes;
 }
 
 void TestDesktopWallpaper::sizesAreReadOrRefused()
@@ -406,8 +426,9 @@ void TestDesktopWallpaper::textsStayInTheirBoxesAtEverySize_data()
     QTest::addColumn<QSize>("size");
     for (const bool notebook : {false, true}) {
         const char* const page = notebook ? "notebook" : "desktop";
-        for (const QSize size : {QSize(3840, 2160), QSize(2560, 1600), QSize(3000, 2000), QSize(3440, 1440),
-                                 QSize(5120, 1440), QSize(1600, 1200), QSize(1366, 768), QSize(7680, 4320)}) {
+        for (const QSize size :
+             {QSize(3840, 2160), QSize(2560, 1600), QSize(3000, 2000), QSize(3440, 1440), QSize(5120, 1440),
+              QSize(1600, 1200), QSize(1366, 768), QSize(7680, 4320), QSize(1080, 1920), QSize(768, 1366)}) {
             QTest::addRow("%s %dx%d", page, size.width(), size.height()) << notebook << size;
         }
     }

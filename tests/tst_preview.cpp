@@ -496,6 +496,7 @@ void TestPreview::everyOutputIsMadeAtTheChosenSize_data()
     QTest::addColumn<QSize>("size");
     QTest::newRow("notebook, 4K: the cards stay at the bottom") << 0 << QSize(3840, 2160);
     QTest::newRow("desktop, 3:2: the column stays at the right") << 1 << QSize(3000, 2000);
+    QTest::newRow("notebook, a portrait screen: the column under the picture") << 0 << QSize(1080, 1920);
 }
 
 void TestPreview::everyOutputIsMadeAtTheChosenSize()
@@ -531,8 +532,9 @@ void TestPreview::everyOutputIsMadeAtTheChosenSize()
     const QImage previewed(m_services.opened.front());
     QCOMPARE(previewed.size(), size);
     // Compared coarse enough to leave out the grain, drawn at each picture's own pixels; only the
-    // small texts, hinted otherwise at the pane's size, may differ a little.
-    const QSize coarse = size.scaled(96, 96, Qt::KeepAspectRatio);
+    // small texts, hinted otherwise at the pane's size, may differ a little. A quarter of the pane's
+    // picture at most, so that a portrait one, small in the pane, is no finer compared.
+    const QSize coarse = size.scaled(QSize(96, 96).boundedTo(frame.picture.size() / 4), Qt::KeepAspectRatio);
     const double differing =
         shareDiffering(previewed.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
                        frame.picture.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 24);
@@ -558,13 +560,15 @@ void TestPreview::aTypedSizeIsCheckedAndTheChoiceRemembered()
     QCOMPARE(chooser->currentText(), QStringLiteral("设计尺寸"));
     const int ask = chooser->count() - 1;
     QCOMPARE(chooser->itemText(ask), QStringLiteral("自定义尺寸…"));
+    // The signage screen offered last of the listed sizes.
+    QCOMPARE(chooser->itemText(ask - 1), QStringLiteral("1080×1920 (9:16 竖屏)"));
 
-    // Portrait: refused with what is allowed, the choice as it was.
+    // A square screen: refused with what is allowed, the choice as it was.
     QString refusal;
     auto answers = testing::answerModalsInTurn({[](QWidget* modal) {
                                                     auto* const input = qobject_cast<QInputDialog*>(modal);
                                                     QVERIFY(input != nullptr);
-                                                    input->setTextValue(QStringLiteral("1080x1920"));
+                                                    input->setTextValue(QStringLiteral("1200x1200"));
                                                     input->accept();
                                                 },
                                                 [&refusal](QWidget* modal) {
@@ -577,9 +581,22 @@ void TestPreview::aTypedSizeIsCheckedAndTheChoiceRemembered()
     chooser->setCurrentIndex(ask);
     Q_EMIT chooser->activated(ask);
     QCOMPARE(refusal,
-             QStringLiteral("Murello|尺寸 1080×1920 是竖的：壁纸要横向，宽高比在 4:3 到 32:9 之间。"));
+             QStringLiteral("Murello|尺寸 1200×1200 的宽高比不在横屏 4:3 到 32:9、竖屏 3:4 到 9:32 之间。"));
     QCOMPARE(chooser->chosenSize(), QSize());
     QCOMPARE(chooser->currentText(), QStringLiteral("设计尺寸"));
+
+    // A portrait screen is taken, and named as it is sold.
+    answers = testing::answerModalsInTurn({[](QWidget* modal) {
+        auto* const input = qobject_cast<QInputDialog*>(modal);
+        QVERIFY(input != nullptr);
+        input->setTextValue(QStringLiteral("1200x1920"));
+        input->accept();
+    }});
+    chooser->setCurrentIndex(ask);
+    Q_EMIT chooser->activated(ask);
+    QCOMPARE(chooser->chosenSize(), QSize(1200, 1920));
+    QCOMPARE(chooser->currentText(), QStringLiteral("1200×1920 (10:16 竖屏)"));
+    QCOMPARE(m_window->desktopPage().wallpaperSize(), QSize(1200, 1920));
 
     answers = testing::answerModalsInTurn({[](QWidget* modal) {
         auto* const input = qobject_cast<QInputDialog*>(modal);
@@ -587,8 +604,10 @@ void TestPreview::aTypedSizeIsCheckedAndTheChoiceRemembered()
         input->setTextValue(QStringLiteral(" 2160 × 1440 "));
         input->accept();
     }});
-    chooser->setCurrentIndex(ask);
-    Q_EMIT chooser->activated(ask);
+    // The typed size stands above the choice that asks, which is one further down now.
+    QCOMPARE(chooser->itemText(ask + 1), QStringLiteral("自定义尺寸…"));
+    chooser->setCurrentIndex(ask + 1);
+    Q_EMIT chooser->activated(ask + 1);
     QCOMPARE(chooser->chosenSize(), QSize(2160, 1440));
     QCOMPARE(chooser->currentText(), QStringLiteral("2160×1440 (3:2)"));
     QCOMPARE(m_window->notebookPage().wallpaperSize(), QSize(2160, 1440));

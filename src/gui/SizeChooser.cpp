@@ -17,6 +17,10 @@ constexpr int kSizeRole = Qt::UserRole + 1;
 QString sizeLabel(QSize size)
 {
     const QString shape = wallpaperShapeName(size);
+    if (isPortraitWallpaper(size)) {
+        return shape.isEmpty() ? QStringLiteral("%1 (竖屏)").arg(wallpaperSizeText(size))
+                               : QStringLiteral("%1 (%2 竖屏)").arg(wallpaperSizeText(size), shape);
+    }
     return shape.isEmpty() ? wallpaperSizeText(size)
                            : QStringLiteral("%1 (%2)").arg(wallpaperSizeText(size), shape);
 }
@@ -46,9 +50,10 @@ SizeChooser::SizeChooser(QSize screen, QWidget* parent, platform::Setting rememb
 {
     Q_ASSERT(platform::settingEntry(remembered).type == QMetaType::QString);
     setAccessibleName(QStringLiteral("壁纸尺寸"));
-    setToolTip(QStringLiteral("预览、生成和实时预览的壁纸尺寸。设计尺寸：台式机 1920×1080、笔记本 "
-                              "1920×1200；其他尺寸按同样的版式放大或缩小，文字按该尺寸的像素画出，"
-                              "在那块屏幕上最清晰。"));
+    setToolTip(
+        QStringLiteral("预览、生成和实时预览的壁纸尺寸。设计尺寸：台式机 1920×1080、笔记本 "
+                       "1920×1200；其他尺寸按同样的版式放大或缩小，文字按该尺寸的像素画出，"
+                       "在那块屏幕上最清晰。竖屏（如 1080×1920）上下排列：图片在上，配置和价格在下。"));
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     addSize(Kind::Design, {}, QStringLiteral("设计尺寸"));
     if (!screen.isEmpty()) {
@@ -134,13 +139,18 @@ void SizeChooser::setCustom(QSize size)
 
 void SizeChooser::onActivated(int index)
 {
+    // What was chosen, by kind and size: a size typed over the one typed before takes its place in
+    // the list, at the same index, and is a new choice all the same.
+    const Kind kindBefore = kindAt(m_previous);
+    const QSize sizeBefore = itemData(m_previous, kSizeRole).toSize();
     if (kindAt(index) == Kind::Ask) {
         setCurrentIndex(m_previous); // until a size is given
         const QSize current = chosenSize();
         bool given = false;
         const QString text = QInputDialog::getText(
-            this, QStringLiteral("Murello"), QStringLiteral("壁纸的宽和高（像素），例如 2560x1600："),
-            QLineEdit::Normal, current.isEmpty() ? QString() : sizeValue(current), &given);
+            this, QStringLiteral("Murello"),
+            QStringLiteral("壁纸的宽和高（像素），例如 2560x1600，竖屏如 1080x1920："), QLineEdit::Normal,
+            current.isEmpty() ? QString() : sizeValue(current), &given);
         if (!given) {
             return;
         }
@@ -156,7 +166,7 @@ void SizeChooser::onActivated(int index)
         index = listed >= 0 ? listed : indexOf(Kind::Custom, *reading.size);
         setCurrentIndex(index);
     }
-    if (index == m_previous) {
+    if (index == m_previous && kindAt(index) == kindBefore && chosenSize() == sizeBefore) {
         return;
     }
     m_previous = index;

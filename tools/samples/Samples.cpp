@@ -112,5 +112,9 @@ int main(int argc, char* argv[])
                         .card;
     ok = save(composeDesktopWallpaper(promoted), out.filePath(QStringLiteral("price-card-wallpaper.jpg"))) &&
          ok;
+    // The same card on a portrait signage screen: the picture above, the column and the card below.
+    ok = save(composeDesktopWallpaperAt(promoted, QSize(1080, 1920)),
+              out.filePath(QStringLiteral("price-card-wallpaper-1080x1920.jpg"))) &&
+         ok;
     return ok ? 0 : 1;
 }

@@ -131,7 +131,18 @@ void drawField(QPainter& painter, const Stage& stage, const Theme& theme)
     }
     painter.restore();
 
-    // A calm panel behind the text column keeps every text legible whatever lies behind it.
+    // A calm panel behind the text column keeps every text legible whatever lies behind it. Under
+    // a stacked picture it spans the column's band, fading in over the band's top.
+    if (stage.isStacked()) {
+        const QRect band = stage.area(design::kColumnAnchor);
+        QLinearGradient panel(QPointF(0, band.top()),
+                              QPointF(0, band.top() + 90 * stage.scale(design::kColumnAnchor)));
+        const QColor calm = theme.darkText ? QColor(255, 255, 255) : QColor(0, 0, 0);
+        panel.setColorAt(0, withAlpha(calm, 0));
+        panel.setColorAt(1, withAlpha(calm, theme.darkText ? 120 : 90));
+        painter.fillRect(band, panel);
+        return;
+    }
     const qreal panelLeft = column.map(QPointF(1040, 0)).x();
     QLinearGradient panel(QPointF(panelLeft, 0), column.map(QPointF(1130, 0)));
     const QColor calm = theme.darkText ? QColor(255, 255, 255) : QColor(0, 0, 0);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/page/Pages.h"
 #include "core/page/Stage.h"
 
+#include <QRect>
 #include <QRectF>
+#include <QSize>
 
 #include <array>
+#include <optional>
 
 // The boxes the backgrounds draw for the texts, in picture pixels. The artwork generator draws
 // them from here and the fit check measures the texts against them, so the two never drift apart.
@@ -88,5 +92,28 @@ inline constexpr QRectF stampPromise(qreal top)
 
 // The air a price card's items keep under the stamp's promise.
 inline constexpr qreal kUnderStampGap = 6;
+
+// The QR code and its caption stand with the column; stacked, with the picture, in the room it
+// leaves them: on the desktop low beside the tagline, on the notebook high beside the brand.
+inline constexpr Anchor kQrAnchor{Side::End, Side::Middle, true};
+
+// What a portrait wallpaper stacks, each part with its air. The desktop's picture: the brand, the
+// machine with its shadow, the tagline and the QR code beside it; the notebook's: the brand, the QR
+// code, the laptop and the three selling-point cards. The column: from the price band's left to
+// the stamp's promise at the right, from the product name to the foot of the price card's last
+// room.
+inline constexpr StackedParts kDesktopStacked{QRect(0, 30, 1110, 1020), QRect(1050, 110, 810, 970)};
+inline constexpr StackedParts kNotebookStacked{QRect(0, 20, 1350, 1180), QRect(1050, 110, 810, 1090)};
+
+// The stacked parts of the page whose design is that size.
+inline std::optional<StackedParts> stackedParts(QSize design)
+{
+    for (const PageEntry& entry : kPages) {
+        if (entry.designSize == design) {
+            return entry.page == Page::Desktop ? kDesktopStacked : kNotebookStacked;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace design

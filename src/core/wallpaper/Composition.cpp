@@ -241,7 +241,7 @@ SharedTexts sharedPlacedTexts(const WallpaperTexts& info, const SharedTextPage& 
                                 design::kQrCaptionHeight);
         const QFont font = CreateTextFont(22, FontStyleRegular);
         const qreal width = QFontMetricsF(font).horizontalAdvance(card.qrCaption);
-        texts << PlacedText{
+        shared.qr << PlacedText{
             kQrCaptionLabel.toString(),
             card.qrCaption,
             22,

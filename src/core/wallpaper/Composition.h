@@ -54,9 +54,10 @@ struct CardRoom {
 // The texts both layouts share, by the part of the picture they stand with.
 struct SharedTexts {
     QList<PlacedText> column;     // with the configuration column (design::kColumnAnchor)
+    QList<PlacedText> qr;         // the QR code's caption, with its tile (design::kQrAnchor)
     QList<PlacedText> underStamp; // the price card's items under the brand's stamp
 
-    QList<PlacedText> all() const { return column + underStamp; }
+    QList<PlacedText> all() const { return column + qr + underStamp; }
 };
 
 // What differs between the pages in the texts both layouts share: the form's words for the

@@ -62,6 +62,9 @@ QList<AnchoredTexts> desktopTextGroups(const DesktopWallpaperInfo& info)
 {
     const SharedTexts texts = desktopTexts(info);
     QList<AnchoredTexts> groups{{design::kColumnAnchor, texts.column}};
+    if (!texts.qr.isEmpty()) {
+        groups << AnchoredTexts{design::kQrAnchor, texts.qr};
+    }
     if (!texts.underStamp.isEmpty()) {
         groups << AnchoredTexts{design::kStampAnchor, texts.underStamp};
     }
@@ -112,7 +115,7 @@ QImage composeDesktopWallpaperAt(const DesktopWallpaperInfo& info, QSize size, c
         painter.setPen(textColour(theme->darkText));
         const Stage stage(design, size);
         drawAnchoredTexts(painter, desktopTextGroups(info), info.shrinkToFit, stage);
-        painter.setTransform(stage.placing(design::kColumnAnchor));
+        painter.setTransform(stage.placing(design::kQrAnchor));
         drawQrCode(painter, info, design::kDesktopQrTile);
     }
     return dc;

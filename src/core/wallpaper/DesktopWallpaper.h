@@ -23,8 +23,8 @@ QString BuildProductName(const QString& series, const QString& model);
 
 // The texts of info as the page places them, with their boxes.
 QList<PlacedText> desktopPlacedTexts(const DesktopWallpaperInfo& info);
-// The same, with the sides they stand against at other sizes: the column, then the price card's
-// items under the brand's stamp.
+// The same, with the sides they stand against at other sizes: the column, then the QR code's
+// caption, then the price card's items under the brand's stamp.
 QList<AnchoredTexts> desktopTextGroups(const DesktopWallpaperInfo& info);
 
 // Draws the texts of info onto dc in black (darkText) or white.

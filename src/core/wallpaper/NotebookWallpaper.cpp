@@ -79,8 +79,11 @@ QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info)
 QList<AnchoredTexts> notebookTextGroups(const NotebookWallpaperInfo& info)
 {
     const SharedTexts column = columnTexts(info);
-    QList<AnchoredTexts> groups{{design::kColumnAnchor, column.column},
-                                {design::kCardsAnchor, cardTexts(info)}};
+    QList<AnchoredTexts> groups{{design::kColumnAnchor, column.column}};
+    if (!column.qr.isEmpty()) {
+        groups << AnchoredTexts{design::kQrAnchor, column.qr};
+    }
+    groups << AnchoredTexts{design::kCardsAnchor, cardTexts(info)};
     if (!column.underStamp.isEmpty()) {
         groups << AnchoredTexts{design::kStampAnchor, column.underStamp};
     }
@@ -161,7 +164,7 @@ QImage composeNotebookWallpaperAt(NotebookWallpaperInfo& info, QSize size, const
         painter.setPen(textColour(theme.darkText));
         const Stage stage(design, size);
         drawAnchoredTexts(painter, notebookTextGroups(info), info.shrinkToFit, stage);
-        painter.setTransform(stage.placing(design::kColumnAnchor));
+        painter.setTransform(stage.placing(design::kQrAnchor));
         drawQrCode(painter, info, design::kNotebookQrTile);
     }
     return dc;

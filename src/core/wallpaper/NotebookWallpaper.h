@@ -23,8 +23,8 @@ struct NotebookWallpaperInfo : WallpaperTexts {
 
 // The texts of info as the page places them, with their boxes; the feature lines as info holds them.
 QList<PlacedText> notebookPlacedTexts(const NotebookWallpaperInfo& info);
-// The same, with the sides they stand against at other sizes: the column, then the cards, then
-// the price card's items under the brand's stamp.
+// The same, with the sides they stand against at other sizes: the column, then the QR code's
+// caption, then the cards, then the price card's items under the brand's stamp.
 QList<AnchoredTexts> notebookTextGroups(const NotebookWallpaperInfo& info);
 
 // What of three selling points does not fit its card, in the preview's words ("卖点 2：最后 1 行未显示").

@@ -23,10 +23,14 @@ QString wallpaperShapeName(QSize size)
     };
     static constexpr std::array kShapes{Shape{4, 3, "4:3"},   Shape{3, 2, "3:2"},   Shape{16, 10, "16:10"},
                                         Shape{16, 9, "16:9"}, Shape{21, 9, "21:9"}, Shape{32, 9, "32:9"}};
-    const double ratio = double(size.width()) / size.height();
+    // A portrait screen is named as it is sold, its landscape shape turned: "9:16".
+    const bool portrait = isPortraitWallpaper(size);
+    const QSize upright = portrait ? size.transposed() : size;
+    const double ratio = double(upright.width()) / upright.height();
     for (const Shape& shape : kShapes) {
         if (std::abs(ratio / (double(shape.width) / shape.height) - 1) < 0.03) {
-            return QString::fromLatin1(shape.name);
+            return portrait ? QStringLiteral("%1:%2").arg(shape.height).arg(shape.width)
+                            : QString::fromLatin1(shape.name);
         }
     }
     return {};
@@ -34,8 +38,19 @@ QString wallpaperShapeName(QSize size)
 
 QString wallpaperSizeProblem(QSize size)
 {
-    if (size.width() < kSmallestWallpaper.width() || size.height() < kSmallestWallpaper.height() ||
-        size.width() > kLargestWallpaper.width() || size.height() > kLargestWallpaper.height()) {
+    // A portrait size is a landscape one turned on its side: the same bounds and shapes, swapped.
+    const bool portrait = isPortraitWallpaper(size);
+    const QSize upright = portrait ? size.transposed() : size;
+    if (upright.width() < kSmallestWallpaper.width() || upright.height() < kSmallestWallpaper.height() ||
+        upright.width() > kLargestWallpaper.width() || upright.height() > kLargestWallpaper.height()) {
+        if (portrait) {
+            return QStringLiteral("尺寸 %1 超出范围：竖屏宽 %2 到 %3、高 %4 到 %5 像素")
+                .arg(wallpaperSizeText(size))
+                .arg(kSmallestWallpaper.height())
+                .arg(kLargestWallpaper.height())
+                .arg(kSmallestWallpaper.width())
+                .arg(kLargestWallpaper.width());
+        }
         return QStringLiteral("尺寸 %1 超出范围：宽 %2 到 %3、高 %4 到 %5 像素")
             .arg(wallpaperSizeText(size))
             .arg(kSmallestWallpaper.width())
@@ -43,14 +58,11 @@ QString wallpaperSizeProblem(QSize size)
             .arg(kSmallestWallpaper.height())
             .arg(kLargestWallpaper.height());
     }
-    const qint64 width = size.width();
-    const qint64 height = size.height();
-    if (width < height) {
-        return QStringLiteral("尺寸 %1 是竖的：壁纸要横向，宽高比在 4:3 到 32:9 之间")
-            .arg(wallpaperSizeText(size));
-    }
+    const qint64 width = upright.width();
+    const qint64 height = upright.height();
     if (3 * width < 4 * height || 9 * width > 32 * height) {
-        return QStringLiteral("尺寸 %1 的宽高比不在 4:3 到 32:9 之间").arg(wallpaperSizeText(size));
+        return QStringLiteral("尺寸 %1 的宽高比不在横屏 4:3 到 32:9、竖屏 3:4 到 9:32 之间")
+            .arg(wallpaperSizeText(size));
     }
     return {};
 }
