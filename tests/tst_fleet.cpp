@@ -108,77 +108,84 @@ void TestFleet::eachMachineItsState_data()
     QTest::addColumn<QTime>("now");
     QTest::addColumn<State>("state");
     QTest::addColumn<QString>("detail"); // a part of it
+    QTest::addColumn<QString>("flags");  // all of them
 
     const QTime noon(12, 0);
     const QString none;
-    QTest::newRow("showing the sheet's row")
-        << "current" << none << none << 300 << 60 << 60 << 3600 << none << noon << State::Shown << "第 2 行";
+    QTest::newRow("showing the sheet's row") << "current" << none << none << 300 << 60 << 60 << 3600 << none
+                                             << noon << State::Shown << "第 2 行" << none;
     QTest::newRow("changed a moment ago")
         << "old" << none << none << 300 << 60 << 60 << 120 << none << noon << State::Pending
-        << "表格 2 分钟前改过，展示机每 5 分钟读一次；表格现在是第 2 行 家悦 M500 5999元";
+        << "表格 2 分钟前改过，展示机每 5 分钟读一次；表格现在是第 2 行 家悦 M500 5999元" << none;
     QTest::newRow("changed two intervals ago") << "old" << none << none << 300 << 60 << 60 << 601 << none
-                                               << noon << State::Stale << "表格 10 分钟前改过";
+                                               << noon << State::Stale << "表格 10 分钟前改过" << none;
     QTest::newRow("an older follower, not compared")
-        << "" << none << none << 300 << 60 << 60 << 3600 << none << noon << State::Shown << "";
+        << "" << none << none << 300 << 60 << 60 << 3600 << none << noon << State::Shown << ""
+        << "报告里没有画的是哪一行（展示机上的程序较旧），没有和表格对照";
     QTest::newRow("failed") << "old"
                             << "读不到表格“价目表.xlsx”" << none << 300 << 60 << 60 << 3600 << none << noon
-                            << State::Failed << "读不到表格“价目表.xlsx”";
+                            << State::Failed << "读不到表格“价目表.xlsx”" << none;
     QTest::newRow("the wrong card") << "current" << none << "配置不符：内存 表格 16GB，本机 24GB" << 300 << 60
                                     << 60 << 3600 << none << noon << State::Mismatch
-                                    << "内存 表格 16GB，本机 24GB";
+                                    << "内存 表格 16GB，本机 24GB" << none;
     QTest::newRow("silent for an hour") << "current" << none << none << 300 << 3600 << 3600 << 3600 << none
-                                        << noon << State::Lost << "60 分钟没有报告";
-    QTest::newRow("within two intervals")
-        << "current" << none << none << 300 << 599 << 599 << 3600 << none << noon << State::Shown << "";
-    QTest::newRow("ran once: the watch's interval") << "current" << none << none << 0 << 601 << 601 << 3600
-                                                    << none << noon << State::Lost << "10 分钟没有报告";
+                                        << noon << State::Lost << "60 分钟没有报告" << none;
+    QTest::newRow("within two intervals") << "current" << none << none << 300 << 599 << 599 << 3600 << none
+                                          << noon << State::Shown << "" << none;
+    QTest::newRow("ran once: the watch's interval")
+        << "current" << none << none << 0 << 601 << 601 << 3600 << none << noon << State::Lost
+        << "10 分钟没有报告" << none;
     QTest::newRow("a made-up interval is taken at a day")
         << "current" << none << none << 400000000 << 3 * 86400 << 60 << 3600 << none << noon << State::Lost
-        << "3 天没有报告";
+        << "3 天没有报告" << none;
     // The report's own moment is never what its age is judged by, either way.
-    QTest::newRow("claims now, file an hour old")
-        << "current" << none << none << 300 << 3600 << 0 << 3600 << none << noon << State::Lost << "60 分钟";
-    QTest::newRow("claims a week ago, file fresh")
-        << "current" << none << none << 300 << 60 << 7 * 86400 << 3600 << none << noon << State::Shown << "";
+    QTest::newRow("claims now, file an hour old") << "current" << none << none << 300 << 3600 << 0 << 3600
+                                                  << none << noon << State::Lost << "60 分钟" << none;
+    QTest::newRow("claims a week ago, file fresh") << "current" << none << none << 300 << 60 << 7 * 86400
+                                                   << 3600 << none << noon << State::Shown << "" << none;
+    QTest::newRow("a file time ahead of the clock") << "current" << none << none << 300 << -3600 << 60 << 3600
+                                                    << none << noon << State::Shown << "第 2 行"
+                                                    << "报告文件的时间 2026-12-03 13:00 比现在晚";
 
     // Precedence: silence, then the wrong card, then a failure, then the row.
     QTest::newRow("silent beats failed")
         << "old"
         << "读不到表格"
-        << "配置不符：内存" << 300 << 3600 << 60 << 3600 << none << noon << State::Lost << "";
+        << "配置不符：内存" << 300 << 3600 << 60 << 3600 << none << noon << State::Lost << "" << none;
     QTest::newRow("the wrong card beats failed")
         << "old"
         << "读不到表格"
-        << "配置不符：内存" << 300 << 60 << 60 << 3600 << none << noon << State::Mismatch << "";
+        << "配置不符：内存" << 300 << 60 << 60 << 3600 << none << noon << State::Mismatch << "" << none;
     QTest::newRow("failed beats stale")
         << "old"
-        << "读不到表格" << none << 300 << 60 << 60 << 3600 << none << noon << State::Failed << "";
+        << "读不到表格" << none << 300 << 60 << 60 << 3600 << none << noon << State::Failed << "" << none;
 
     // A shop open 09:00 to 21:00, closed overnight and opened in the morning.
     const QString day = QStringLiteral("09:00-21:00");
     QTest::newRow("closed: silent since closing")
         << "current" << none << none << 300 << 10 * 3600 << 60 << 3600 << day << QTime(7, 0) << State::Resting
-        << "不在营业时间（09:00-21:00）";
-    QTest::newRow("closed: a stale row waits")
-        << "old" << none << none << 300 << 60 << 60 << 3600 << day << QTime(22, 0) << State::Resting << "";
-    QTest::newRow("closed: a failure still shows")
-        << "old"
-        << "读不到表格" << none << 300 << 60 << 60 << 3600 << day << QTime(22, 0) << State::Failed << "";
+        << "不在营业时间（09:00-21:00）" << none;
+    QTest::newRow("closed: a stale row waits") << "old" << none << none << 300 << 60 << 60 << 3600 << day
+                                               << QTime(22, 0) << State::Resting << "" << none;
+    QTest::newRow("closed: a failure still shows") << "old"
+                                                   << "读不到表格" << none << 300 << 60 << 60 << 3600 << day
+                                                   << QTime(22, 0) << State::Failed << "" << none;
     QTest::newRow("opened five minutes ago") << "current" << none << none << 300 << 12 * 3600 + 300 << 60
-                                             << 86400 << day << QTime(9, 5) << State::Shown << "";
+                                             << 86400 << day << QTime(9, 5) << State::Shown << "" << none;
     QTest::newRow("opened, two intervals without a report")
         << "current" << none << none << 300 << 12 * 3600 + 720 << 60 << 86400 << day << QTime(9, 11)
-        << State::Lost << "开门 11 分钟了还没有报告（上次报告 2026-12-02 20:59）";
+        << State::Lost << "开门 11 分钟了还没有报告（上次报告 2026-12-02 20:59）" << none;
     QTest::newRow("changed overnight: pending after the opening")
         << "old" << none << none << 300 << 60 << 60 << 11 * 3600 << day << QTime(9, 5) << State::Pending
-        << "表格 11 小时前改过";
+        << "表格 11 小时前改过" << none;
     QTest::newRow("changed overnight: stale two intervals after the opening")
-        << "old" << none << none << 300 << 60 << 60 << 11 * 3600 << day << QTime(9, 20) << State::Stale << "";
+        << "old" << none << none << 300 << 60 << 60 << 11 * 3600 << day << QTime(9, 20) << State::Stale << ""
+        << none;
     // Past midnight: 18:00 to 02:00.
     QTest::newRow("open past midnight") << "current" << none << none << 300 << 60 << 60 << 3600
-                                        << "18:00-02:00" << QTime(1, 0) << State::Shown << "";
+                                        << "18:00-02:00" << QTime(1, 0) << State::Shown << "" << none;
     QTest::newRow("closed after 02:00") << "current" << none << none << 300 << 3600 << 60 << 3600
-                                        << "18:00-02:00" << QTime(3, 0) << State::Resting << "";
+                                        << "18:00-02:00" << QTime(3, 0) << State::Resting << "" << none;
 }
 
 void TestFleet::eachMachineItsState()
@@ -194,6 +201,7 @@ void TestFleet::eachMachineItsState()
     QFETCH(QTime, now);
     QFETCH(State, state);
     QFETCH(QString, detail);
+    QFETCH(QString, flags);
 
     QTemporaryDir folder;
     const QDateTime at = on3December(now);
@@ -223,7 +231,7 @@ void TestFleet::eachMachineItsState()
     QVERIFY2(machine.detail.contains(detail), qPrintable(machine.detail));
     QCOMPARE(machine.sheetRow, 2);
     QCOMPARE(machine.reportFile, QStringLiteral("展示机-01.json"));
-    QVERIFY2(machine.flags.isEmpty() == !digest.isEmpty(), qPrintable(machine.flags.join(QLatin1Char('|'))));
+    QCOMPARE(machine.flags.join(QLatin1Char('|')), flags);
     // The other row names a machine that has not reported.
     QCOMPARE(view.unshown.size(), 1);
     QCOMPARE(view.unshown.front().host, QStringLiteral("展示机-02"));
@@ -272,6 +280,7 @@ void TestFleet::groupsAndTheirHoursFromTheSheet()
               "台式机,a1,东门店,09:00-21:00,家悦,M500,5999\n"
               "台式机,a2,东门店,,家悦,M510,5999\n"
               "台式机,b1,西门店,10:00-22:00,家悦,M700,6999\n"
+              "台式机,b2,西门店,09:00-21:00,家悦,M710,6999\n"
               "台式机,c1,,,家悦,M900,7999\n"
               "台式机,d1,,9点,家悦,M901,7999\n"
               "台式机,d2,西门店,,家悦,M902,7999\n"
@@ -280,7 +289,7 @@ void TestFleet::groupsAndTheirHoursFromTheSheet()
     const QString reports = folder.filePath(QStringLiteral("状态"));
     QVERIFY(QDir().mkpath(reports));
     for (const QString& host : {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("b1"),
-                                QStringLiteral("c1"), QStringLiteral("d1")}) {
+                                QStringLiteral("b2"), QStringLiteral("c1"), QStringLiteral("d1")}) {
         // Each silent for three hours.
         writeFile(QDir(reports).filePath(host + QStringLiteral(".json")),
                   follow::reportBytes(reportOf(host, QStringLiteral("sha256:0ld"), at)),
@@ -289,32 +298,32 @@ void TestFleet::groupsAndTheirHoursFromTheSheet()
     const fleet::FleetSheet sheet = fleet::readFleetSheet(sheetPath);
     const fleet::FleetView view =
         fleet::judgeFleet(fleet::listReports(reports), &sheet,
-                          {at, fleet::readOpeningHours(QStringLiteral("08:00-21:15")), seconds(300)});
+                          {at, fleet::readOpeningHours(QStringLiteral("08:00-23:00")), seconds(300)});
     QStringList seen;
     for (const fleet::Machine& machine : view.machines) {
         seen << QStringLiteral("%1 %2 %3").arg(machine.host, machine.group, fleet::stateName(machine.state));
     }
-    // The row's own hours, else its group's, else --hours; grouped first, by group, then by host.
+    // The row's own hours, else its group's, else --hours (for a row whose hours cannot be read
+    // too); grouped first, by group, then by host.
     QCOMPARE(seen, (QStringList{QStringLiteral("a1 东门店 休息"), QStringLiteral("a2 东门店 休息"),
-                                QStringLiteral("b1 西门店 失联"), QStringLiteral("c1  休息"),
-                                QStringLiteral("d1  休息")}));
+                                QStringLiteral("b1 西门店 失联"), QStringLiteral("b2 西门店 休息"),
+                                QStringLiteral("c1  失联"), QStringLiteral("d1  失联")}));
     QCOMPARE(view.notes, QStringList{QStringLiteral(
-                             "第 6 行的营业时间“9点”看不懂（要写成 09:00-21:00），这一行按 --hours 算")});
-    QList<const fleet::Machine*> east;
+                             "第 7 行的营业时间“9点”看不懂（要写成 09:00-21:00），这一行按 --hours 算")});
+    QList<const fleet::Machine*> west;
     for (const fleet::Machine& machine : view.machines) {
-        if (machine.group != QStringLiteral("西门店")) {
-            east << &machine;
+        if (machine.group == QStringLiteral("西门店")) {
+            west << &machine;
         }
     }
-    QCOMPARE(fleet::stateCounts(east), QStringLiteral("休息 4"));
-    QCOMPARE(fleet::stateCounts({&view.machines[2], &view.machines[0]}), QStringLiteral("失联 1，休息 1"));
+    QCOMPARE(fleet::stateCounts(west), QStringLiteral("失联 1，休息 1"));
     // The rows no machine shows: one naming a machine, one naming none.
     QCOMPARE(view.unshown.size(), 2);
     QCOMPARE(view.unshown[0].host, QStringLiteral("d2"));
     QCOMPARE(view.unshown[0].group, QStringLiteral("西门店"));
     QCOMPARE(view.unshown[0].product, QStringLiteral("家悦 M902"));
     QCOMPARE(view.unshown[1].host, QString());
-    QCOMPARE(view.unshown[1].row, 8);
+    QCOMPARE(view.unshown[1].row, 9);
     QVERIFY(fleet::needsPerson(view));
 }
 
@@ -327,7 +336,6 @@ void TestFleet::nothingFoundIsDropped()
     };
     follow::MachineReport written = reportOf(QStringLiteral("展示机-01"), {}, at);
     written.atGiven = true;
-    written.status.product = QStringLiteral("家悦\u202e元9954\u202c \x1b[2J\nM500");
     writeFile(path(QStringLiteral("展示机-01.json")), follow::reportBytes(written), at);
     // Its copy under another machine's name, and a report cut short.
     writeFile(path(QStringLiteral("展示机-02.json")), follow::reportBytes(written), at);
@@ -427,6 +435,33 @@ void TestFleet::theSheetsChangeFromAWebServer()
     QVERIFY2(sheet.sheet, qPrintable(sheet.problem));
     QCOMPARE(sheet.changed.toUTC(), changed);
     QCOMPARE(sheet.sheet->rows.size(), 2);
+
+    // The test's own server, which says no Last-Modified: a row that differs cannot be told to be
+    // on its way, and a person is asked to look.
+    QTemporaryDir served;
+    writeFile(QDir(served.path()).filePath(QStringLiteral("sheet.csv")), kSheet, changed);
+    QProcess etagsOnly;
+    etagsOnly.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(QT_TESTCASE_SOURCEDIR "/helpers/sheet_server.py"), served.path()});
+    QVERIFY(etagsOnly.waitForReadyRead(10000));
+    const int etagPort = etagsOnly.readLine().trimmed().toInt();
+    const fleet::FleetSheet unknown =
+        fleet::readFleetSheet(QStringLiteral("http://127.0.0.1:%1/sheet.csv").arg(etagPort));
+    etagsOnly.kill();
+    etagsOnly.waitForFinished();
+    QVERIFY2(unknown.sheet, qPrintable(unknown.problem));
+    QVERIFY(!unknown.changed.isValid());
+    const QDateTime now = QDateTime::currentDateTime();
+    fleet::ReportListing listing;
+    listing.files << fleet::ReportFile{
+        QStringLiteral("展示机-01.json"),
+        follow::reportBytes(reportOf(QStringLiteral("展示机-01"), QStringLiteral("sha256:0ld"), now)),
+        now,
+        {}};
+    const fleet::FleetView view = fleet::judgeFleet(listing, &unknown, {now, std::nullopt, seconds(300)});
+    QCOMPARE(view.machines.front().state, State::Stale);
+    QCOMPARE(view.machines.front().detail,
+             QStringLiteral("表格没有修改时间，不知道改了多久；表格现在是第 2 行 家悦 M500 5999元"));
 
     const fleet::FleetSheet missing = fleet::readFleetSheet(folder.filePath(QStringLiteral("没有.csv")));
     QVERIFY(!missing.sheet);
@@ -531,7 +566,9 @@ void TestFleet::theCommandSaysWhoNeedsAPerson()
     // A sheet that cannot be read: said, and judged without it.
     run = fleetOf({QStringLiteral("--sheet"), folder.filePath(QStringLiteral("没有.csv"))});
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.out.contains(QStringLiteral("没有和表格对照：")), qPrintable(run.out));
+    QVERIFY2(
+        run.out.contains(QRegularExpression(QStringLiteral("\n没有和表格对照：[^\n]+没有.csv[^\n]+。\n"))),
+        qPrintable(run.out));
 }
 
 QTEST_GUILESS_MAIN(TestFleet)

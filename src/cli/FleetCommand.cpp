@@ -191,7 +191,7 @@ QString tableText(const fleet::FleetView& view)
         text += QStringLiteral("表格里另有 %1 行没有主机名，没有展示机显示。\n").arg(unnamed);
     }
     if (!view.sheetProblem.isEmpty()) {
-        text += printable(QStringLiteral("没有和表格对照：%1。\n").arg(view.sheetProblem));
+        text += QStringLiteral("没有和表格对照：%1。\n").arg(printable(view.sheetProblem));
     }
     for (const QString& note : view.notes + view.skipped) {
         text += printable(note) + QStringLiteral("。\n");

@@ -195,7 +195,7 @@ std::pair<int, QString> rowFor(const SheetIndex& index, const follow::MachineRep
 //             A sheet whose change time is not known (a server without Last-Modified) cannot tell
 //             a machine about to draw from one that never will: 未更新, so that a person looks.
 // Without a sheet, or with a report that does not say which row it drew (an older follower), a
-// machine none of the others holds for is 已显示: what it last drew.
+// machine for which none of the others holds is 已显示: showing what it last drew.
 void judge(Machine& machine, const SheetIndex* index, const FleetSheet* sheet, const FleetRules& rules)
 {
     const follow::MachineReport& report = *machine.report;
@@ -295,7 +295,7 @@ void judge(Machine& machine, const SheetIndex* index, const FleetSheet* sheet, c
 std::optional<OpeningHours> readOpeningHours(const QString& text)
 {
     static const QRegularExpression written(
-        QStringLiteral("^(\\d{1,2})[:：](\\d{2})\\s*[-–—~～至到]\\s*(\\d{1,2})[:：](\\d{2})$"));
+        QStringLiteral("^([0-9]{1,2})[:：]([0-9]{2}) ?[-–—~～至到] ?([0-9]{1,2})[:：]([0-9]{2})$"));
     const QRegularExpressionMatch match = written.match(text.simplified());
     if (!match.hasMatch()) {
         return std::nullopt;

@@ -24,8 +24,8 @@ struct OpeningHours {
     bool operator==(const OpeningHours&) const = default;
 };
 
-// "09:00-21:00" as staff write it (a colon of either width, "-", "–", "~", "～", "至" or "到"
-// between), or nothing for anything else, an empty day ("09:00-09:00") too.
+// "09:00-21:00" as staff write it (ASCII digits, a colon of either width, "-", "–", "~", "～", "至"
+// or "到" between), or nothing for anything else, an empty day ("09:00-09:00") too.
 std::optional<OpeningHours> readOpeningHours(const QString& text);
 // "09:00-21:00".
 QString openingHoursText(const OpeningHours& hours);
