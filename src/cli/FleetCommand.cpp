@@ -307,7 +307,7 @@ public:
     int run(const QCommandLineParser& parser) override
     {
         const QString location = parser.positionalArguments().front();
-        const fleet::ReportListing listing = fleet::listReports(location);
+        fleet::ReportListing listing = fleet::listReports(location);
         if (!listing.error.isEmpty()) {
             print(stderr, QStringLiteral("murello-wallpaper fleet：%1。\n").arg(printable(listing.error)));
             return 2;
@@ -317,7 +317,8 @@ public:
             sheet = fleet::readFleetSheet(parser.value(m_options.sheet), parser.value(m_options.sheetName));
         }
         m_rules.now = QDateTime::currentDateTime();
-        const fleet::FleetView view = fleet::judgeFleet(listing, sheet ? &*sheet : nullptr, m_rules);
+        const fleet::FleetView view =
+            fleet::judgeFleet(std::move(listing), sheet ? &*sheet : nullptr, m_rules);
         if (parser.isSet(m_options.json)) {
             std::optional<QString> source;
             if (sheet) {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace fleet {
 
@@ -359,7 +360,7 @@ FleetSheet readFleetSheet(const QString& source, const QString& sheetName)
     return read;
 }
 
-FleetView judgeFleet(const ReportListing& listing, const FleetSheet* sheet, const FleetRules& rules)
+FleetView judgeFleet(ReportListing listing, const FleetSheet* sheet, const FleetRules& rules)
 {
     FleetView view;
     view.at = rules.now;
@@ -386,13 +387,13 @@ FleetView judgeFleet(const ReportListing& listing, const FleetSheet* sheet, cons
     int reports = 0;
     qsizetype at = 0;
     for (; at < listing.files.size() && reports < kMostReports; ++at) {
-        const ReportFile& file = listing.files[at];
+        ReportFile& file = listing.files[at];
         Machine machine;
         machine.reportFile = file.name;
         machine.seen = file.modified;
         QString problem = file.problem;
         if (problem.isEmpty()) {
-            follow::ReportReading reading = follow::parseReport(file.bytes);
+            follow::ReportReading reading = follow::parseReport(std::exchange(file.bytes, {}));
             machine.report = std::move(reading.report);
             problem = reading.problem;
         }

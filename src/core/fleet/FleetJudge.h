@@ -53,8 +53,9 @@ struct FleetRules {
 };
 
 // Every report of listing judged against sheet (none: judged from the reports alone) as of
-// rules.now, sorted by group (the ungrouped last) and host name.
-FleetView judgeFleet(const ReportListing& listing, const FleetSheet* sheet, const FleetRules& rules);
+// rules.now, sorted by group (the ungrouped last) and host name. Each file's bytes are let go once
+// parsed: a chain's reports are held once, as parsed.
+FleetView judgeFleet(ReportListing listing, const FleetSheet* sheet, const FleetRules& rules);
 
 // How many machines are in each state, in the states' order, the ones with none left out:
 // "已显示 8，待更新 1，失联 1".

@@ -40,6 +40,8 @@ ReportListing listReports(const QString& location)
                 report.bytes.clear();
                 report.problem = QStringLiteral("超过 %1 KiB").arg(kLargestReport / 1024);
             }
+            // The read reserved the bound: a chain's thousands of reports are kept at their size.
+            report.bytes.squeeze();
         }
         listing.files << report;
     }

@@ -132,12 +132,15 @@ ReportReading parseReport(const QByteArray& bytes)
         const auto thumbnail =
             QByteArray::fromBase64Encoding(picture.value(QLatin1String("thumbnail")).toString().toLatin1(),
                                            QByteArray::AbortOnBase64DecodingErrors);
+        // Decoded in the place of its text, more than twice its size: a fleet keeps thousands.
+        QByteArray kept = thumbnail ? *thumbnail : QByteArray();
+        kept.squeeze();
         report.pictures << ShownPicture{
             picture.value(QLatin1String("monitor")).toString(),
             QSize(picture.value(QLatin1String("width")).toInt(),
                   picture.value(QLatin1String("height")).toInt()),
             picture.value(QLatin1String("sha256")).toString(),
-            thumbnail ? *thumbnail : QByteArray(),
+            kept,
         };
         status.pictureDigests << report.pictures.back().sha256;
     }
