@@ -88,6 +88,7 @@ private Q_SLOTS:
     void openingHoursAsStaffWriteThem_data();
     void openingHoursAsStaffWriteThem();
     void groupsAndTheirHoursFromTheSheet();
+    void aHostOnTwoRows();
     void nothingFoundIsDropped();
     void junkCannotHideRealMachines();
     void theSheetsChangeFromAWebServer();
@@ -325,6 +326,30 @@ void TestFleet::groupsAndTheirHoursFromTheSheet()
     QCOMPARE(view.unshown[1].host, QString());
     QCOMPARE(view.unshown[1].row, 9);
     QVERIFY(fleet::needsPerson(view));
+}
+
+void TestFleet::aHostOnTwoRows()
+{
+    QTemporaryDir folder;
+    const QDateTime at = QDateTime::currentDateTime();
+    const QString sheetPath = folder.filePath(QStringLiteral("价目表.csv"));
+    writeFile(sheetPath,
+              "类别,主机名,系列,型号,价格\n"
+              "台式机,展示机-01,家悦,M500,5999\n"
+              "台式机,展示机-01,家悦,M700,6999\n",
+              at.addSecs(-3600));
+    const QString reports = folder.filePath(QStringLiteral("状态"));
+    QVERIFY(QDir().mkpath(reports));
+    writeFile(QDir(reports).filePath(QStringLiteral("展示机-01.json")),
+              follow::reportBytes(reportOf(QStringLiteral("展示机-01"), digestOf(sheetPath, 2), at)), at);
+    const fleet::FleetSheet sheet = fleet::readFleetSheet(sheetPath);
+    const fleet::FleetView view =
+        fleet::judgeFleet(fleet::listReports(reports), &sheet, {at, std::nullopt, seconds(300)});
+    QCOMPARE(view.machines.size(), 1);
+    QCOMPARE(view.machines.front().state, State::Stale);
+    QVERIFY2(view.machines.front().detail.endsWith(QStringLiteral("第 2、3 行的主机名都是“展示机-01”")),
+             qPrintable(view.machines.front().detail));
+    QCOMPARE(view.unshown.size(), 0);
 }
 
 void TestFleet::nothingFoundIsDropped()

@@ -421,10 +421,14 @@ FleetView judgeFleet(ReportListing listing, const FleetSheet* sheet, const Fleet
         }
         if (rows != nullptr) {
             // A damaged report is placed by its file's name, the host name it was written under.
-            const int row = machine.report ? rowFor(*rows, *machine.report).first
-                            : rows->byHost.value(key(machine.host)).size() == 1
-                                ? rows->byHost.value(key(machine.host)).front()
-                                : 0;
+            // Every row naming the machine has its machine, two of them too (its state says so).
+            const QList<int> named = rows->byHost.value(key(machine.host));
+            for (const int row : named) {
+                index->rows[row].claimed = true;
+            }
+            const int row = machine.report      ? rowFor(*rows, *machine.report).first
+                            : named.size() == 1 ? named.front()
+                                                : 0;
             if (row > 0) {
                 SheetRow& sheetRow = index->rows[row];
                 sheetRow.claimed = true;
