@@ -182,9 +182,8 @@ QString tableText(const fleet::FleetView& view)
         if (groups.size() > 1 || !groups.front().first.isEmpty()) {
             for (const auto& [group, machines] : groups) {
                 text += QStringLiteral("%1 %2 台：%3。\n")
-                            .arg(group.isEmpty() ? QStringLiteral("未分组") : printable(group))
-                            .arg(machines.size())
-                            .arg(fleet::stateCounts(machines));
+                            .arg(group.isEmpty() ? QStringLiteral("未分组") : printable(group),
+                                 QString::number(machines.size()), fleet::stateCounts(machines));
             }
         }
     }

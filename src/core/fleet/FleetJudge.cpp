@@ -87,7 +87,6 @@ struct SheetRow {
     QString digest;
     QString host;
     QString group;
-    QString hours;
     QString product;
     QString price;
     bool claimed = false; // a machine shows it, or its report is there
@@ -142,7 +141,6 @@ SheetIndex indexOf(const platform::Sheet& sheet, const batch::Plan& plan)
         if (written.isEmpty()) {
             continue;
         }
-        row->hours = written;
         const std::optional<OpeningHours> hours = readOpeningHours(written);
         if (!hours) {
             index.notes << QStringLiteral(
@@ -464,9 +462,7 @@ FleetView judgeFleet(ReportListing listing, const FleetSheet* sheet, const Fleet
         const QString named = QStringLiteral("“%1”").arg(others.join(QStringLiteral("”“")));
         machine.flags << (files->size() - 1 > kOthersNamed
                               ? QStringLiteral("主机名“%1”还有 %2 份报告：%3等")
-                                    .arg(machine.host.simplified())
-                                    .arg(files->size() - 1)
-                                    .arg(named)
+                                    .arg(machine.host.simplified(), QString::number(files->size() - 1), named)
                               : QStringLiteral("主机名“%1”还有报告%2").arg(machine.host.simplified(), named));
     }
     std::stable_sort(view.machines.begin(), view.machines.end(), [](const Machine& a, const Machine& b) {
