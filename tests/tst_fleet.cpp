@@ -19,6 +19,8 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(fleet::State)
 
 namespace {
@@ -426,13 +428,20 @@ void TestFleet::junkCannotHideRealMachines()
     for (int junk = 0; junk < fleet::kMostReports; ++junk) {
         listing.files << fleet::ReportFile{QStringLiteral("0-%1.json").arg(junk), "junk", at, {}};
     }
-    const QByteArray report = follow::reportBytes(reportOf(QStringLiteral("a"), {}, at));
+    const QByteArray report = follow::reportBytes(reportOf(QStringLiteral("a%1"), {}, at));
     for (int real = 0; real <= fleet::kMostReports; ++real) {
         listing.files << fleet::ReportFile{QStringLiteral("a-%1.json").arg(real), report, at, {}};
     }
     const fleet::FleetView capped = fleet::judgeFleet(listing, nullptr, {at, std::nullopt, seconds(300)});
     QCOMPARE(capped.machines.size(), 2 * fleet::kMostReports);
     QCOMPARE(capped.skipped, QStringList{QStringLiteral("报告超过 10000 份，其余 1 个文件没有读")});
+    // One host in many files: a few of the others named, and the host's text as it is.
+    const fleet::Machine& copy =
+        *std::find_if(capped.machines.begin(), capped.machines.end(),
+                      [](const fleet::Machine& machine) { return machine.report.has_value(); });
+    QCOMPARE(copy.reportFile, QStringLiteral("a-0.json"));
+    QCOMPARE(copy.flags.back(),
+             QStringLiteral("主机名“a%1”还有 9999 份报告：“a-1.json”“a-2.json”“a-3.json”等"));
 }
 
 void TestFleet::theSheetsChangeFromAWebServer()
