@@ -438,15 +438,19 @@ void TestFollow::theShopSeesEveryMachine()
                      shared})
                  .status,
              1);
-    // One that stopped reporting an hour ago, and a file that is no report.
+    // One that stopped reporting an hour ago by the share's time for its file, whatever it claims,
+    // and a file that is no report.
     {
         QFile stale(QDir(shared).filePath(QStringLiteral("展示机-04.json")));
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write(
             QStringLiteral("{\"host\": \"展示机-04\", \"product\": \"家悦 M300\", \"price\": \"3999元\", "
                            "\"reportedAt\": \"%1\", \"everySeconds\": 300}")
-                .arg(QDateTime::currentDateTime().addSecs(-3600).toString(Qt::ISODate))
+                .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
                 .toUtf8());
+        QVERIFY(stale.flush());
+        QVERIFY(stale.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                  QFileDevice::FileModificationTime));
         QFile junk(QDir(shared).filePath(QStringLiteral("notes.json")));
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not json");
@@ -454,20 +458,30 @@ void TestFollow::theShopSeesEveryMachine()
     QProcess fleet;
     fleet.start(qEnvironmentVariable("WALLPAPER_BINARY"), {QStringLiteral("fleet"), shared});
     QVERIFY(fleet.waitForFinished(30000));
-    QCOMPARE(fleet.exitCode(), 0);
+    // A silent machine and a damaged report need a person.
+    QCOMPARE(fleet.exitCode(), 1);
+    const QStringList lines = QString::fromUtf8(fleet.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const qsizetype tableEnd = lines.indexOf(QString());
+    QVERIFY(tableEnd > 0);
     QStringList rows;
-    for (const QString& line :
-         QString::fromUtf8(fleet.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& line : lines.mid(1, tableEnd - 1)) {
         QStringList cells = line.split(QLatin1Char('\t'));
-        cells.removeAt(3); // the time of the report
+        QCOMPARE(cells.size(), 7);
+        cells.removeAt(5); // the time of the report
+        // Since when a failure has lasted.
+        cells[5].remove(QRegularExpression(QStringLiteral("（自 [-0-9: ]+ 起）$")));
         rows << cells.join(QLatin1Char('|'));
     }
-    QCOMPARE(rows, (QStringList{
-                       QStringLiteral("主机名|商品|价格|状态"),
-                       QStringLiteral("%1|家悦 M500|4599元|正常（促销中）").arg(me),
-                       QStringLiteral("展示机-02|家悦 M700|6999元|正常"),
-                       QStringLiteral("展示机-03|家悦 M700|6999元|出错：表格里没有主机名是“展示机-03”的行"),
-                       QStringLiteral("展示机-04|家悦 M300|3999元|失联：60 分钟没有报告")}));
+    rows.sort();
+    QCOMPARE(lines.front(), QStringLiteral("主机名\t分组\t状态\t商品\t价格\t报告时间\t说明"));
+    QStringList expected{QStringLiteral("%1||已显示|家悦 M500|4599元|促销中").arg(me),
+                         QStringLiteral("展示机-02||已显示|家悦 M700|6999元|"),
+                         QStringLiteral("展示机-03||失败|家悦 M700|6999元|表格里没有主机名是“展示机-03”的行"),
+                         QStringLiteral("展示机-04||失联|家悦 M300|3999元|60 分钟没有报告"),
+                         QStringLiteral("notes||报告损坏|||报告文件“notes.json”：不是完整的 JSON 报告")};
+    expected.sort();
+    QCOMPARE(rows, expected);
+    QCOMPARE(lines.value(tableEnd + 1), QStringLiteral("共 5 台：已显示 2，失败 1，失联 1，报告损坏 1。"));
 }
 
 void TestFollow::aChainSeesEveryMachineOnItsWebServer()
@@ -495,9 +509,8 @@ void TestFollow::aChainSeesEveryMachineOnItsWebServer()
     };
     const Run listed = fleet(share);
     QCOMPARE(listed.status, 0);
-    QVERIFY2(listed.output.contains(QStringLiteral("%1\t家悦 M500\t5999元\t").arg(me)),
+    QVERIFY2(listed.output.contains(QStringLiteral("%1\t\t已显示\t家悦 M500\t5999元\t").arg(me)),
              qPrintable(listed.output));
-    QVERIFY2(listed.output.contains(QStringLiteral("\t正常\n")), qPrintable(listed.output));
 
     // A wrong password is said, and no password is shown.
     const Run refused = fleet(server.url(QStringLiteral("/private/"), QStringLiteral("shop:wrong-pw")));

@@ -760,6 +760,12 @@ Plan planBatch(const platform::Sheet& sheet, imaging::FileType format, const pla
         if (const CellReading host = reader.cell(row, Field::HostName); !host.text.isEmpty()) {
             plan.hostNames.insert(row.number, host.text);
         }
+        if (const CellReading group = reader.cell(row, Field::Group); !group.text.isEmpty()) {
+            plan.groups.insert(row.number, group.text);
+        }
+        if (const CellReading hours = reader.cell(row, Field::OpeningHours); !hours.text.isEmpty()) {
+            plan.openingHours.insert(row.number, hours.text);
+        }
         RowReading reading = reader.read(row);
         if (!reading.job) {
             const bool subLabels = place == 0 && row.number == found->headerRow + 1 && holdsOnlyWords(row) &&

@@ -43,6 +43,10 @@ struct Plan {
     QList<Job> jobs;
     QStringList problems;
     QMap<int, QString> hostNames; // each row's 主机名 cell by row number, rows that fail too
+    // Each row's 分组 and 营业时间 cells by row number, where filled, rows that fail too: what the
+    // fleet groups its machines by and judges their silence against; no wallpaper shows them.
+    QMap<int, QString> groups;
+    QMap<int, QString> openingHours;
     QStringList notices;
     QString error;        // the sheet is no price list: nothing of it is read
     bool stopped = false; // the progress asked to stop: the plan is not whole

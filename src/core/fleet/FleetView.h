@@ -62,8 +62,10 @@ struct FleetView {
     QDateTime at; // the fleet's own clock
     QList<Machine> machines;
     QList<UnshownRow> unshown;
-    QStringList skipped;  // what was passed over where the reports are, a line each
-    QString sheetProblem; // the sheet given could not be read: states are judged without it
+    QStringList skipped;    // what was passed over where the reports are, a line each
+    QString sheetProblem;   // the sheet given could not be read: states are judged without it
+    QDateTime sheetChanged; // when the sheet compared with last changed; invalid: not known, or none
+    QStringList notes; // what of the sheet could not be read ("第 5 行的营业时间“9点”看不懂…")
 };
 
 } // namespace fleet

@@ -131,6 +131,8 @@ ReportListing listReports(const QString& location)
                 report.bytes.clear();
                 report.problem = tooLarge();
             }
+            // The read reserved the bound: a chain's thousands of reports are kept at their size.
+            report.bytes.squeeze();
         }
         listing.files << report;
     }

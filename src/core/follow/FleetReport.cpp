@@ -17,9 +17,6 @@ namespace follow {
 
 namespace {
 
-constexpr qint64 kLargestReport = 64 * 1024;
-constexpr int kMostReports = 10000;
-
 QString moment(const QDateTime& at)
 {
     return at.isValid() ? at.toString(Qt::ISODate) : QString();
@@ -134,12 +131,15 @@ ReportReading parseReport(const QByteArray& bytes)
         const auto thumbnail =
             QByteArray::fromBase64Encoding(picture.value(QLatin1String("thumbnail")).toString().toLatin1(),
                                            QByteArray::AbortOnBase64DecodingErrors);
+        // Decoded in the place of its text, more than twice its size: a fleet keeps thousands.
+        QByteArray kept = thumbnail ? *thumbnail : QByteArray();
+        kept.squeeze();
         report.pictures << ShownPicture{
             picture.value(QLatin1String("monitor")).toString(),
             QSize(picture.value(QLatin1String("width")).toInt(),
                   picture.value(QLatin1String("height")).toInt()),
             picture.value(QLatin1String("sha256")).toString(),
-            thumbnail ? *thumbnail : QByteArray(),
+            kept,
         };
         status.pictureDigests << report.pictures.back().sha256;
     }
@@ -172,67 +172,6 @@ bool writeReport(const QString& folder, const QString& host, const FollowStatus&
     return imaging::writeFileAtomically(QDir(folder).filePath(stem + QStringLiteral(".json")),
                                         reportBytes(report),
                                         imaging::Durability::Unflushed) == imaging::SaveOk;
-}
-
-QList<FleetLine> readFleet(const QString& folder, const QDateTime& now)
-{
-    QList<FleetLine> lines;
-    const QDir directory(folder);
-    const QStringList names = directory.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-    for (const QString& name : names.mid(0, kMostReports)) {
-        QFile file(directory.filePath(name));
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestReport) {
-            continue;
-        }
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-        const QJsonObject json = document.object();
-        const QString host = json.value(QLatin1String("host")).toString();
-        const QDateTime reportedAt =
-            QDateTime::fromString(json.value(QLatin1String("reportedAt")).toString(), Qt::ISODate);
-        if (!document.isObject() || host.isEmpty() || !reportedAt.isValid()) {
-            continue;
-        }
-        FleetLine line{host,
-                       json.value(QLatin1String("product")).toString(),
-                       json.value(QLatin1String("price")).toString(),
-                       reportedAt,
-                       {}};
-        // A machine that ran once has no interval of its own: the watch's default is taken.
-        const qint64 given = json.value(QLatin1String("everySeconds")).toInteger();
-        const qint64 every = given > 0 ? given : 300;
-        const qint64 silent = reportedAt.secsTo(now);
-        const QString error = json.value(QLatin1String("lastError")).toString();
-        if (silent > 2 * every) {
-            line.state = QStringLiteral("失联：%1 分钟没有报告").arg(silent / 60);
-        } else if (!error.isEmpty()) {
-            line.state = QStringLiteral("出错：") + error;
-        } else {
-            line.state = json.value(QLatin1String("promotion")).toBool() ? QStringLiteral("正常（促销中）")
-                                                                         : QStringLiteral("正常");
-        }
-        lines << line;
-    }
-    std::sort(lines.begin(), lines.end(), [](const FleetLine& a, const FleetLine& b) {
-        return a.host.compare(b.host, Qt::CaseInsensitive) < 0;
-    });
-    return lines;
-}
-
-QString fleetText(const QList<FleetLine>& lines)
-{
-    QString text = QStringLiteral("主机名\t商品\t价格\t更新时间\t状态\n");
-    for (const FleetLine& line : lines) {
-        // A tab or a line break in a value would break the table.
-        const auto cell = [](QString value) {
-            return value.replace(QLatin1Char('\t'), QLatin1Char(' '))
-                .replace(QLatin1Char('\n'), QLatin1Char(' '));
-        };
-        text += QStringList{cell(line.host), cell(line.product), cell(line.price),
-                            line.reportedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")), cell(line.state)}
-                    .join(QLatin1Char('\t')) +
-                QLatin1Char('\n');
-    }
-    return text;
 }
 
 } // namespace follow

@@ -61,3 +61,8 @@ inline constexpr QStringView kFinalPriceLabel = u"到手价";
 inline constexpr QStringView kGiftLabel = u"赠品";
 // The instalments' fee per period, in yuan; empty or 0: interest-free.
 inline constexpr QStringView kInstalmentFeeLabel = u"分期手续费";
+// What the fleet reads beside the machine's row and no wallpaper shows: the area or shop of a chain
+// its machines are grouped by, and the hours it is open ("09:00-21:00"), outside which a silent
+// machine is resting, not lost.
+inline constexpr QStringView kGroupLabel = u"分组";
+inline constexpr QStringView kOpeningHoursLabel = u"营业时间";

@@ -52,6 +52,8 @@ enum class FieldKey {
     FinalPrice,
     Gift,
     InstalmentFee,
+    Group,
+    OpeningHours,
 };
 
 // A field as one page has it.
@@ -276,6 +278,10 @@ inline constexpr std::array kPageFields{
               FieldBox::PriceCard},
     PageField{FieldKey::InstalmentFee, fields_detail::sheetOnly(kInstalmentFeeLabel, 29),
               fields_detail::sheetOnly(kInstalmentFeeLabel, 28), true, std::nullopt, FieldBox::PriceCard},
+    PageField{FieldKey::Group, fields_detail::sheetOnly(kGroupLabel), fields_detail::sheetOnly(kGroupLabel),
+              false, std::nullopt, FieldBox::None, -1, false},
+    PageField{FieldKey::OpeningHours, fields_detail::sheetOnly(kOpeningHoursLabel),
+              fields_detail::sheetOnly(kOpeningHoursLabel), false, std::nullopt, FieldBox::None, -1, false},
 };
 
 // The entry of key.
