@@ -22,7 +22,7 @@ RUN_PACKAGES=(
 # package.
 TEST_PACKAGES=(xvfb xauth xdotool feh libglib2.0-bin gsettings-desktop-schemas sway swaybg grim
     qt6-wayland dbus-daemon xfconf libxfconf-0-3 python3-openpyxl desktop-file-utils appstream lintian
-    dpkg-dev strace zbar-tools)
+    dpkg-dev strace zbar-tools chromium)
 
 install_missing() {
     local missing=() package
