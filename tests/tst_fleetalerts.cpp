@@ -1,15 +1,21 @@
+#include "TestSupport.h"
+
 #include "core/fleet/FleetAlerts.h"
 #include "core/fleet/FleetView.h"
+#include "core/follow/FleetReport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -426,6 +432,84 @@ private Q_SLOTS:
         const fleet::AlertMemoryReading cut = fleet::loadAlertMemory(path);
         QVERIFY(cut.problem.contains(QStringLiteral("不是提醒记录")));
         QCOMPARE(cut.memory, fleet::AlertMemory{});
+    }
+
+    // fleet --watch: the page written, the change posted, and a clean end at SIGTERM, mid-sleep;
+    // the robot's key in no output.
+    void theCommandWatchesUntilAskedToStop()
+    {
+        SKIP_WHERE_CHILDREN_CANNOT_START();
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("reports")));
+        follow::MachineReport report;
+        report.host = QStringLiteral("展示机5");
+        report.status.lastError = QStringLiteral("表格读不了");
+        report.reportedAt = QDateTime::currentDateTime();
+        report.every = std::chrono::seconds(60);
+        QFile file(folder.filePath(QStringLiteral("reports/展示机5.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(follow::reportBytes(report));
+        file.close();
+
+        Robot robot;
+        const QString page = folder.filePath(QStringLiteral("fleet.html"));
+        QProcess fleet;
+        fleet.start(qEnvironmentVariable("WALLPAPER_BINARY"),
+                    {QStringLiteral("fleet"), folder.filePath(QStringLiteral("reports")),
+                     QStringLiteral("--html"), page, QStringLiteral("--notify"), robot.url().toString(),
+                     QStringLiteral("--notify-state"), folder.filePath(QStringLiteral("alerts.json")),
+                     QStringLiteral("--watch"), QStringLiteral("--every"), QStringLiteral("60")});
+        QVERIFY(fleet.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(robot.posts().size(), 1, 30'000);
+        QVERIFY(contentOf(robot.posts()[0]).contains(QStringLiteral("【失败】展示机5：表格读不了")));
+        QFile written(page);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(written.readAll());
+        QVERIFY(html.contains(QStringLiteral("展示机5")));
+        QVERIFY(html.contains(QStringLiteral("<meta http-equiv=\"refresh\" content=\"60\">")));
+
+        ::kill(pid_t(fleet.processId()), SIGTERM);
+        QVERIFY(fleet.waitForFinished(5000));
+        QCOMPARE(fleet.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(fleet.exitCode(), 0);
+        const QByteArray said = fleet.readAllStandardOutput() + fleet.readAllStandardError();
+        QVERIFY2(!said.contains("SECRET"), said.constData());
+        QVERIFY2(said.contains("key=***"), said.constData());
+        QCOMPARE(robot.posts().size(), 1);
+    }
+
+    // Options that cannot run are said before anything is read or posted.
+    void theCommandsWrongOptions_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a robot of no known form")
+            << QStringList{QStringLiteral("--notify"), QStringLiteral("http://127.0.0.1:9/x"),
+                           QStringLiteral("--notify-format"), QStringLiteral("slack")}
+            << QStringLiteral("--notify-format 要写 wecom、dingtalk 或 json。");
+        QTest::newRow("no web address")
+            << QStringList{QStringLiteral("--notify"), QStringLiteral("ftp://127.0.0.1/x")}
+            << QStringLiteral("--notify 要写 http:// 或 https:// 开头的群机器人地址。");
+        QTest::newRow("a memory without a robot")
+            << QStringList{QStringLiteral("--notify-state"), QStringLiteral("alerts.json")}
+            << QStringLiteral("--notify-format 和 --notify-state 要与 --notify 一起用。");
+        QTest::newRow("an interval without watching")
+            << QStringList{QStringLiteral("--every"), QStringLiteral("30s")}
+            << QStringLiteral("--every 要与 --watch 一起用。");
+        QTest::newRow("an interval too short")
+            << QStringList{QStringLiteral("--watch"), QStringLiteral("--every"), QStringLiteral("2")}
+            << QStringLiteral("--every 要写 30s、5m、1h 这样的间隔或秒数（10 秒到 1 天）。");
+    }
+    void theCommandsWrongOptions()
+    {
+        SKIP_WHERE_CHILDREN_CANNOT_START();
+        QFETCH(QStringList, options);
+        QFETCH(QString, said);
+        QTemporaryDir folder;
+        const testing::ProgramRun run =
+            testing::runWallpaperProgram(QStringList{QStringLiteral("fleet"), folder.path()} + options);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(said), qPrintable(run.err));
     }
 };
 
