@@ -123,8 +123,8 @@ QString chromium()
     } while (false)
 
 // The page as the browser left it once loaded, with a line the test's own script adds after
-// looking at every picture: "decoded N of M". The script goes before the page's policy, which
-// would refuse it anywhere after.
+// looking at every picture: "decoded N of M, K out of shape" (shown in other proportions than its own). The
+// script goes before the page's policy, which would refuse it anywhere after.
 BrowserRun loadInBrowser(const QByteArray& page, const QString& folder, const QString& screenshot = {},
                          QSize window = QSize(1280, 900))
 {
@@ -133,11 +133,13 @@ BrowserRun loadInBrowser(const QByteArray& page, const QString& folder, const QS
     if (head < 0) {
         return {{}, QStringLiteral("no <head> in the page")};
     }
-    checked.insert(head + 6, "<script>addEventListener('load',function(){var i=document.images,n=0;"
-                             "for(var k=0;k<i.length;k++){if(i[k].complete&&i[k].naturalWidth>0)n++;}"
-                             "var p=document.createElement('p');p.id='checked';"
-                             "p.textContent='decoded '+n+' of '+i.length;document.body.appendChild(p);});"
-                             "</script>");
+    checked.insert(head + 6,
+                   "<script>addEventListener('load',function(){var i=document.images,n=0,d=0;"
+                   "for(var k=0;k<i.length;k++){var m=i[k];if(m.complete&&m.naturalWidth>0){n++;"
+                   "if(Math.abs(m.clientWidth/m.clientHeight-m.naturalWidth/m.naturalHeight)>0.06)d++;}}"
+                   "var p=document.createElement('p');p.id='checked';"
+                   "p.textContent='decoded '+n+' of '+i.length+', '+d+' out of shape';"
+                   "document.body.appendChild(p);});</script>");
     const QString path = QDir(folder).filePath(QStringLiteral("fleet.html"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(checked) != checked.size()) {
@@ -241,6 +243,37 @@ private Q_SLOTS:
         }
     }
 
+    // Pictures past the page's bound: those needing a person keep theirs whole, the others are
+    // made smaller, and the last go without, each saying so.
+    void picturesGiveWayToTheBound()
+    {
+        fleet::FleetView view;
+        view.at = nine30();
+        for (int i = 0; i < 30; ++i) {
+            view.machines << machine(QStringLiteral("展示机%1").arg(i),
+                                     i < 5 ? fleet::State::Lost : fleet::State::Shown, QStringLiteral("一楼"),
+                                     thumbnail(i, 88));
+        }
+        const QString whole = QString::fromUtf8(fleet::fleetPage(view));
+        QCOMPARE(whole.count(QStringLiteral("<img ")), 30);
+        QCOMPARE(whole.count(QStringLiteral(" width=\"160\"")), 30);
+
+        fleet::PageOptions options;
+        options.largest = 60'000;
+        const QByteArray bytes = fleet::fleetPage(view, options);
+        QVERIFY(bytes.size() <= options.largest);
+        const QString page = QString::fromUtf8(bytes);
+        const qsizetype calm = page.indexOf(QStringLiteral("<article class=\"m shown\""));
+        QCOMPARE(page.left(calm).count(QStringLiteral(" width=\"160\"")), 5);
+        const QString rest = page.mid(calm);
+        QVERIFY(!rest.contains(QStringLiteral(" width=\"160\"")));
+        const qsizetype firstLeftOut = rest.indexOf(QStringLiteral("缩略图略去：网页已到大小上限"));
+        QVERIFY(firstLeftOut > 0);
+        QVERIFY(rest.left(firstLeftOut).count(QStringLiteral(" width=\"96\"")) > 0);
+        QVERIFY(!rest.mid(firstLeftOut).contains(QStringLiteral("<img ")));
+        QCOMPARE(rest.count(QStringLiteral("<img ")) + rest.count(QStringLiteral("缩略图略去")), 25);
+    }
+
     // In a real browser the page renders and every picture in it decodes; a picture that was no
     // JPEG never reaches it. Screenshots on a phone's and a desktop's width are left in the
     // build's folder for a person to look at.
@@ -251,7 +284,7 @@ private Q_SLOTS:
         const fleet::FleetView view = mixedFleet();
         const BrowserRun run = loadInBrowser(fleet::fleetPage(view), folder.path());
         QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
-        QCOMPARE(checkedLine(run.dom), QStringLiteral("decoded 5 of 5"));
+        QCOMPARE(checkedLine(run.dom), QStringLiteral("decoded 5 of 5, 0 out of shape"));
         QVERIFY(run.dom.contains(QStringLiteral("<h1>展示机一览</h1>")));
         QVERIFY(!run.dom.contains(QStringLiteral("<script>alert")));
         QVERIFY(!run.dom.contains(QStringLiteral("onerror=\"alert")));
@@ -309,7 +342,7 @@ private Q_SLOTS:
         QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
         qInfo("chromium loaded it in %lld ms", qint64(loading.elapsed()));
         const qsizetype pictures = page.count("<img ");
-        QCOMPARE(checkedLine(run.dom), QStringLiteral("decoded %1 of %1").arg(pictures));
+        QCOMPARE(checkedLine(run.dom), QStringLiteral("decoded %1 of %1, 0 out of shape").arg(pictures));
         QCOMPARE(run.dom.count(QStringLiteral("<article ")), 2000);
     }
 };

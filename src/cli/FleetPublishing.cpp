@@ -32,7 +32,9 @@ void stopOnSignals()
 {
     struct sigaction action {};
     action.sa_handler = &askFleetToStop;
-    action.sa_flags = SA_RESTART; // the sleep between rounds is cut short all the same
+    // A second one ends the program at once: the page and the memory are written whole or not at
+    // all. The sleep between rounds is cut short by a signal all the same.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

@@ -221,6 +221,7 @@ h2{font-size:18px;margin:22px 0 10px}
 .at{color:var(--soft);margin:0 0 10px}
 .chips{display:flex;flex-wrap:wrap;gap:6px;margin:0 0 12px;padding:0;list-style:none}
 .chips li{padding:3px 10px;border-radius:999px;background:var(--card);border:1px solid var(--line)}
+.chips li.s::before{content:"";display:inline-block;width:10px;height:10px;border-radius:50%;background:var(--state);margin-right:6px}
 .chips b{font-size:16px;margin-left:4px}
 nav{display:flex;flex-wrap:wrap;gap:4px 14px;margin:4px 0 0}
 nav a{color:#0b5cad;text-decoration:none}
@@ -232,7 +233,7 @@ td.n,th.n{text-align:right}
 .cards{display:grid;grid-template-columns:repeat(auto-fill,minmax(330px,1fr));gap:10px}
 .m{display:flex;gap:10px;background:var(--card);border:1px solid var(--line);border-left:6px solid var(--state);border-radius:8px;padding:9px;min-width:0}
 .pic{flex:0 0 auto;width:120px;height:120px;display:flex;align-items:center;justify-content:center;background:#eef1f4;border-radius:4px;overflow:hidden;color:var(--soft);font-size:12px;text-align:center;padding:4px}
-.pic img{max-width:100%;max-height:100%;display:block}
+.pic img{width:auto;height:auto;max-width:100%;max-height:100%;display:block}
 .body{min-width:0;flex:1}
 .m h3{font-size:16px;margin:0;overflow-wrap:anywhere}
 .badge{display:inline-block;font-size:13px;font-weight:600;color:#fff;background:var(--state);border-radius:4px;padding:0 6px;margin-right:6px;vertical-align:1px}
@@ -242,7 +243,6 @@ td.n,th.n{text-align:right}
 .meta,.note{color:var(--soft);font-size:13px}
 .shown{--state:#2e8b57}.pending{--state:#c98a00}.stale{--state:#d9480f}.failed{--state:#c92a2a}
 .mismatch{--state:#a61e4d}.lost{--state:#6b3fa0}.resting{--state:#868e96}.damaged{--state:#495057}
-.chips li.s{border-left:6px solid var(--state)}
 dl{display:grid;grid-template-columns:max-content 1fr;gap:6px 12px;background:var(--card);padding:10px 12px;border-radius:8px;border:1px solid var(--line)}
 dt .badge{margin:0}dd{margin:0}
 ul.plain{background:var(--card);border:1px solid var(--line);border-radius:8px;padding:8px 12px 8px 28px}
@@ -346,7 +346,7 @@ QByteArray pictureTag(const Card& card)
 QByteArray noPicture(const Card& card, bool leftOut)
 {
     if (leftOut) {
-        return bytesOf(QStringLiteral("缩略图略去：页面已到 %1 MB").arg(kLargestPage / 1'000'000));
+        return bytesOf(QStringLiteral("缩略图略去：网页已到大小上限"));
     }
     return card.thumbnailGiven ? QByteArrayLiteral("缩略图坏了") : QByteArrayLiteral("没有缩略图");
 }
@@ -538,7 +538,7 @@ QByteArray fleetPage(const FleetView& view, const PageOptions& options)
     // The pictures take what the text leaves of the page, in the page's order: those needing a
     // person have theirs first. Every card is counted with its longest words in the picture's place.
     const QByteArray leftOutWords = noPicture(Card{}, true);
-    qint64 budget = kLargestPage - top.size() - bottom.size();
+    qint64 budget = options.largest - top.size() - bottom.size();
     for (qsizetype i = 0; i < cards.size(); ++i) {
         budget -= openings[i].size() + cards[i].before.size() + cards[i].after.size() + leftOutWords.size();
     }

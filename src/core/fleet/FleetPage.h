@@ -19,6 +19,8 @@ struct PageOptions {
     // How often a browser showing the page loads it again (the page is written anew by a fleet that
     // keeps running); 0: never.
     std::chrono::seconds refresh{0};
+    // The most the page takes; the pictures give way past it.
+    qint64 largest = kLargestPage;
 };
 
 // One self-contained HTML page (UTF-8): a summary, every machine with its state, goods, price,
@@ -26,8 +28,9 @@ struct PageOptions {
 // no machine shows; what was passed over; what the states mean. Nothing is fetched and nothing
 // runs: the pictures are in the page, and its own policy forbids scripts and any address outside
 // it. Every text from a report or a sheet is made printable and escaped. The pictures are made
-// anew from the reports' thumbnails, kPageThumbnailWidth wide; where they would take the page past
-// kLargestPage, the machines at the end (those needing no one, as they come last) go without.
+// anew from the reports' thumbnails, kPageThumbnailWidth wide. Where they would take the page past
+// options.largest, those of the machines needing no one are made smaller; where even that is too
+// much, the machines at the end go without, each saying so.
 QByteArray fleetPage(const FleetView& view, const PageOptions& options = {});
 
 } // namespace fleet
