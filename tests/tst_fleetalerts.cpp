@@ -454,10 +454,13 @@ private Q_SLOTS:
         Robot robot;
         const QString page = folder.filePath(QStringLiteral("fleet.html"));
         QProcess fleet;
+        // What the fleet remembers goes to the user's data folder by default, not beside the page.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+        fleet.setProcessEnvironment(environment);
         fleet.start(qEnvironmentVariable("WALLPAPER_BINARY"),
                     {QStringLiteral("fleet"), folder.filePath(QStringLiteral("reports")),
                      QStringLiteral("--html"), page, QStringLiteral("--notify"), robot.url().toString(),
-                     QStringLiteral("--notify-state"), folder.filePath(QStringLiteral("alerts.json")),
                      QStringLiteral("--watch"), QStringLiteral("--every"), QStringLiteral("60")});
         QVERIFY(fleet.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(robot.posts().size(), 1, 30'000);
@@ -476,6 +479,13 @@ private Q_SLOTS:
         QVERIFY2(!said.contains("SECRET"), said.constData());
         QVERIFY2(said.contains("key=***"), said.constData());
         QCOMPARE(robot.posts().size(), 1);
+        const QString memories = folder.filePath(QStringLiteral("data/murello-wallpaper/fleet-alerts"));
+        const QStringList kept = QDir(memories).entryList({QStringLiteral("*.json")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        const fleet::AlertMemoryReading memory =
+            fleet::loadAlertMemory(QDir(memories).filePath(kept.front()));
+        QCOMPARE(memory.memory.machines.value(QStringLiteral("展示机5")).state, fleet::State::Failed);
+        QVERIFY(memory.memory.unsent.isEmpty());
     }
 
     // Options that cannot run are said before anything is read or posted.
