@@ -430,7 +430,7 @@ private Q_SLOTS:
         file.write("{\"machines\": {\"展示机2\": ");
         file.close();
         const fleet::AlertMemoryReading cut = fleet::loadAlertMemory(path);
-        QVERIFY(cut.problem.contains(QStringLiteral("不是提醒记录")));
+        QVERIFY(cut.problem.contains(QStringLiteral("已损坏，从头记起")));
         QCOMPARE(cut.memory, fleet::AlertMemory{});
     }
 

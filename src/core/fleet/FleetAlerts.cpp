@@ -276,7 +276,7 @@ AlertMemoryReading loadAlertMemory(const QString& path)
     }
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject()) {
-        return unreadable(QStringLiteral("不是提醒记录"));
+        return unreadable(QStringLiteral("已损坏"));
     }
     const QJsonObject root = document.object();
     const QJsonObject machines = root.value(QStringLiteral("machines")).toObject();
