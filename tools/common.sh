@@ -19,10 +19,11 @@ RUN_PACKAGES=(
 # screen and Qt's Wayland platform to run follow on it, a private session bus for stand-ins of
 # desktop services, XFCE's settings store, a spreadsheet library that reads and writes workbooks its
 # own way), zbarimg to read the QR codes back, the validators of the installed files and the
-# package, and nginx with its WebDAV modules, the web server a chain keeps its machines' reports on.
+# package, nginx with its WebDAV modules (the web server a chain keeps its machines' reports on) and
+# chromium to open the fleet's page as a browser does.
 TEST_PACKAGES=(xvfb xauth xdotool feh libglib2.0-bin gsettings-desktop-schemas sway swaybg grim
     qt6-wayland dbus-daemon xfconf libxfconf-0-3 python3-openpyxl desktop-file-utils appstream lintian
-    dpkg-dev strace zbar-tools nginx libnginx-mod-http-dav-ext)
+    dpkg-dev strace zbar-tools nginx libnginx-mod-http-dav-ext chromium)
 
 install_missing() {
     local missing=() package

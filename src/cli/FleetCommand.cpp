@@ -1,5 +1,6 @@
 #include "cli/FleetCommand.h"
 
+#include "cli/FleetPublishing.h"
 #include "cli/Print.h"
 #include "core/fleet/FleetJudge.h"
 #include "core/fleet/ReportFiles.h"
@@ -284,7 +285,11 @@ class FleetCommand final : public cli::Command {
 public:
     QString name() const override { return QStringLiteral("fleet"); }
 
-    void describe(QCommandLineParser& parser) const override { m_options.addTo(parser); }
+    void describe(QCommandLineParser& parser) const override
+    {
+        m_options.addTo(parser);
+        m_publishing.describe(parser);
+    }
 
     // The one place of the reports, and the options' values, before anything is read.
     std::optional<int> readOptions(const QCommandLineParser& parser) override
@@ -303,10 +308,23 @@ public:
                 return usageError(QStringLiteral("--hours 要写成 09:00-21:00 这样的营业时间。"));
             }
         }
+        if (const QString wrong = m_publishing.read(parser, arguments.front()); !wrong.isEmpty()) {
+            return usageError(wrong);
+        }
         return std::nullopt;
     }
 
     int run(const QCommandLineParser& parser) override
+    {
+        if (m_publishing.watching()) {
+            return m_publishing.watch([&] { runOnce(parser); });
+        }
+        return runOnce(parser);
+    }
+
+private:
+    // Judges the fleet as it is now, prints it and publishes it: the exit status.
+    int runOnce(const QCommandLineParser& parser)
     {
         const QString location = parser.positionalArguments().front();
         fleet::ReportListing listing = fleet::listReports(location);
@@ -330,12 +348,13 @@ public:
         } else {
             print(stdout, tableText(view));
         }
-        return fleet::needsPerson(view) || !view.sheetProblem.isEmpty() ? 1 : 0;
+        const bool published = m_publishing.publish(view);
+        return fleet::needsPerson(view) || !view.sheetProblem.isEmpty() || !published ? 1 : 0;
     }
 
-private:
     const FleetOptions m_options;
     fleet::FleetRules m_rules;
+    cli::FleetPublishing m_publishing;
 };
 
 } // namespace
