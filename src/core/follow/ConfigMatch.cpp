@@ -235,13 +235,19 @@ struct Size {
     QString unit;
 };
 
-// Each size the text gives, as often as it counts it ("2×8GB", "1TB×2"), in order; "+" between
-// them joins them where summing says so. Speeds ("6Gb/s") are none.
-QList<QList<Size>> sizesOf(const QString& text, const QString& units)
+// A figure and its unit, of the units given; a speed ("6Gb/s") is none.
+QRegularExpression sizePattern(const char* units)
+{
+    return QRegularExpression(
+        QStringLiteral("(?<![a-z0-9.])(\\d+(?:\\.\\d+)?)\\s*(%1)(?![a-z])(?!\\s*/\\s*s)")
+            .arg(QLatin1String(units)));
+}
+
+// Each size the text gives, as often as it counts it ("2×8GB", "1TB×2"), in order; sizes with a "+"
+// between them are one group.
+QList<QList<Size>> sizesOf(const QString& text, const QRegularExpression& size)
 {
     const QString plainText = plain(text);
-    const QRegularExpression size(
-        QStringLiteral("(?<![a-z0-9.])(\\d+(?:\\.\\d+)?)\\s*(%1)(?![a-z])(?!\\s*/\\s*s)").arg(units));
     static const QRegularExpression countBefore(QStringLiteral("(?<![0-9.])(\\d{1,2})\\s*[x×*]\\s*$"));
     static const QRegularExpression countAfter(QStringLiteral("^\\s*[x×*]\\s*(\\d{1,2})(?![0-9.])"));
     static const QRegularExpression plus(QStringLiteral("^\\s*\\+\\s*$"));
@@ -276,7 +282,8 @@ QList<QList<Size>> sizesOf(const QString& text, const QString& units)
 // ("16GB（8GB×2）"), with what "+" adds to it ("8G+8G").
 int memoryOf(const QString& text)
 {
-    const QList<QList<Size>> groups = sizesOf(text, QStringLiteral("gib|gb|g|mb|tb"));
+    static const QRegularExpression memorySize = sizePattern("gib|gb|g|mb|tb");
+    const QList<QList<Size>> groups = sizesOf(text, memorySize);
     if (groups.isEmpty()) {
         return 0;
     }
@@ -306,21 +313,22 @@ int soldDiskOf(const Size& size)
             return sold;
         }
     }
-    const double bytes = size.value * (terabytes ? 1099.511627776 : 1.073741824);
-    if (const int sold = platform::soldDiskGigabytes(bytes); sold > 0) {
+    const double fromPowersOfTwo = size.value * (terabytes ? 1099.511627776 : 1.073741824);
+    if (const int sold = platform::soldDiskGigabytes(fromPowersOfTwo); sold > 0) {
         return sold;
     }
     const double decimal = size.value * (terabytes ? 1000.0 : 1.0);
     if (const int sold = platform::soldDiskGigabytes(decimal); !binary && sold > 0) {
         return sold;
     }
-    return static_cast<int>(std::lround(binary ? bytes : decimal));
+    return static_cast<int>(std::lround(binary ? fromPowersOfTwo : decimal));
 }
 
 QList<int> disksOf(const QString& text)
 {
     QList<int> disks;
-    for (const QList<Size>& group : sizesOf(text, QStringLiteral("tib|tb|t|gib|gb|g"))) {
+    static const QRegularExpression diskSize = sizePattern("tib|tb|t|gib|gb|g");
+    for (const QList<Size>& group : sizesOf(text, diskSize)) {
         for (const Size& size : group) {
             disks << soldDiskOf(size);
         }
