@@ -257,8 +257,11 @@ QList<QList<Size>> sizesOf(const QString& text, const QRegularExpression& size)
     while (found.hasNext()) {
         const QRegularExpressionMatch match = found.next();
         int count = 1;
-        const QRegularExpressionMatch before = countBefore.match(plainText.left(match.capturedStart()));
-        const QRegularExpressionMatch after = countAfter.match(plainText.mid(match.capturedEnd()));
+        // A count stands right beside its size: only a few characters round it are looked at.
+        const qsizetype from = std::max<qsizetype>(0, match.capturedStart() - 8);
+        const QRegularExpressionMatch before =
+            countBefore.match(plainText.mid(from, match.capturedStart() - from));
+        const QRegularExpressionMatch after = countAfter.match(plainText.mid(match.capturedEnd(), 8));
         if (before.hasMatch()) {
             count = before.captured(1).toInt();
         } else if (after.hasMatch()) {
