@@ -17,7 +17,8 @@ server=$!
 sleep 1
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" GSETTINGS_BACKEND=keyfile XDG_CURRENT_DESKTOP=GNOME
 sheet="$work/价目表.csv"
-write_sheet() { printf '类别,主机名,系列,型号,价格\n台式机,%s,家悦,M500,%s\n' "$(hostname)" "$1" >"$sheet.new" && mv "$sheet.new" "$sheet"; }
+# With a configuration, so that each check also holds the row against this machine's hardware.
+write_sheet() { printf '类别,主机名,系列,型号,处理器,内存,价格\n台式机,%s,家悦,M500,英特尔 酷睿 i5-12400,16GB,%s\n' "$(hostname)" "$1" >"$sheet.new" && mv "$sheet.new" "$sheet"; }
 picture() { gsettings get org.gnome.desktop.background picture-uri; }
 
 write_sheet 5999

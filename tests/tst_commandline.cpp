@@ -96,6 +96,10 @@ void TestCommandLine::aWrongOptionIsSaidFirst_data()
     QTest::newRow("follow: --row without its number")
         << QStringList{QStringLiteral("follow"), QStringLiteral("价目表.csv"), QStringLiteral("--row")}
         << usage(QStringLiteral("follow"), QStringLiteral("“--row”之后缺少值。"));
+    QTest::newRow("follow: a way of matching that is none")
+        << QStringList{QStringLiteral("follow"), QStringLiteral("价目表.csv"), QStringLiteral("--match"),
+                       QStringLiteral("yes")}
+        << usage(QStringLiteral("follow"), QStringLiteral("--match 要写 off、warn 或 strict。"));
     QTest::newRow("follow: --no-restore without --watch")
         << QStringList{QStringLiteral("follow"), QStringLiteral("价目表.csv"), QStringLiteral("--no-restore")}
         << usage(QStringLiteral("follow"), QStringLiteral("--no-restore 只能和 --watch 一起用。"));

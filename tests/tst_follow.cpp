@@ -6,6 +6,7 @@
 #include "core/backends/BackendLoader.h"
 #include "core/backends/SystemCommands.h"
 #include "core/follow/FileLock.h"
+#include "core/follow/FleetReport.h"
 #include "core/follow/FollowWatch.h"
 
 #include <QElapsedTimer>
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void everyRunWaitsForAnothersDrawing();
     void aFolderThatCannotBeWrittenIsSaid_data();
     void aFolderThatCannotBeWrittenIsSaid();
+    void aCardForAnotherMachineIsSaidOrRefused();
+    void aWatchReadsTheHardwareAgainHourly();
 
 private:
     struct Run {
@@ -77,7 +80,9 @@ private:
     void startWatching(QProcess& watcher, const QStringList& arguments) const;
     // The picture GNOME's settings name now for the desktop, or for the lock screen, as a path.
     QString shownPicture(const char* schema = "org.gnome.desktop.background") const;
-    QString writeSheet(const QString& rows) const;
+    QString
+    writeSheet(const QString& rows,
+               const QString& header = QStringLiteral("类别,主机名,系列,型号,价格,原价,促销价,促销语")) const;
     // GNOME's settings in this test's key file: what gsettings says.
     QString gsettings(const QStringList& arguments) const;
     // Someone else picks the desktop's picture.
@@ -86,13 +91,15 @@ private:
     std::optional<follow::FollowStatus> status() const;
 
     std::unique_ptr<QTemporaryDir> m_home;
-    QString m_runtime; // the session's runtime folder, where a test gives one
+    QString m_runtime;  // the session's runtime folder, where a test gives one
+    QString m_hardware; // the fixture tree the program reads this machine's hardware from, where given
 };
 
 void TestFollow::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     m_runtime.clear();
+    m_hardware.clear();
 }
 
 QProcessEnvironment TestFollow::environment() const
@@ -106,6 +113,10 @@ QProcessEnvironment TestFollow::environment() const
     environment.remove(QStringLiteral("MURELLO_WALLPAPER_BACKEND"));
     if (!m_runtime.isEmpty()) {
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+    }
+    environment.remove(QStringLiteral("MURELLO_HARDWARE_ROOT"));
+    if (!m_hardware.isEmpty()) {
+        environment.insert(QStringLiteral("MURELLO_HARDWARE_ROOT"), m_hardware);
     }
     return environment;
 }
@@ -169,14 +180,14 @@ std::optional<follow::FollowStatus> TestFollow::status() const
     return follow::loadStatus(m_home->filePath(QStringLiteral("data/murello-wallpaper/follow")));
 }
 
-QString TestFollow::writeSheet(const QString& rows) const
+QString TestFollow::writeSheet(const QString& rows, const QString& header) const
 {
     const QString path = m_home->filePath(QStringLiteral("价目表.csv"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return {};
     }
-    file.write((QStringLiteral("类别,主机名,系列,型号,价格,原价,促销价,促销语\n") + rows).toUtf8());
+    file.write((header + QLatin1Char('\n') + rows).toUtf8());
     // Saved a while before, as a shop's sheet usually is: read at once, without waiting for it to
     // stand still.
     file.flush();
@@ -1369,6 +1380,141 @@ void TestFollow::aFolderThatCannotBeWrittenIsSaid()
         QVERIFY2(said.output.startsWith(QStringLiteral("显示：第 2 行，家悦 M500，5999元\n")),
                  qPrintable(said.output));
     }
+}
+
+void TestFollow::aCardForAnotherMachineIsSaidOrRefused()
+{
+    SKIP_WHERE_CHILDREN_CANNOT_START();
+    // This machine, as the program reads it, is the fixture's AMD desktop: 锐龙 7 7700X, 32GB.
+    m_hardware = QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/hardware/amd-desktop");
+    const QString header = QStringLiteral("类别,主机名,系列,型号,处理器,内存,价格");
+    const QString sheet =
+        writeSheet(QStringLiteral("台式机,good,家悦,M500,AMD 锐龙 7 7700X,32GB DDR5,5999\n"), header);
+    const QStringList good{sheet, QStringLiteral("--name"), QStringLiteral("good")};
+    const QStringList strict{QStringLiteral("--match"), QStringLiteral("strict")};
+    const Run matching = follow(good + strict);
+    QCOMPARE(matching.status, 0);
+    QCOMPARE(matching.output, QStringLiteral("已设为壁纸：第 2 行，家悦 M500，5999元（2560×1440）\n"));
+    const QString before = shownPicture();
+
+    // The row now describes another machine.
+    writeSheet(QStringLiteral("台式机,good,家悦,M500,英特尔 酷睿 i5-12400,16GB DDR4,4999\n"), header);
+    const QString mismatch =
+        QStringLiteral("配置不符：处理器 表格 英特尔 酷睿 i5-12400，本机 AMD 锐龙 7 7700X 八核；"
+                       "内存 表格 16GB DDR4，本机 32GB DDR5 6000MHz");
+    const QString refused =
+        mismatch + QStringLiteral("；--match strict 时不画与本机配置不符的行，桌面上的壁纸保持不变");
+    const Run checked = follow(good + strict + QStringList{QStringLiteral("--check")});
+    QCOMPARE(checked.status, 1);
+    QCOMPARE(checked.errors, refused + QLatin1Char('\n'));
+    const Run kept = follow(good + strict);
+    QCOMPARE(kept.status, 1);
+    QCOMPARE(kept.errors, refused + QLatin1Char('\n'));
+    QCOMPARE(shownPicture(), before);
+    QVERIFY(QFileInfo::exists(before));
+    const Run keptStatus = follow({QStringLiteral("--status")});
+    QVERIFY2(keptStatus.output.startsWith(QStringLiteral("显示：第 2 行，家悦 M500，5999元\n")),
+             qPrintable(keptStatus.output));
+    QVERIFY2(keptStatus.output.contains(QLatin1Char('\n') + mismatch + QLatin1Char('\n')),
+             qPrintable(keptStatus.output));
+    QVERIFY2(keptStatus.output.contains(QStringLiteral("上次错误：") + refused + QStringLiteral("（自 ")),
+             qPrintable(keptStatus.output));
+
+    // By default it draws the row all the same, says so and reports it.
+    const QString shared = m_home->filePath(QStringLiteral("门店共享"));
+    QVERIFY(QDir().mkpath(shared));
+    const Run checkedWarn = follow(good + QStringList{QStringLiteral("--check")});
+    QCOMPARE(checkedWarn.status, 0);
+    QCOMPARE(checkedWarn.output,
+             QStringLiteral("可以跟随：第 2 行，家悦 M500，4999元\n") + mismatch + QLatin1Char('\n'));
+    const Run warned = follow(good + QStringList{QStringLiteral("--report"), shared});
+    QCOMPARE(warned.status, 0);
+    QCOMPARE(warned.output, QStringLiteral("已设为壁纸：第 2 行，家悦 M500，4999元（2560×1440）\n") +
+                                mismatch + QLatin1Char('\n'));
+    const QString drawn = shownPicture();
+    QVERIFY(drawn != before);
+    QFile reportFile(QDir(shared).filePath(QStringLiteral("good.json")));
+    QVERIFY(reportFile.open(QIODevice::ReadOnly));
+    const follow::ReportReading report = follow::parseReport(reportFile.readAll());
+    QVERIFY2(report.report.has_value(), qPrintable(report.problem));
+    QCOMPARE(report.report->status.mismatch, mismatch);
+    QCOMPARE(report.report->status.lastError, QString());
+    const Run warnedStatus = follow({QStringLiteral("--status")});
+    QVERIFY2(warnedStatus.output.contains(QLatin1Char('\n') + mismatch + QLatin1Char('\n')),
+             qPrintable(warnedStatus.output));
+    QVERIFY(warnedStatus.output.contains(QStringLiteral("上次错误：（没有）")));
+
+    // Not compared, nothing is said; the picture is the same file either way.
+    QFile warnedPicture(drawn);
+    QVERIFY(warnedPicture.open(QIODevice::ReadOnly));
+    const QByteArray warnedBytes = warnedPicture.readAll();
+    const Run off = follow(good + QStringList{QStringLiteral("--match"), QStringLiteral("off")});
+    QCOMPARE(off.status, 0);
+    QCOMPARE(off.output, QStringLiteral("已设为壁纸：第 2 行，家悦 M500，4999元（2560×1440）\n"));
+    QFile offPicture(shownPicture());
+    QVERIFY(offPicture.open(QIODevice::ReadOnly));
+    QCOMPARE(offPicture.readAll(), warnedBytes);
+    QVERIFY(!follow({QStringLiteral("--status")}).output.contains(QStringLiteral("配置不符")));
+}
+
+void TestFollow::aWatchReadsTheHardwareAgainHourly()
+{
+    SKIP_WHERE_CHILDREN_CANNOT_START();
+    const QString sheet =
+        writeSheet(QStringLiteral("台式机,good,家悦,M500,AMD 锐龙 7 7700X,32GB DDR5,5999\n"),
+                   QStringLiteral("类别,主机名,系列,型号,处理器,内存,价格"));
+    const QString folder = m_home->filePath(QStringLiteral("data/murello-wallpaper/follow"));
+    const QProcessEnvironment session = environment();
+    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray backendBefore = qgetenv("GSETTINGS_BACKEND");
+    qputenv("XDG_CONFIG_HOME", session.value(QStringLiteral("XDG_CONFIG_HOME")).toUtf8());
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    const auto restoreEnvironment = qScopeGuard([&] {
+        qputenv("XDG_CONFIG_HOME", configBefore);
+        qputenv("GSETTINGS_BACKEND", backendBefore);
+    });
+    // The machine's parts change under the watch: the AMD desktop's, then the Intel notebook's.
+    const QString fixtures = QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/hardware/");
+    QString machine = QStringLiteral("amd-desktop");
+    int readings = 0;
+    QDateTime now(QDate(2026, 12, 20), QTime(10, 0));
+    follow::FollowRequest request;
+    request.source = sheet;
+    request.name = QStringLiteral("good");
+    request.folder = folder;
+    request.matching = follow::Matching::Warn;
+    follow::FollowWatch watch(
+        request, std::chrono::hours(1), follow::sessionBackends(session),
+        [] {
+            return std::vector<follow::Monitor>{{QStringLiteral("screen"), QSize(2560, 1440)}};
+        },
+        [&now] { return now; });
+    watch.setHardware([&] {
+        ++readings;
+        return follow::readComparedHardware(QDir(fixtures + machine));
+    });
+    watch.setMinuteTick(std::chrono::milliseconds(50));
+    QStringList said;
+    connect(&watch, &follow::FollowWatch::said, this, [&](const QString& line, bool) { said << line; });
+    watch.start();
+    QCOMPARE(said, QStringList{QStringLiteral("已设为壁纸：第 2 行，家悦 M500，5999元（2560×1440）")});
+
+    // Checked every tick, read again only once an hour has passed.
+    machine = QStringLiteral("intel-laptop");
+    now = now.addSecs(59 * 60);
+    QTest::qWait(300);
+    QCOMPARE(readings, 1);
+    QCOMPARE(said.size(), 1);
+    now = now.addSecs(2 * 60);
+    const QString mismatch =
+        QStringLiteral("配置不符：处理器 表格 AMD 锐龙 7 7700X，本机 英特尔 酷睿 i7-13700H 十四核；"
+                       "内存 表格 32GB DDR5，本机 16GB DDR5 5200MHz");
+    QTRY_COMPARE_WITH_TIMEOUT(said.size(), 2, 5000);
+    QCOMPARE(said.last(), mismatch);
+    QCOMPARE(readings, 2);
+    QTRY_COMPARE(status()->mismatch, mismatch);
+    QTest::qWait(200);
+    QCOMPARE(said.size(), 2); // said once
 }
 
 QTEST_MAIN(TestFollow)

@@ -81,11 +81,19 @@ struct FollowOptions {
         QStringLiteral("install"),
         QStringLiteral("不画壁纸，而是让本用户登录时自动运行 follow 表格 --watch（带上这里的 "
                        "--catalog、--sheet、--name、--row、--every、--report、--history、--subsidy-rules、"
-                       "--no-restore、--strict）。")};
+                       "--no-restore、--strict、--match）。")};
     QCommandLineOption strict{
         QStringLiteral("strict"),
         QStringLiteral("严格核对划线价：无法核对的划线价（没有过去七天的成交或标价记录，或型号库里没有"
                        "这个型号的建议零售价）不画，保留上次的壁纸；不加时照画，并提示无法核对。")};
+    QCommandLineOption match{
+        QStringLiteral("match"),
+        QStringLiteral(
+            "把这一行写的配置（台式机：处理器、内存、硬盘、显卡、显示器；笔记本：CPU、内存、硬盘、显卡）"
+            "和本机读到的配置（同 --hardware）对照：warn（默认）对照，照画，说明哪里不符；"
+            "strict 不画与本机不符的行，保留上次的壁纸；off 不对照，也不读本机的配置。"
+            "本机读不到的项、表格里空着的项不算不符。"),
+        QStringLiteral("方式")};
     QCommandLineOption uninstall{QStringLiteral("uninstall"), QStringLiteral("取消登录时的自动运行。")};
     QCommandLineOption check{
         QStringLiteral("check"),
@@ -112,7 +120,7 @@ struct FollowOptions {
                                      QStringLiteral("门店的表格文件（.xlsx 或 .csv）。"),
                                      QStringLiteral("表格"));
         parser.addOptions({name, row, sheet, at, watch, every, catalogSource, subsidyRules, noRestore, strict,
-                           report, history, install, uninstall, check, status});
+                           match, report, history, install, uninstall, check, status});
     }
 };
 
@@ -125,6 +133,24 @@ std::vector<follow::Monitor> monitors()
             {screen->name(), (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize()});
     }
     return monitors;
+}
+
+// This machine's configuration as follow compares it: below "/", or below the folder
+// MURELLO_HARDWARE_ROOT names (a copy of another machine's /proc and /sys, as the tests give), with the
+// window system's screens for a monitor whose EDID cannot be read.
+QList<platform::HardwareReading> thisMachine()
+{
+    const QString root = qEnvironmentVariable("MURELLO_HARDWARE_ROOT");
+    QList<platform::ScreenSize> screens;
+    // The offscreen platform's screen is made up: only a real one tells a monitor's size.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        for (const QScreen* const screen : QGuiApplication::screens()) {
+            const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+            screens << platform::ScreenSize{pixels.width(), pixels.height(), screen->physicalSize().width(),
+                                            screen->physicalSize().height()};
+        }
+    }
+    return follow::readComparedHardware(QDir(root.isEmpty() ? QStringLiteral("/") : root), screens);
 }
 
 // The autostart entry holds the sheet's address as given, with any password in it, for it to work
@@ -167,6 +193,7 @@ int watch(const follow::FollowRequest& request, std::chrono::seconds every, bool
     const QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
     follow::FollowWatch watching(request, every, follow::sessionBackends(session), &monitors);
     watching.setRestoring(restoring);
+    watching.setHardware(&thisMachine);
     QObject::connect(&watching, &follow::FollowWatch::said, [](const QString& line, bool failure) {
         print(failure ? stderr : stdout,
               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + line +
@@ -225,6 +252,7 @@ private:
     const FollowOptions m_options;
     follow::FollowRequest m_read; // the row, the report's folder and the moment, when given
     std::chrono::seconds m_every = std::chrono::minutes(5);
+    follow::Matching m_matching = follow::Matching::Warn;
     QString m_subsidyRules; // the shop's subsidy rules in force, when given
 };
 
@@ -270,6 +298,13 @@ std::optional<int> FollowCommand::readOptions(const QCommandLineParser& parser)
             return usageError(QStringLiteral("--at：%1。").arg(at.problem));
         }
         m_read.at = *at.at;
+    }
+    if (parser.isSet(options.match)) {
+        const std::optional<follow::Matching> matching = follow::readMatching(parser.value(options.match));
+        if (!matching) {
+            return usageError(QStringLiteral("--match 要写 off、warn 或 strict。"));
+        }
+        m_matching = *matching;
     }
     if (parser.isSet(options.every)) {
         const std::optional<std::chrono::seconds> interval =
@@ -369,6 +404,7 @@ int FollowCommand::run(const QCommandLineParser& parser)
     request.reportFolder = m_read.reportFolder;
     request.at = m_read.at.isValid() ? m_read.at : QDateTime::currentDateTime();
     request.checking.strict = parser.isSet(options.strict);
+    request.matching = m_matching;
     if (parser.isSet(options.install)) {
         // The same command, watching, from wherever it is started at login.
         QStringList command{QStringLiteral("follow"), request.source, QStringLiteral("--watch")};
@@ -376,7 +412,7 @@ int FollowCommand::run(const QCommandLineParser& parser)
             command << QStringLiteral("--catalog") << request.catalogSource;
         }
         for (const QCommandLineOption* const option :
-             {&options.sheet, &options.name, &options.row, &options.every}) {
+             {&options.sheet, &options.name, &options.row, &options.every, &options.match}) {
             if (parser.isSet(*option)) {
                 command << QStringLiteral("--") + option->names().constFirst() << parser.value(*option);
             }
@@ -422,6 +458,10 @@ int FollowCommand::run(const QCommandLineParser& parser)
         print(stdout, QStringLiteral("登录时会自动运行（%1）：murello-wallpaper %2\n")
                           .arg(entry, shown.join(QLatin1Char(' '))));
         return 0;
+    }
+    // Read once as the run starts; a watch reads it itself, and again as the hours pass.
+    if (request.matching != follow::Matching::Off && !parser.isSet(options.watch)) {
+        request.hardware = thisMachine();
     }
     if (parser.isSet(options.check)) {
         const follow::CheckOutcome checked = follow::checkFollow(request);

@@ -378,6 +378,7 @@ std::optional<FollowStatus> loadStatus(const QString& folder)
     status.lastRead = moment("lastRead");
     status.lastError = json.value(QLatin1String("lastError")).toString();
     status.errorSince = moment("errorSince");
+    status.mismatch = json.value(QLatin1String("mismatch")).toString();
     return status;
 }
 
@@ -409,6 +410,7 @@ bool saveStatus(const QString& folder, const FollowStatus& status)
         {QStringLiteral("lastRead"), moment(status.lastRead)},
         {QStringLiteral("lastError"), status.lastError},
         {QStringLiteral("errorSince"), moment(status.errorSince)},
+        {QStringLiteral("mismatch"), status.mismatch},
     };
     return QDir().mkpath(folder) &&
            imaging::writeFileAtomically(QDir(folder).filePath(QLatin1String(kStatusFile)),
@@ -430,6 +432,9 @@ QString statusText(const FollowStatus& status)
         }
         lines << QStringLiteral("显示自：%1").arg(timeText(status.shownSince));
         lines << QStringLiteral("壁纸文件：%1").arg(status.picture);
+    }
+    if (!status.mismatch.isEmpty()) {
+        lines << status.mismatch;
     }
     lines << QStringLiteral("表格：%1").arg(displaySource(status.source));
     if (status.source.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
@@ -618,6 +623,17 @@ QString withPriceNotes(const batch::Job& job)
 
 } // namespace
 
+QString configurationMismatch(const batch::Job& job, const FollowRequest& request)
+{
+    return request.matching == Matching::Off ? QString()
+                                             : mismatchText(configDifferences(job, request.hardware));
+}
+
+QString strictMismatchProblem(const QString& mismatch)
+{
+    return mismatch + QStringLiteral("；--match strict 时不画与本机配置不符的行，桌面上的壁纸保持不变");
+}
+
 FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBackend* backend)
 {
     // Read first, then drawn, set and cleared away under the lock every run holds for it, with the
@@ -631,11 +647,20 @@ FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBacken
         return failed(request, status, drawingLockProblem(lock));
     }
     if (!row.job) {
+        status.mismatch.clear();
         return failed(request, status, row.problem);
+    }
+    // What the row says of the configuration is held against this machine before anything is drawn.
+    status.mismatch = configurationMismatch(*row.job, request);
+    if (request.matching == Matching::Strict && !status.mismatch.isEmpty()) {
+        return failed(request, status, strictMismatchProblem(status.mismatch));
     }
     FollowOutcome outcome = showRow(*row.job, request, backend, status);
     if (outcome.shown) {
         outcome.message += withPriceNotes(*row.job);
+        if (!status.mismatch.isEmpty()) {
+            outcome.message += QLatin1Char('\n') + status.mismatch;
+        }
     }
     return outcome;
 }
@@ -654,13 +679,18 @@ CheckOutcome checkFollow(const FollowRequest& request)
     if (!row.job) {
         return {false, row.problem};
     }
+    const QString mismatch = configurationMismatch(*row.job, request);
+    if (request.matching == Matching::Strict && !mismatch.isEmpty()) {
+        return {false, strictMismatchProblem(mismatch)};
+    }
     FollowStatus would;
     describe(*row.job, would);
     return {true, QStringLiteral("可以跟随：第 %1 行，%2，%3%4")
                           .arg(row.job->rowNumber)
                           .arg(would.product, would.price,
                                would.promotion ? QStringLiteral("（促销中）") : QString()) +
-                      withPriceNotes(*row.job)};
+                      withPriceNotes(*row.job) +
+                      (mismatch.isEmpty() ? QString() : QLatin1Char('\n') + mismatch)};
 }
 
 } // namespace follow

@@ -2,6 +2,7 @@
 
 #include "core/batch/Plan.h"
 #include "core/catalog/ModelCatalog.h"
+#include "core/follow/ConfigMatch.h"
 #include "core/follow/SheetFetch.h"
 #include "core/history/PriceHistory.h"
 #include "core/pricecard/PriceChecks.h"
@@ -97,6 +98,9 @@ struct FollowRequest {
     pricecard::PriceChecking checking; // how a crossed-out price is checked before it is shown
     // Where each wallpaper set is recorded; none: nowhere.
     std::shared_ptr<const history::PriceHistory> history;
+    // How the row's configuration is held against this machine's, and this machine's as read for it.
+    Matching matching = Matching::Off;
+    QList<platform::HardwareReading> hardware;
 };
 
 struct FollowOutcome {
@@ -157,6 +161,12 @@ struct CheckOutcome {
     QString message; // the row it would draw, or why it cannot
 };
 CheckOutcome checkFollow(const FollowRequest& request);
+
+// How job's configuration differs from this machine's as request has read it, in a line ("配置不符：…");
+// empty where it does not or request compares nothing.
+QString configurationMismatch(const batch::Job& job, const FollowRequest& request);
+// Why a run that matches strictly draws nothing for a row with that mismatch.
+QString strictMismatchProblem(const QString& mismatch);
 
 // Keeps status beside the pictures, and reports it in the shop's folder when the request has one.
 void keepStatus(const FollowRequest& request, const FollowStatus& status);

@@ -7,6 +7,7 @@
 #include "core/follow/FileLock.h"
 #include "core/sheet/Sheet.h"
 #include "core/system/AtomicFile.h"
+#include "core/system/LargeBuffers.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace follow {
 
@@ -21,6 +23,7 @@ namespace {
 
 constexpr auto kLastGoodSheet = "last-good-sheet";
 constexpr auto kLastGoodCatalog = "last-good-catalog.csv";
+constexpr qint64 kHardwareEvery = 3600; // seconds between readings of this machine's configuration
 
 // The last good sheet is kept under its own suffix, which tells the reader a workbook from a text
 // file.
@@ -200,6 +203,15 @@ void FollowWatch::check(bool readSource)
 void FollowWatch::checkOnce(bool readSource)
 {
     watchFile();
+    if (m_request.matching != Matching::Off && m_readHardware) {
+        const QDateTime now = m_clock();
+        // A clock put back reads it again too, once.
+        if (!m_hardwareReadAt.isValid() || std::abs(m_hardwareReadAt.secsTo(now)) >= kHardwareEvery) {
+            m_request.hardware = m_readHardware();
+            m_hardwareReadAt = now;
+            platform::returnFreeMemory(); // the PCI ID list read for the names: a watch runs for weeks
+        }
+    }
     FollowRequest request = m_request;
     // What the reads found wrong, said once the status is at hand.
     QStringList problems;
@@ -275,7 +287,14 @@ void FollowWatch::checkOnce(bool readSource)
     }
     const RowReading row = readRow(*m_parsed, request);
     if (!row.job) {
+        status.mismatch.clear();
         return say(row.problem);
+    }
+    const QString mismatch = configurationMismatch(*row.job, request);
+    const bool mismatchChanged = mismatch != status.mismatch;
+    status.mismatch = mismatch;
+    if (request.matching == Matching::Strict && !mismatch.isEmpty()) {
+        return say(strictMismatchProblem(mismatch)); // the last good picture stays
     }
     // Only what would look otherwise is drawn again; a good read still ends a run of failures.
     const std::shared_ptr<const catalog::Catalog> models = catalog::catalogInForce();
@@ -287,6 +306,11 @@ void FollowWatch::checkOnce(bool readSource)
             status.errorSince = QDateTime();
             keepStatus(request, status); // the shop's list sees it is alive
             m_lastProblem.clear();
+        } else if (mismatchChanged) {
+            keepStatus(request, status);
+        }
+        if (mismatchChanged && !mismatch.isEmpty()) {
+            Q_EMIT said(mismatch, false); // the hardware read again differs from the row shown
         }
         if (m_restoring) {
             restore(status);
@@ -308,7 +332,7 @@ void FollowWatch::checkOnce(bool readSource)
     m_shownCatalog = models;
     m_shownPictures = outcome.set;
     m_lastProblem.clear();
-    Q_EMIT said(outcome.message, false);
+    Q_EMIT said(mismatch.isEmpty() ? outcome.message : outcome.message + QLatin1Char('\n') + mismatch, false);
 }
 
 void FollowWatch::restore(const FollowStatus& status)

@@ -37,6 +37,7 @@ public:
     using Backends = std::function<std::shared_ptr<platform::WallpaperBackend>()>;
     using Screens = std::function<std::vector<Monitor>()>;
     using Clock = std::function<QDateTime()>;
+    using Hardware = std::function<QList<platform::HardwareReading>()>;
 
     FollowWatch(FollowRequest request, std::chrono::seconds every, Backends backends, Screens screens,
                 Clock clock = &QDateTime::currentDateTime);
@@ -51,6 +52,10 @@ public:
     // The row is looked at again every tick instead of just past each minute.
     void setMinuteTick(std::chrono::milliseconds tick);
     void setRestoring(bool restoring) { m_restoring = restoring; }
+    // How this machine's configuration is read for the comparison of its row, where the request
+    // compares it: at the first check and again once an hour has passed by the clock, so a card put
+    // in or taken out is seen the same day at the cost of a reading an hour.
+    void setHardware(Hardware read) { m_readHardware = std::move(read); }
 
 Q_SIGNALS:
     // What happened, in a line for people: a wallpaper set, or why not.
@@ -69,6 +74,8 @@ private:
     Backends m_backends;
     Screens m_screens;
     Clock m_clock;
+    Hardware m_readHardware;
+    QDateTime m_hardwareReadAt;
     QByteArray m_sheet;                      // the last sheet read whole, as its bytes
     QString m_sheetName;                     // and its name, which tells a workbook from a text file
     std::optional<platform::Sheet> m_parsed; // it read once, for the checks of every minute

@@ -154,19 +154,24 @@ int soldMemoryGigabytes(qint64 usableKibibytes)
     return static_cast<int>(std::ceil(gibibytes / 64.0) * 64);
 }
 
-QString diskSizeText(qint64 bytes)
+int soldDiskGigabytes(double gigabytes)
 {
     // Vendors count in powers of ten, and round their sizes; the kernel's count falls a little short.
-    const double gigabytes = static_cast<double>(bytes) / 1e9;
     static constexpr std::array kSizes{32,   64,   120,  128,  240,  250,  256,   480,   500,   512,  960,
                                        1000, 2000, 3000, 4000, 6000, 8000, 10000, 12000, 16000, 20000};
-    int size = static_cast<int>(std::lround(gigabytes));
     for (const int sold : kSizes) {
         if (gigabytes <= sold * 1.01 && gigabytes >= sold * 0.9) {
-            size = sold;
-            break;
+            return sold;
         }
     }
+    return 0;
+}
+
+QString diskSizeText(qint64 bytes)
+{
+    const double gigabytes = static_cast<double>(bytes) / 1e9;
+    const int sold = soldDiskGigabytes(gigabytes);
+    const int size = sold > 0 ? sold : static_cast<int>(std::lround(gigabytes));
     if (size >= 1000 && size % 1000 == 0) {
         return QStringLiteral("%1TB").arg(size / 1000);
     }

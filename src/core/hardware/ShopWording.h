@@ -19,6 +19,9 @@ QString shopPhytiumName(const QString& chip, int cores);
 QString coreCountInChinese(int cores);
 // The size a machine with this much usable memory was sold with: 15.5 GiB gives 16 (GB).
 int soldMemoryGigabytes(qint64 usableKibibytes);
+// The size a disk of this many gigabytes (powers of ten) is sold as, within the little a system's
+// count falls short of it or over it: 512.1 gives 512; 0 when no size disks are sold in is that near.
+int soldDiskGigabytes(double gigabytes);
 // "512GB", "1TB", "2TB": a disk's size in the vendor's decimal units.
 QString diskSizeText(qint64 bytes);
 
