@@ -51,7 +51,8 @@ struct FollowOptions {
                        "读不到表格时保留上次的壁纸。登录时运行的就是这个。")};
     QCommandLineOption every{
         QStringLiteral("every"),
-        QStringLiteral("与 --watch 一起用：多久重新读一次表格，如 30s、5m、1h（默认 5m）。"),
+        QStringLiteral("与 --watch 一起用：多久重新读一次表格，如 30s、5m、1h（默认：网址上的表格 1m，"
+                       "只问有没有改动，没改时服务器答复 304；表格文件 5m，文件一改就读）。"),
         QStringLiteral("间隔")};
     QCommandLineOption catalogSource{
         QStringLiteral("catalog"),
@@ -221,9 +222,9 @@ public:
 
 private:
     const FollowOptions m_options;
-    follow::FollowRequest m_read; // the row, the report's folder and the moment, when given
-    std::chrono::seconds m_every = std::chrono::minutes(5);
-    QString m_subsidyRules; // the shop's subsidy rules in force, when given
+    follow::FollowRequest m_read;                // the row, the report's folder and the moment, when given
+    std::optional<std::chrono::seconds> m_every; // as given; else the source's own default
+    QString m_subsidyRules;                      // the shop's subsidy rules in force, when given
 };
 
 std::optional<int> FollowCommand::readOptions(const QCommandLineParser& parser)
@@ -257,6 +258,7 @@ std::optional<int> FollowCommand::readOptions(const QCommandLineParser& parser)
             return usageError(QStringLiteral("--at：%1。").arg(at.problem));
         }
         m_read.at = *at.at;
+        m_read.atGiven = true;
     }
     if (parser.isSet(options.every)) {
         const std::optional<std::chrono::seconds> interval =
@@ -355,6 +357,7 @@ int FollowCommand::run(const QCommandLineParser& parser)
     request.row = m_read.row;
     request.reportFolder = m_read.reportFolder;
     request.at = m_read.at.isValid() ? m_read.at : QDateTime::currentDateTime();
+    request.atGiven = m_read.atGiven;
     request.checking.strict = parser.isSet(options.strict);
     if (parser.isSet(options.install)) {
         // The same command, watching, from wherever it is started at login.
@@ -427,7 +430,8 @@ int FollowCommand::run(const QCommandLineParser& parser)
     request.history = opened.history;
     request.checking.evidence = pricecard::evidenceOf(opened.history);
     if (parser.isSet(options.watch)) {
-        return watch(request, m_every, !parser.isSet(options.noRestore));
+        return watch(request, m_every.value_or(follow::defaultInterval(request.source)),
+                     !parser.isSet(options.noRestore));
     }
     // The screen's own size; a screen of a shape no wallpaper is made for gets the page's design,
     // which the desktop fits in.

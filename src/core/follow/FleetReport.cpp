@@ -2,6 +2,7 @@
 
 #include "core/batch/FileNames.h"
 #include "core/system/AtomicFile.h"
+#include "core/wallpaper/OutputFlow.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,7 @@ namespace follow {
 
 namespace {
 
-constexpr qint64 kLargestReport = 64 * 1024;
+constexpr qint64 kLargestReport = kLargestReportBytes;
 constexpr int kMostReports = 10000;
 
 QString moment(const QDateTime& at)
@@ -151,22 +152,35 @@ ReportReading parseReport(const QByteArray& bytes)
     return {report, {}};
 }
 
-bool writeReport(const QString& folder, const QString& host, const FollowStatus& status,
-                 std::chrono::seconds every, const QDateTime& at)
+QByteArray boundedReportBytes(MachineReport& report)
+{
+    QByteArray bytes = reportBytes(report);
+    // The oldest entries go first, then the smallest monitors' thumbnails; the largest one's last.
+    while (bytes.size() > kLargestReportBytes && !report.lastDay.isEmpty()) {
+        report.lastDay.removeFirst();
+        bytes = reportBytes(report);
+    }
+    for (qsizetype picture = report.pictures.size() - 1; picture >= 0 && bytes.size() > kLargestReportBytes;
+         --picture) {
+        report.pictures[picture].thumbnail.clear();
+        bytes = reportBytes(report);
+    }
+    return bytes;
+}
+
+QString writeReport(const QString& folder, MachineReport report)
 {
     // The file is named by this machine's own name, made safe like the batch's files.
-    const QString stem = batch::safeFileStem(host, 200);
+    const QString stem = batch::safeFileStem(report.host, 200);
     if (stem.isEmpty()) {
-        return false;
+        return QStringLiteral("主机名“%1”不能用作报告的文件名").arg(report.host);
     }
-    MachineReport report;
-    report.host = host;
-    report.status = status;
-    report.reportedAt = at;
-    report.every = every;
-    return imaging::writeFileAtomically(QDir(folder).filePath(stem + QStringLiteral(".json")),
-                                        reportBytes(report),
-                                        imaging::Durability::Unflushed) == imaging::SaveOk;
+    const QString path = QDir(folder).filePath(stem + QStringLiteral(".json"));
+    const int saved =
+        imaging::writeFileAtomically(path, boundedReportBytes(report), imaging::Durability::Unflushed);
+    return saved == imaging::SaveOk
+               ? QString()
+               : imaging::saveErrorMessage(saved, path).replace(QLatin1Char('\n'), QStringLiteral("；"));
 }
 
 QList<FleetLine> readFleet(const QString& folder, const QDateTime& now)

@@ -48,6 +48,11 @@ std::optional<std::chrono::seconds> readInterval(QStringView text)
     return std::chrono::seconds(seconds);
 }
 
+std::chrono::seconds defaultInterval(const QString& source)
+{
+    return isWebSource(source) ? std::chrono::seconds(60) : std::chrono::minutes(5);
+}
+
 FollowWatch::FollowWatch(FollowRequest request, std::chrono::seconds every, Backends backends,
                          Screens screens, Clock clock)
     : m_request(std::move(request))
@@ -99,6 +104,7 @@ void FollowWatch::start()
             m_sheet = lastGood.readAll();
             m_sheetName = QFileInfo(lastGood.fileName()).fileName();
             m_parsed = platform::readSheetData(m_sheet, m_sheetName, m_request.sheetName).sheet;
+            m_sheetVersion = sheetVersion({}, m_sheet); // until the source is read again
             break;
         }
     }
@@ -227,6 +233,7 @@ void FollowWatch::checkOnce(bool readSource)
                 m_validators = {}; // asked for whole next time
             } else {
                 sourceRead = true;
+                m_sheetVersion = source.version;
                 if (source.bytes != m_sheet) {
                     m_sheet = source.bytes;
                     m_sheetName = source.fileName;
@@ -273,7 +280,8 @@ void FollowWatch::checkOnce(bool readSource)
     if (!drawable || !m_parsed) {
         return;
     }
-    const RowReading row = readRow(*m_parsed, request);
+    RowReading row = readRow(*m_parsed, request);
+    row.sheetVersion = m_sheetVersion;
     if (!row.job) {
         return say(row.problem);
     }
@@ -281,20 +289,26 @@ void FollowWatch::checkOnce(bool readSource)
     const std::shared_ptr<const catalog::Catalog> models = catalog::catalogInForce();
     if (m_shownJob == row.job && m_shownMonitors == request.monitors && m_shownCatalog &&
         *m_shownCatalog == *models) {
+        // Put back first, so that the report says what the desktop shows after it.
+        if (m_restoring) {
+            restore(status);
+        }
         if (sourceRead) {
             status.lastRead = request.at;
             status.lastError.clear();
             status.errorSince = QDateTime();
-            keepStatus(request, status); // the shop's list sees it is alive
+            // The picture shown is the one this version of the sheet draws.
+            status.sheetVersion = row.sheetVersion;
+            status.rowDigest = row.rowDigest;
+            // Asked what the desktop shows only for a report.
+            const auto backend = request.reportFolder.isEmpty() ? nullptr : m_backends();
+            keepStatus(request, status, backend.get()); // the shop's list sees it is alive
             m_lastProblem.clear();
-        }
-        if (m_restoring) {
-            restore(status);
         }
         return;
     }
     const auto backend = m_backends();
-    const FollowOutcome outcome = showRow(*row.job, request, backend.get(), status);
+    const FollowOutcome outcome = showRow(*row.job, request, backend.get(), status, row);
     if (!outcome.shown) {
         // Tried again at the next minute; said once.
         if (outcome.message != m_lastProblem) {
