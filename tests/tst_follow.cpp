@@ -32,6 +32,50 @@
 
 #include <sys/stat.h>
 
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The report a machine wrote into folder, read as the fleet reads it.
+std::optional<follow::MachineReport> reportIn(const QString& folder, const QString& host)
+{
+    const QByteArray bytes = bytesOf(QDir(folder).filePath(host + QStringLiteral(".json")));
+    if (bytes.size() >= follow::kLargestReportBytes) {
+        qWarning("a report of %lld bytes", qint64(bytes.size()));
+        return std::nullopt;
+    }
+    return follow::parseReport(bytes).report;
+}
+
+// A desktop with a picture on each monitor, which says it shows what it was last given, or what a
+// test says it shows.
+class MonitorsBackend : public platform::WallpaperBackend {
+public:
+    std::optional<QStringList> shown;
+    platform::Desktop desktop() const override { return platform::Desktop::X11; }
+    bool setWallpaper(const QString& path) override
+    {
+        shown = QStringList{path};
+        return true;
+    }
+    bool setsPerMonitor() const override { return true; }
+    bool setMonitorWallpapers(const std::vector<platform::MonitorPicture>& pictures) override
+    {
+        shown = QStringList();
+        for (const platform::MonitorPicture& picture : pictures) {
+            shown->append(picture.path);
+        }
+        return true;
+    }
+    std::optional<QStringList> shownWallpapers() override { return shown; }
+};
+
+} // namespace
+
 class TestFollow : public QObject {
     Q_OBJECT
 
@@ -667,7 +711,10 @@ void TestFollow::aWallpaperChangedAwayIsPutBack()
     const QString sheet =
         writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(QSysInfo::machineHostName()));
     QProcess watcher;
-    QStringList arguments{sheet, QStringLiteral("--every"), QStringLiteral("10s")};
+    const QString shared = m_home->filePath(QStringLiteral("门店共享"));
+    QVERIFY(QDir().mkpath(shared));
+    QStringList arguments{sheet, QStringLiteral("--every"), QStringLiteral("10s"), QStringLiteral("--report"),
+                          shared};
     if (!restoring) {
         arguments << QStringLiteral("--no-restore");
     }
@@ -684,6 +731,10 @@ void TestFollow::aWallpaperChangedAwayIsPutBack()
     QTRY_VERIFY_WITH_TIMEOUT(status()->lastRead > changed, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(shownPicture() != theirs || !restoring, 5000);
     QCOMPARE(shownPicture(), restoring ? ours : theirs);
+    // The report of that check says whether the desktop shows ours.
+    const std::optional<follow::MachineReport> report = reportIn(shared, QSysInfo::machineHostName());
+    QVERIFY(report);
+    QCOMPARE(report->stillShown, restoring);
     // Said once the lock screen has it too.
     QString output;
     const bool putBack = QTest::qWaitFor(
@@ -1326,50 +1377,6 @@ void TestFollow::aFolderThatCannotBeWrittenIsSaid()
     }
 }
 
-namespace {
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The report a machine wrote into folder, read as the fleet reads it.
-std::optional<follow::MachineReport> reportIn(const QString& folder, const QString& host)
-{
-    const QByteArray bytes = bytesOf(QDir(folder).filePath(host + QStringLiteral(".json")));
-    if (bytes.size() >= follow::kLargestReportBytes) {
-        qWarning("a report of %lld bytes", qint64(bytes.size()));
-        return std::nullopt;
-    }
-    return follow::parseReport(bytes).report;
-}
-
-// A desktop with a picture on each monitor, which says it shows what it was last given, or what a
-// test says it shows.
-class MonitorsBackend : public platform::WallpaperBackend {
-public:
-    std::optional<QStringList> shown;
-    platform::Desktop desktop() const override { return platform::Desktop::X11; }
-    bool setWallpaper(const QString& path) override
-    {
-        shown = QStringList{path};
-        return true;
-    }
-    bool setsPerMonitor() const override { return true; }
-    bool setMonitorWallpapers(const std::vector<platform::MonitorPicture>& pictures) override
-    {
-        shown = QStringList();
-        for (const platform::MonitorPicture& picture : pictures) {
-            shown->append(picture.path);
-        }
-        return true;
-    }
-    std::optional<QStringList> shownWallpapers() override { return shown; }
-};
-
-} // namespace
-
 void TestFollow::eachReportSaysWhatIsOnTheScreen_data()
 {
     QTest::addColumn<bool>("web");
@@ -1554,7 +1561,7 @@ void TestFollow::aReportOfTwo4KMonitorsStaysSmall()
 
     // Someone put another picture on the desktop: the next report says so.
     backend.shown = QStringList{m_home->filePath(QStringLiteral("别的.png"))};
-    follow::keepStatus(request, outcome.status, &backend);
+    follow::keepStatus(request, outcome.status, backend.shown);
     report = reportIn(request.reportFolder, host);
     QVERIFY(report);
     QVERIFY(!report->stillShown);

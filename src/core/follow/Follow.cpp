@@ -466,10 +466,9 @@ QList<ShownEntry> lastDayOf(const FollowRequest& request)
     return entries;
 }
 
-// Whether the desktop still shows status's pictures, as backend says; true where it cannot tell.
-bool stillShown(const FollowStatus& status, platform::WallpaperBackend* backend)
+// Whether the desktop still shows status's pictures, as it says; true where it cannot tell.
+bool stillShown(const FollowStatus& status, const std::optional<QStringList>& shown)
 {
-    const std::optional<QStringList> shown = backend != nullptr ? backend->shownWallpapers() : std::nullopt;
     if (!shown || status.pictures.isEmpty()) {
         return true;
     }
@@ -479,7 +478,7 @@ bool stillShown(const FollowStatus& status, platform::WallpaperBackend* backend)
 }
 
 MachineReport reportOf(const FollowRequest& request, const FollowStatus& status,
-                       platform::WallpaperBackend* backend)
+                       const std::optional<QStringList>& shown)
 {
     MachineReport report;
     report.host = request.name;
@@ -493,7 +492,7 @@ MachineReport reportOf(const FollowRequest& request, const FollowStatus& status,
         report.pictures << ShownPicture{status.pictureMonitors.value(i), QImageReader(picture).size(),
                                         status.pictureDigests.value(i), thumbnailOf(picture)};
     }
-    report.stillShown = stillShown(status, backend);
+    report.stillShown = stillShown(status, shown);
     report.lastDay = lastDayOf(request);
     return report;
 }
@@ -501,13 +500,13 @@ MachineReport reportOf(const FollowRequest& request, const FollowStatus& status,
 } // namespace
 
 FollowStatus keepStatus(const FollowRequest& request, FollowStatus status,
-                        platform::WallpaperBackend* backend)
+                        const std::optional<QStringList>& shown)
 {
     // The report first: why it could not be written is kept with the status, for --status and for
     // the next report that can be written.
     status.reportProblem = request.reportFolder.isEmpty()
                                ? QString()
-                               : writeReport(request.reportFolder, reportOf(request, status, backend));
+                               : writeReport(request.reportFolder, reportOf(request, status, shown));
     // A status that cannot be written beside the pictures is kept where --status still finds it,
     // until one can be again.
     const QString fallback = fallbackStatusFolder(request.folder);
@@ -801,7 +800,8 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
     // The pictures shown before are no longer needed; whatever the desktop says it shows is kept
     // all the same.
     QStringList keep = made;
-    if (const std::optional<QStringList> shown = backend->shownWallpapers()) {
+    const std::optional<QStringList> shown = backend->shownWallpapers();
+    if (shown) {
         keep << *shown;
     }
     for (qsizetype i = 0, pictureCount = keep.size(); i < pictureCount; ++i) {
@@ -846,12 +846,12 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
     if (request.history) {
         const QDateTime setAt = QDateTime::currentDateTimeUtc();
         for (qsizetype i = 0; i < made.size(); ++i) {
-            history::Shown shown = batch::shownOf(row, displaySource(request.source));
-            shown.at = setAt;
-            shown.host = request.name;
-            shown.monitor = monitorsOf[i];
-            shown.thumbnail = thumbnailOf(made[i]);
-            const QString problem = request.history->recordPicture(shown, made[i]);
+            history::Shown record = batch::shownOf(row, displaySource(request.source));
+            record.at = setAt;
+            record.host = request.name;
+            record.monitor = monitorsOf[i];
+            record.thumbnail = thumbnailOf(made[i]);
+            const QString problem = request.history->recordPicture(record, made[i]);
             if (historyProblem.isEmpty() && !problem.isEmpty()) {
                 historyProblem = QStringLiteral("；") + problem;
             }
@@ -864,7 +864,7 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
         }
         logEntries(request.folder, entries);
     }
-    status = keepStatus(request, status, backend);
+    status = keepStatus(request, status, shown);
     QStringList sizeTexts;
     for (const QString& path : std::as_const(made)) {
         const QSize size = QImageReader(path).size();

@@ -173,10 +173,10 @@ struct CheckOutcome {
 CheckOutcome checkFollow(const FollowRequest& request);
 
 // Keeps status beside the pictures, and reports it in the shop's folder when the request has one,
-// with what backend (where given) says the desktop shows. A report that cannot be written is said
+// with what the desktop says it shows (where it can say). A report that cannot be written is said
 // in the status kept, and in the next report that can be.
 FollowStatus keepStatus(const FollowRequest& request, FollowStatus status,
-                        platform::WallpaperBackend* backend = nullptr);
+                        const std::optional<QStringList>& shown = std::nullopt);
 // Notes a failure in status, kept with the time it began; the wallpaper shown stays.
 FollowOutcome failed(const FollowRequest& request, FollowStatus status, const QString& why);
 

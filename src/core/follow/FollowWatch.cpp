@@ -290,8 +290,9 @@ void FollowWatch::checkOnce(bool readSource)
     if (m_shownJob == row.job && m_shownMonitors == request.monitors && m_shownCatalog &&
         *m_shownCatalog == *models) {
         // Put back first, so that the report says what the desktop shows after it.
+        std::optional<QStringList> shown;
         if (m_restoring) {
-            restore(status);
+            shown = restore(status);
         }
         if (sourceRead) {
             status.lastRead = request.at;
@@ -300,9 +301,12 @@ void FollowWatch::checkOnce(bool readSource)
             // The picture shown is the one this version of the sheet draws.
             status.sheetVersion = row.sheetVersion;
             status.rowDigest = row.rowDigest;
-            // Asked what the desktop shows only for a report.
-            const auto backend = request.reportFolder.isEmpty() ? nullptr : m_backends();
-            keepStatus(request, status, backend.get()); // the shop's list sees it is alive
+            // Asked what the desktop shows only for a report, and only once a check.
+            if (!request.reportFolder.isEmpty() && !m_restoring) {
+                const auto backend = m_backends();
+                shown = backend ? backend->shownWallpapers() : std::nullopt;
+            }
+            keepStatus(request, status, shown); // the shop's list sees it is alive
             m_lastProblem.clear();
         }
         return;
@@ -325,30 +329,30 @@ void FollowWatch::checkOnce(bool readSource)
     Q_EMIT said(outcome.message, false);
 }
 
-void FollowWatch::restore(const FollowStatus& status)
+std::optional<QStringList> FollowWatch::restore(const FollowStatus& status)
 {
     if (m_shownPictures.empty()) {
-        return;
+        return std::nullopt;
     }
     const auto backend = m_backends();
     if (!backend) {
-        return;
+        return std::nullopt;
     }
     // Only a desktop that says what it shows can be found changed.
     const std::optional<QStringList> shown = backend->shownWallpapers();
     if (!shown) {
-        return;
+        return std::nullopt;
     }
     const bool ours = std::all_of(shown->begin(), shown->end(), [&](const QString& picture) {
         return std::any_of(m_shownPictures.begin(), m_shownPictures.end(),
                            [&](const platform::MonitorPicture& set) { return set.path == picture; });
     });
     if (ours) {
-        return;
+        return shown;
     }
     for (const platform::MonitorPicture& picture : m_shownPictures) {
         if (!QFileInfo::exists(picture.path)) {
-            return; // drawn again at the next change instead
+            return shown; // drawn again at the next change instead
         }
     }
     if (!setPictures(m_shownPictures, backend.get())) {
@@ -357,7 +361,7 @@ void FollowWatch::restore(const FollowStatus& status)
             Q_EMIT said(problem, true);
         }
         m_lastProblem = problem;
-        return;
+        return shown;
     }
     if (backend->hasLockScreen()) {
         backend->setLockScreen(m_shownPictures.front().path);
@@ -366,6 +370,11 @@ void FollowWatch::restore(const FollowStatus& status)
                     .arg(status.row)
                     .arg(status.product, status.price),
                 false);
+    QStringList set;
+    for (const platform::MonitorPicture& picture : m_shownPictures) {
+        set << picture.path;
+    }
+    return set;
 }
 
 FollowWatch::Backends sessionBackends(const QProcessEnvironment& session)

@@ -66,8 +66,8 @@ private:
     // Reads the shop's model catalog and puts it in force; false when there is none to draw with.
     bool readCatalog(const std::function<void(const QString&)>& fail);
     void scheduleMinute();
-    // Sets ours again when the desktop shows something else.
-    void restore(const FollowStatus& status);
+    // Sets ours again when the desktop shows something else; what it shows then, where it says.
+    std::optional<QStringList> restore(const FollowStatus& status);
 
     FollowRequest m_request;
     Backends m_backends;
