@@ -160,9 +160,6 @@ int watch(const follow::FollowRequest& request, std::chrono::seconds every, bool
         print(stderr, QStringLiteral("不能跟随表格：%1。\n").arg(lock.error()));
         return 1;
     }
-    // One heap for every thread: a watch that runs for weeks would otherwise keep a heap for each
-    // thread that ever drew, and what each drawing frees is handed back after it.
-    platform::shareOneHeapBetweenThreads();
     const QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
     follow::FollowWatch watching(request, every, follow::sessionBackends(session), &monitors);
     watching.setRestoring(restoring);
@@ -276,6 +273,12 @@ std::optional<int> FollowCommand::readOptions(const QCommandLineParser& parser)
             return usageError(
                 QStringLiteral("--%1 只能和 --watch 一起用。").arg(option->names().constFirst()));
         }
+    }
+    // One heap for every thread: a watch that runs for weeks would otherwise keep a heap for each
+    // thread that ever drew, and what each drawing frees is handed back after it. Set before the
+    // display's own threads start, which would each keep one of their own from then on.
+    if (parser.isSet(options.watch)) {
+        platform::shareOneHeapBetweenThreads();
     }
     // A watch, and so the entry that starts one at login, reads the promotions as of their moment.
     if (parser.isSet(options.at) && parser.isSet(options.watch)) {
