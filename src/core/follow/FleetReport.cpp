@@ -155,9 +155,18 @@ ReportReading parseReport(const QByteArray& bytes)
 QByteArray boundedReportBytes(MachineReport& report)
 {
     QByteArray bytes = reportBytes(report);
-    // The oldest entries go first, then the smallest monitors' thumbnails; the largest one's last.
-    while (bytes.size() > kLargestReportBytes && !report.lastDay.isEmpty()) {
-        report.lastDay.removeFirst();
+    // The oldest entries go first, as many as it takes (found by halving, not one by one), then the
+    // smallest monitors' thumbnails; the largest one's last.
+    if (bytes.size() > kLargestReportBytes && !report.lastDay.isEmpty()) {
+        const QList<ShownEntry> entries = report.lastDay;
+        qsizetype fitting = 0;              // the most of the newest entries known to fit
+        qsizetype tooMany = entries.size(); // and the fewest known not to
+        while (tooMany - fitting > 1) {
+            const qsizetype kept = (fitting + tooMany) / 2;
+            report.lastDay = entries.mid(entries.size() - kept);
+            (reportBytes(report).size() > kLargestReportBytes ? tooMany : fitting) = kept;
+        }
+        report.lastDay = entries.mid(entries.size() - fitting);
         bytes = reportBytes(report);
     }
     for (qsizetype picture = report.pictures.size() - 1; picture >= 0 && bytes.size() > kLargestReportBytes;
