@@ -8,10 +8,17 @@
 #include "core/follow/FileLock.h"
 #include "core/follow/FleetReport.h"
 #include "core/follow/FollowWatch.h"
+#include "core/follow/FollowedRow.h"
+#include "core/history/PriceHistory.h"
+#include "core/sheet/Sheet.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSysInfo>
@@ -25,6 +32,50 @@
 #include <sys/mount.h>
 
 #include <sys/stat.h>
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The report a machine wrote into folder, read as the fleet reads it.
+std::optional<follow::MachineReport> reportIn(const QString& folder, const QString& host)
+{
+    const QByteArray bytes = bytesOf(QDir(folder).filePath(host + QStringLiteral(".json")));
+    if (bytes.size() >= follow::kLargestReportBytes) {
+        qWarning("a report of %lld bytes", qint64(bytes.size()));
+        return std::nullopt;
+    }
+    return follow::parseReport(bytes).report;
+}
+
+// A desktop with a picture on each monitor, which says it shows what it was last given, or what a
+// test says it shows.
+class MonitorsBackend : public platform::WallpaperBackend {
+public:
+    std::optional<QStringList> shown;
+    platform::Desktop desktop() const override { return platform::Desktop::X11; }
+    bool setWallpaper(const QString& path) override
+    {
+        shown = QStringList{path};
+        return true;
+    }
+    bool setsPerMonitor() const override { return true; }
+    bool setMonitorWallpapers(const std::vector<platform::MonitorPicture>& pictures) override
+    {
+        shown = QStringList();
+        for (const platform::MonitorPicture& picture : pictures) {
+            shown->append(picture.path);
+        }
+        return true;
+    }
+    std::optional<QStringList> shownWallpapers() override { return shown; }
+};
+
+} // namespace
 
 class TestFollow : public QObject {
     Q_OBJECT
@@ -66,6 +117,10 @@ private Q_SLOTS:
     void aFolderThatCannotBeWrittenIsSaid();
     void aCardForAnotherMachineIsSaidOrRefused();
     void aWatchReadsTheHardwareAgainHourly();
+    void eachReportSaysWhatIsOnTheScreen_data();
+    void eachReportSaysWhatIsOnTheScreen();
+    void aReportThatCannotBeWrittenIsSaid();
+    void aReportOfTwo4KMonitorsStaysSmall();
 
 private:
     struct Run {
@@ -727,7 +782,10 @@ void TestFollow::aWallpaperChangedAwayIsPutBack()
     const QString sheet =
         writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(QSysInfo::machineHostName()));
     QProcess watcher;
-    QStringList arguments{sheet, QStringLiteral("--every"), QStringLiteral("10s")};
+    const QString shared = m_home->filePath(QStringLiteral("门店共享"));
+    QVERIFY(QDir().mkpath(shared));
+    QStringList arguments{sheet, QStringLiteral("--every"), QStringLiteral("10s"), QStringLiteral("--report"),
+                          shared};
     if (!restoring) {
         arguments << QStringLiteral("--no-restore");
     }
@@ -744,6 +802,10 @@ void TestFollow::aWallpaperChangedAwayIsPutBack()
     QTRY_VERIFY_WITH_TIMEOUT(status()->lastRead > changed, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(shownPicture() != theirs || !restoring, 5000);
     QCOMPARE(shownPicture(), restoring ? ours : theirs);
+    // The report of that check says whether the desktop shows ours.
+    const std::optional<follow::MachineReport> report = reportIn(shared, QSysInfo::machineHostName());
+    QVERIFY(report);
+    QCOMPARE(report->stillShown, restoring);
     // Said once the lock screen has it too.
     QString output;
     const bool putBack = QTest::qWaitFor(
@@ -1253,8 +1315,12 @@ void TestFollow::twoRunsAtOnceKeepThePictureThatIsSet()
         const QString shown = shownPicture();
         QVERIFY2(QFileInfo::exists(shown), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(shown)));
         QCOMPARE(status()->picture, shown);
-        // Nothing else is kept: the one shown before went once the next was set.
-        QCOMPARE(QDir(pictures).entryList(QDir::Files), QStringList{QFileInfo(shown).fileName()});
+        // Nothing else is kept but its thumbnail: the one shown before went once the next was set.
+        QStringList kept = QDir(pictures).entryList(QDir::Files);
+        kept.sort();
+        QStringList expected{QFileInfo(shown).fileName(), QFileInfo(follow::thumbnailPath(shown)).fileName()};
+        expected.sort();
+        QCOMPARE(kept, expected);
     }
 }
 
@@ -1515,6 +1581,196 @@ void TestFollow::aWatchReadsTheHardwareAgainHourly()
     QTRY_COMPARE(status()->mismatch, mismatch);
     QTest::qWait(200);
     QCOMPARE(said.size(), 2); // said once
+}
+
+void TestFollow::eachReportSaysWhatIsOnTheScreen_data()
+{
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<QString>("cells"); // after 类别 and 主机名
+    QTest::addColumn<QStringList>("at");
+    QTest::addColumn<QStringList>("prices");
+    QTest::newRow("a file, a plain price, at a moment given")
+        << false << QStringLiteral("家悦,M500,5999,,,")
+        << QStringList{QStringLiteral("--at"),
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))}
+        << QStringList{QStringLiteral("现价 5999元")};
+    QTest::newRow("a web sheet, a promotion")
+        << true << QStringLiteral("家悦,M500,5999,6999,4599,限时特惠") << QStringList()
+        << QStringList{QStringLiteral("现价 4599元"), QStringLiteral("划线价 6999元")};
+}
+
+void TestFollow::eachReportSaysWhatIsOnTheScreen()
+{
+    SKIP_WHERE_CHILDREN_CANNOT_START();
+    QFETCH(bool, web);
+    QFETCH(QString, cells);
+    QFETCH(QStringList, at);
+    QFETCH(QStringList, prices);
+    const QString host = QStringLiteral("展示机-07");
+    const QString path = writeSheet(QStringLiteral("台式机,%1,%2\n").arg(host, cells));
+    const QByteArray sheetBytes = bytesOf(path);
+    QFile::copy(path, m_home->filePath(QStringLiteral("sheet.csv")));
+    SheetServer server(m_home->path());
+    QVERIFY(server.running());
+    const QString shared = m_home->filePath(QStringLiteral("门店共享"));
+    QVERIFY(QDir().mkpath(shared));
+    const Run run = follow(QStringList{web ? server.url("/sheet.csv") : path, QStringLiteral("--name"), host,
+                                       QStringLiteral("--report"), shared} +
+                           at);
+    QVERIFY2(run.status == 0, qPrintable(run.output + run.errors));
+
+    const std::optional<follow::MachineReport> report = reportIn(shared, host);
+    QVERIFY(report);
+    const std::optional<follow::FollowStatus> kept = status();
+    QVERIFY(kept);
+    const platform::SheetReading sheet = platform::readSheet(path);
+    QVERIFY(sheet.sheet);
+    QCOMPARE(report->host, host);
+    QCOMPARE(report->atGiven, !at.isEmpty());
+    QCOMPARE(report->status.row, 2);
+    QCOMPARE(report->status.rowDigest, follow::rowDigest(*sheet.sheet, 2));
+    QCOMPARE(report->status.sheetVersion,
+             web ? QStringLiteral("\"%1\"").arg(QString::fromLatin1(
+                       QCryptographicHash::hash(sheetBytes, QCryptographicHash::Sha1).toHex()))
+                 : QStringLiteral("sha256:") +
+                       QString::fromLatin1(
+                           QCryptographicHash::hash(sheetBytes, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(report->status.pricesDrawn, prices);
+    QVERIFY(report->stillShown);
+    QVERIFY(report->reportProblem.isEmpty());
+
+    // The picture as the desktop shows it: its own SHA-256, a thumbnail a JPEG 320 pixels wide.
+    QCOMPARE(report->pictures.size(), qsizetype(1));
+    const follow::ShownPicture& picture = report->pictures.constFirst();
+    const QString sha256 = history::fileSha256(shownPicture());
+    QCOMPARE(picture.sha256, sha256);
+    QCOMPARE(report->status.pictureDigests, QStringList{sha256});
+    QCOMPARE(picture.size, QSize(2560, 1440));
+    QVERIFY(picture.thumbnail.startsWith("\xff\xd8\xff"));
+    QImage thumbnail;
+    QVERIFY(thumbnail.loadFromData(picture.thumbnail, "JPEG"));
+    QCOMPARE(thumbnail.size(), QSize(320, 180));
+    QCOMPARE(report->lastDay.size(), qsizetype(1));
+    QCOMPARE(report->lastDay[0].sha256, sha256);
+    QCOMPARE(report->lastDay[0].row, 2);
+
+    // The status says it in a line or two.
+    const Run said = follow({QStringLiteral("--status")});
+    QVERIFY2(said.output.contains(QStringLiteral("壁纸的 SHA-256：") + sha256), qPrintable(said.output));
+    QVERIFY2(said.output.contains(QStringLiteral("画的是表格的这一版：") + report->status.sheetVersion),
+             qPrintable(said.output));
+
+    // And the history keeps what was shown, thumbnail and all.
+    QProcess shown;
+    shown.setProcessEnvironment(environment());
+    const QString thumbnails = m_home->filePath(QStringLiteral("缩略图"));
+    shown.start(qEnvironmentVariable("WALLPAPER_BINARY"),
+                {QStringLiteral("history"), QStringLiteral("--shown"), QStringLiteral("--name"), host,
+                 QStringLiteral("--thumbnail"), thumbnails});
+    QVERIFY(shown.waitForFinished(30000));
+    const QString output = QString::fromUtf8(shown.readAllStandardOutput());
+    QVERIFY2(shown.exitCode() == 0, qPrintable(output + QString::fromUtf8(shown.readAllStandardError())));
+    QVERIFY2(output.contains(QStringLiteral("SHA-256：") + sha256), qPrintable(output));
+    QCOMPARE(bytesOf(QDir(thumbnails).filePath(host + QStringLiteral(".jpg"))), picture.thumbnail);
+}
+
+void TestFollow::aReportThatCannotBeWrittenIsSaid()
+{
+    SKIP_WHERE_CHILDREN_CANNOT_START();
+    const QString me = QSysInfo::machineHostName();
+    const QString sheet = writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,,,\n").arg(me));
+    const QString shared = m_home->filePath(QStringLiteral("门店共享"));
+    testing::SmallFilesystem filesystem(shared, 1 << 20);
+    if (!filesystem.isMounted()) {
+        QSKIP("mounting a tmpfs needs root");
+    }
+    QCOMPARE(follow({sheet, QStringLiteral("--report"), shared}).status, 0);
+    const auto remount = [&](unsigned long flags) {
+        return ::mount(nullptr, QFile::encodeName(shared).constData(), nullptr, MS_REMOUNT | flags, nullptr);
+    };
+    QCOMPARE(remount(MS_RDONLY), 0);
+
+    // The wallpaper is set all the same; --status says why the shop does not see it.
+    const Run unreported = follow({sheet, QStringLiteral("--report"), shared});
+    QVERIFY2(unreported.status == 0, qPrintable(unreported.errors));
+    Run said = follow({QStringLiteral("--status")});
+    const qsizetype line = said.output.indexOf(QStringLiteral("上次报告没有写成："));
+    QVERIFY2(line >= 0 && said.output.indexOf(shared, line) > line, qPrintable(said.output));
+    const QString problem = status()->reportProblem;
+    QVERIFY(!problem.isEmpty());
+
+    // The next report that can be written says it too; the status no longer does.
+    QCOMPARE(remount(0), 0);
+    QCOMPARE(follow({sheet, QStringLiteral("--report"), shared}).status, 0);
+    const std::optional<follow::MachineReport> report = reportIn(shared, me);
+    QVERIFY(report);
+    QCOMPARE(report->reportProblem, problem);
+    said = follow({QStringLiteral("--status")});
+    QVERIFY2(!said.output.contains(QStringLiteral("上次报告没有写成")), qPrintable(said.output));
+}
+
+void TestFollow::aReportOfTwo4KMonitorsStaysSmall()
+{
+    const QString host = QStringLiteral("展示机-4K");
+    const QString path =
+        writeSheet(QStringLiteral("台式机,%1,家悦,M500,5999,6999,4599,限时特惠\n").arg(host));
+    follow::FollowRequest request;
+    request.source = path;
+    request.name = host;
+    request.monitors = {{QStringLiteral("HDMI-1"), QSize(3840, 2160)},
+                        {QStringLiteral("DP-1"), QSize(4096, 2160)}};
+    request.screen = follow::largestMonitor(request.monitors);
+    request.at = QDateTime::currentDateTime();
+    request.folder = m_home->filePath(QStringLiteral("follow"));
+    request.reportFolder = m_home->filePath(QStringLiteral("门店共享"));
+    request.every = std::chrono::seconds(60);
+    QVERIFY(QDir().mkpath(request.folder));
+    QVERIFY(QDir().mkpath(request.reportFolder));
+    // A day of settings in the local log, with long names: the report leaves out what does not fit.
+    QJsonArray log;
+    for (int i = 0; i < 199; ++i) {
+        log.append(QJsonObject{
+            {QStringLiteral("at"), request.at.addSecs(-60 * (200 - i)).toString(Qt::ISODateWithMs)},
+            {QStringLiteral("row"), 2},
+            {QStringLiteral("product"), QString(60, QChar(0x5bb6))},
+            {QStringLiteral("price"), QStringLiteral("4599元")},
+            {QStringLiteral("sha256"), QString(64, QLatin1Char('a'))},
+        });
+    }
+    QFile logFile(QDir(request.folder).filePath(QStringLiteral("shown-log.json")));
+    QVERIFY(logFile.open(QIODevice::WriteOnly));
+    logFile.write(QJsonDocument(log).toJson());
+    logFile.close();
+    const platform::SheetReading sheet = platform::readSheet(path);
+    QVERIFY(sheet.sheet);
+    const follow::RowReading row = follow::readRow(*sheet.sheet, request);
+    QVERIFY2(row.job, qPrintable(row.problem));
+    MonitorsBackend backend;
+    const follow::FollowOutcome outcome = follow::showRow(*row.job, request, &backend, {}, row);
+    QVERIFY2(outcome.shown, qPrintable(outcome.message));
+
+    std::optional<follow::MachineReport> report = reportIn(request.reportFolder, host);
+    QVERIFY(report);
+    QCOMPARE(report->pictures.size(), qsizetype(2));
+    QCOMPARE(report->pictures[0].monitor, QStringLiteral("DP-1"));
+    QCOMPARE(report->pictures[1].monitor, QStringLiteral("HDMI-1"));
+    for (const follow::ShownPicture& picture : std::as_const(report->pictures)) {
+        QImage thumbnail;
+        QVERIFY(thumbnail.loadFromData(picture.thumbnail, "JPEG"));
+        QCOMPARE(thumbnail.width(), 320);
+    }
+    QCOMPARE(report->pictures[0].size, QSize(4096, 2160));
+    // The newest entries kept, this setting's last among them.
+    QVERIFY(!report->lastDay.isEmpty() && report->lastDay.size() < 200);
+    QCOMPARE(report->lastDay.constLast().sha256, outcome.status.pictureDigests.constLast());
+    QVERIFY(report->stillShown);
+
+    // Someone put another picture on the desktop: the next report says so.
+    backend.shown = QStringList{m_home->filePath(QStringLiteral("别的.png"))};
+    follow::keepStatus(request, outcome.status, backend.shown);
+    report = reportIn(request.reportFolder, host);
+    QVERIFY(report);
+    QVERIFY(!report->stillShown);
 }
 
 QTEST_MAIN(TestFollow)

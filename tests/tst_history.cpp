@@ -15,7 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -205,6 +208,9 @@ private Q_SLOTS:
     void aRunWhoseHistoryFailsStillMakesItsWallpapers();
     void followRecordsTheWallpaperItSets();
     void aCrossedOutPriceAboveTheWeeksSalesIsRefused();
+    void whatEachMachineShowedThen_data();
+    void whatEachMachineShowedThen();
+    void aFileOfTheFirstVersionIsMigratedInPlace();
 
 private:
     QTemporaryDir m_dir;
@@ -612,6 +618,7 @@ void TestHistory::exportReadsBackAsRecorded()
     promotion.promotionWording = QStringLiteral("限时特惠, \"年终\"");
     promotion.instalments = QStringLiteral("12 期免息 每期 416.59 元");
     promotion.sha256 = QString(64, QLatin1Char('a'));
+    promotion.monitor = QStringLiteral("HDMI-1");
     QCOMPARE(kept->record(plainShown(local(11, 30, 23, 59), 459900, QStringLiteral("窗口"), 0)), QString());
     QCOMPARE(kept->record(plainShown(local(12, 1), 469900, QStringLiteral("窗口"), 0)), QString());
     QCOMPARE(kept->record(promotion), QString());
@@ -659,6 +666,9 @@ void TestHistory::exportReadsBackAsRecorded()
     QCOMPARE(read[3].mid(6, 5),
              (QStringList{QStringLiteral("4999.00"), QStringLiteral("5499.00"), QStringLiteral("5999.00"),
                           QString(), promotion.promotionWording}));
+    // What was set as a machine's wallpaper says so, and on which monitor.
+    QCOMPARE(read[0].constLast(), QStringLiteral("设为壁纸"));
+    QCOMPARE(read[3].constLast(), QStringLiteral("是（HDMI-1）"));
 
     // Never over a file already there without --overwrite.
     const Run again = runProgram(
@@ -771,6 +781,9 @@ void TestHistory::followRecordsTheWallpaperItSets()
     QCOMPARE(shown[0].source, sheet);
     QCOMPARE(shown[0].paidFen, qint64(599900));
     QCOMPARE(shown[0].sha256, sha256Of(outcome.status.picture));
+    // Set as the wallpaper on every monitor, with its thumbnail.
+    QCOMPARE(shown[0].monitor, std::optional<QString>(QString()));
+    QCOMPARE(QImage::fromData(shown[0].thumbnail, "JPEG").width(), 320);
 
     // A history that cannot take it: the wallpaper is set all the same, and the message says why.
     QVERIFY(breakHistory(path));
@@ -779,6 +792,178 @@ void TestHistory::followRecordsTheWallpaperItSets()
     QVERIFY2(unrecorded.message.contains(QStringLiteral("；价格记录“%1”写不进去：").arg(path)),
              qPrintable(unrecorded.message));
     QCOMPARE(backend.paths.size(), qsizetype(2));
+}
+
+void TestHistory::whatEachMachineShowedThen_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "{dir}": the thumbnails' folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("said"); // in this order, on stdout when 0, else on stderr
+    QTest::addColumn<QStringList>("notSaid");
+    QTest::addColumn<QStringList>("thumbnails"); // files written into {dir}
+    const QString at = QStringLiteral("--at");
+    const QString name = QStringLiteral("--name");
+    QTest::newRow("the one named, after its second setting")
+        << QStringList{QStringLiteral("--shown"), at, QStringLiteral("2026-12-03 15:00"), name,
+                       QStringLiteral("展示机12")}
+        << 0
+        << QStringList{QStringLiteral("2026-12-03 15:00 时显示的壁纸"),
+                       QStringLiteral(
+                           "展示机12：第 5 行，Murello 家悦 M500，价格 4399.00元，划线价 4999.00元\n"
+                           "  2026-12-03 14:00:00 设上；表格：/门店/价目表.csv\n  SHA-256：") +
+                           QString(64, QLatin1Char('b'))}
+        << QStringList{QStringLiteral("展示机-02"), QStringLiteral("4599.00")} << QStringList();
+    QTest::newRow("the one named, between its two settings")
+        << QStringList{QStringLiteral("--shown"), at, QStringLiteral("2026-12-03 13:59"), name,
+                       QStringLiteral("展示机12")}
+        << 0 << QStringList{QStringLiteral("展示机12：第 5 行，Murello 家悦 M500，价格 4599.00元\n")}
+        << QStringList{QStringLiteral("4399.00")} << QStringList();
+    QTest::newRow("every machine, with thumbnails")
+        << QStringList{QStringLiteral("--shown"), at, QStringLiteral("2026-12-03 15:00"),
+                       QStringLiteral("--thumbnail"), QStringLiteral("{dir}")}
+        << 0
+        << QStringList{QStringLiteral("展示机-02（HDMI-1）：第 7 行"),
+                       QStringLiteral("展示机-02（DP-1）：第 7 行"), QStringLiteral("展示机12：第 5 行")}
+        << QStringList{QStringLiteral("4599.00")}
+        << QStringList{QStringLiteral("展示机-02-DP-1.jpg"), QStringLiteral("展示机-02-HDMI-1.jpg"),
+                       QStringLiteral("展示机12.jpg")};
+    QTest::newRow("before any setting")
+        << QStringList{QStringLiteral("--shown"), at, QStringLiteral("2026-12-03 09:00")} << 1
+        << QStringList{QStringLiteral("2026-12-03 09:00 以前没有设过壁纸的记录。\n")} << QStringList()
+        << QStringList();
+    QTest::newRow("before the one named was first set")
+        << QStringList{QStringLiteral("--shown"), at, QStringLiteral("2026-12-03 11:00"), name,
+                       QStringLiteral("展示机-02")}
+        << 1 << QStringList{QStringLiteral("展示机“展示机-02”在 2026-12-03 11:00 以前没有设过壁纸。\n")}
+        << QStringList() << QStringList();
+    QTest::newRow("a name never set, which is only in a batch's records")
+        << QStringList{QStringLiteral("--shown"), name, QStringLiteral("批量机")} << 1
+        << QStringList{QStringLiteral(
+               "价格记录里没有展示机“批量机”设过壁纸。记录里的展示机：展示机-02、展示机12。\n")}
+        << QStringList() << QStringList();
+    QTest::newRow("a moment that is none")
+        << QStringList{QStringLiteral("--shown"), at, QStringLiteral("2026-13-03 15:00")} << 2
+        << QStringList{QStringLiteral("--at：")} << QStringList() << QStringList();
+    QTest::newRow("a name without --shown")
+        << QStringList{name, QStringLiteral("展示机12")} << 2
+        << QStringList{QStringLiteral("--name 只和 --shown 一起用。")} << QStringList() << QStringList();
+}
+
+void TestHistory::whatEachMachineShowedThen()
+{
+    SKIP_WHERE_CHILDREN_CANNOT_START();
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, notSaid);
+    QFETCH(QStringList, thumbnails);
+    const QTemporaryDir folder(m_dir.filePath(QStringLiteral("shown-XXXXXX")));
+    const QString path = folder.filePath(QStringLiteral("price-history.sqlite"));
+    const std::shared_ptr<const PriceHistory> kept = opened(path);
+    QVERIFY(kept);
+    // A setting on host's monitor (every monitor for an empty name; a file only made for none).
+    const auto set = [&](const QString& host, const QDateTime& at, int row, qint64 fen,
+                         const QString& monitor, bool onMachine = true) {
+        Shown shown = plainShown(at, fen, QStringLiteral("/门店/价目表.csv"), row);
+        shown.host = host;
+        if (onMachine) {
+            shown.monitor = monitor;
+        }
+        shown.thumbnail =
+            (QStringLiteral("jpeg of ") + host + (monitor.isEmpty() ? QString() : QLatin1Char('-') + monitor))
+                .toUtf8();
+        return kept->record(shown);
+    };
+    QCOMPARE(set(QStringLiteral("展示机12"), local(12, 3, 10, 0), 5, 459900, QString()), QString());
+    Shown second = plainShown(local(12, 3, 14, 0), 439900, QStringLiteral("/门店/价目表.csv"), 5);
+    second.host = QStringLiteral("展示机12");
+    second.struckFen = 499900;
+    second.monitor = QString();
+    second.sha256 = QString(64, QLatin1Char('b'));
+    second.thumbnail = "jpeg of 展示机12";
+    QCOMPARE(kept->record(second), QString());
+    // One setting of two monitors; and a file a batch made, never set on any machine.
+    QCOMPARE(set(QStringLiteral("展示机-02"), local(12, 3, 12, 0), 7, 599900, QStringLiteral("HDMI-1")),
+             QString());
+    QCOMPARE(set(QStringLiteral("展示机-02"), local(12, 3, 12, 0), 7, 599900, QStringLiteral("DP-1")),
+             QString());
+    QCOMPARE(set(QStringLiteral("批量机"), local(12, 3, 14, 30), 9, 100, QString(), false), QString());
+
+    const QString dir = folder.filePath(QStringLiteral("缩略图"));
+    arguments.replaceInStrings(QStringLiteral("{dir}"), dir);
+    const Run run = runProgram(QStringList{QStringLiteral("history")} + arguments +
+                               QStringList{QStringLiteral("--history"), path});
+    QVERIFY2(run.status == status,
+             qPrintable(QStringLiteral("%1: %2%3").arg(run.status).arg(run.out, run.err)));
+    const QString output = status == 0 ? run.out : run.err;
+    qsizetype from = 0;
+    for (const QString& text : said) {
+        const qsizetype found = output.indexOf(text, from);
+        QVERIFY2(found >= 0,
+                 qPrintable(QStringLiteral("“%1” not after %2 in: %3").arg(text).arg(from).arg(output)));
+        from = found + text.size();
+    }
+    for (const QString& text : notSaid) {
+        QVERIFY2(!output.contains(text), qPrintable(output));
+    }
+    QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name), thumbnails);
+    // Each the thumbnail of its machine's monitor, as recorded.
+    for (const QString& file : thumbnails) {
+        QCOMPARE(contentOf(QDir(dir).filePath(file)),
+                 (QStringLiteral("jpeg of ") + QFileInfo(file).completeBaseName()).toUtf8());
+    }
+}
+
+void TestHistory::aFileOfTheFirstVersionIsMigratedInPlace()
+{
+    const QTemporaryDir folder(m_dir.filePath(QStringLiteral("v1-XXXXXX")));
+    const QString path = folder.filePath(QStringLiteral("price-history.sqlite"));
+    {
+        // The first version's table, as its program made it, with a record in it.
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+        database.setDatabaseName(path);
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        QVERIFY(query.exec(QStringLiteral(
+            "CREATE TABLE shown (id INTEGER PRIMARY KEY, at INTEGER NOT NULL, host TEXT NOT NULL,"
+            " page TEXT NOT NULL, model TEXT NOT NULL, configuration TEXT NOT NULL, model_key TEXT NOT NULL,"
+            " configuration_key TEXT NOT NULL, paid_fen INTEGER NOT NULL, regular_fen INTEGER NOT NULL,"
+            " struck_fen INTEGER, struck_basis TEXT NOT NULL DEFAULT '', promotion_wording TEXT NOT NULL"
+            " DEFAULT '', promotion_start INTEGER, promotion_end INTEGER, initial_fen INTEGER,"
+            " merchant_discount_fen INTEGER, subsidy_fen INTEGER, final_fen INTEGER, instalments TEXT NOT"
+            " NULL DEFAULT '', source TEXT NOT NULL, source_row INTEGER NOT NULL DEFAULT 0, sha256 TEXT NOT"
+            " NULL)")));
+        QVERIFY(query.exec(
+            QStringLiteral(
+                "INSERT INTO shown (at, host, page, model, configuration, model_key, configuration_key, "
+                "paid_fen,"
+                " regular_fen, source, source_row, sha256) VALUES (%1, '展示机12', '台式机', 'Murello 家悦 "
+                "M500',"
+                " 'i5-12400 / 16GB', 'murello家悦m500', 'i5-12400/16gb', 499900, 499900, '窗口', 0, '00')")
+                .arg(local(12, 1).toMSecsSinceEpoch())));
+        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = 1")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+
+    const std::shared_ptr<const PriceHistory> kept = opened(path);
+    QVERIFY(kept);
+    Shown set = plainShown(local(12, 2), 459900, QStringLiteral("/门店/价目表.csv"), 5);
+    set.host = QStringLiteral("展示机12");
+    set.monitor = QString();
+    set.thumbnail = "jpeg";
+    QCOMPARE(kept->record(set), QString());
+    const QList<Shown> shown = kept->records().shown;
+    QCOMPARE(shown.size(), qsizetype(2));
+    QCOMPARE(shown[0].paidFen, qint64(499900));
+    QCOMPARE(shown[0].monitor, std::nullopt);
+    QCOMPARE(shown[0].thumbnail, QByteArray());
+    QCOMPARE(shown[1], set);
+    // The record of before was only made: the setting after it is what the machine showed.
+    const PriceHistory::Settings then = kept->shownAt(local(12, 3));
+    QCOMPARE(then.shown, QList<Shown>{set});
+    // Opened again, nothing is added twice.
+    QVERIFY(opened(path));
+    QCOMPARE(kept->records().shown.size(), qsizetype(2));
 }
 
 // Run as a child with "--write-records FILE SOURCE COUNT": records COUNT wallpapers (without end

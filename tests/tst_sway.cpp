@@ -269,8 +269,10 @@ void TestSway::followDrawsEachOutputAtItsOwnSize()
     // Each screen shows the picture made at its size, pixel for pixel.
     const QDir pictures(qEnvironmentVariable("XDG_DATA_HOME") +
                         QStringLiteral("/murello-wallpaper/follow/pictures"));
-    const QStringList made = pictures.entryList(QDir::Files);
+    // One picture for each size, each beside its thumbnail.
+    const QStringList made = pictures.entryList({QStringLiteral("*.png")}, QDir::Files);
     QCOMPARE(made.size(), 2);
+    QCOMPARE(pictures.entryList({QStringLiteral("*.jpg")}, QDir::Files).size(), 2);
     const auto differing = [](const QImage& shown, const QImage& picture) {
         if (shown.size() != picture.size()) {
             return -1;

@@ -52,7 +52,8 @@ struct FollowOptions {
                        "读不到表格时保留上次的壁纸。登录时运行的就是这个。")};
     QCommandLineOption every{
         QStringLiteral("every"),
-        QStringLiteral("与 --watch 一起用：多久重新读一次表格，如 30s、5m、1h（默认 5m）。"),
+        QStringLiteral("与 --watch 一起用：多久重新读一次表格，如 30s、5m、1h（默认：网址上的表格 1m，"
+                       "只问有没有改动，没改时服务器答复 304；表格文件 5m，文件一改就读）。"),
         QStringLiteral("间隔")};
     QCommandLineOption catalogSource{
         QStringLiteral("catalog"),
@@ -187,9 +188,6 @@ int watch(const follow::FollowRequest& request, std::chrono::seconds every, bool
         print(stderr, QStringLiteral("不能跟随表格：%1。\n").arg(lock.error()));
         return 1;
     }
-    // One heap for every thread: a watch that runs for weeks would otherwise keep a heap for each
-    // thread that ever drew, and what each drawing frees is handed back after it.
-    platform::shareOneHeapBetweenThreads();
     const QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
     follow::FollowWatch watching(request, every, follow::sessionBackends(session), &monitors);
     watching.setRestoring(restoring);
@@ -250,8 +248,8 @@ public:
 
 private:
     const FollowOptions m_options;
-    follow::FollowRequest m_read; // the row, the report's folder and the moment, when given
-    std::chrono::seconds m_every = std::chrono::minutes(5);
+    follow::FollowRequest m_read;                // the row, the report's folder and the moment, when given
+    std::optional<std::chrono::seconds> m_every; // as given; else the source's own default
     follow::Matching m_matching = follow::Matching::Warn;
     QString m_subsidyRules; // the shop's subsidy rules in force, when given
 };
@@ -298,6 +296,7 @@ std::optional<int> FollowCommand::readOptions(const QCommandLineParser& parser)
             return usageError(QStringLiteral("--at：%1。").arg(at.problem));
         }
         m_read.at = *at.at;
+        m_read.atGiven = true;
     }
     if (parser.isSet(options.match)) {
         const std::optional<follow::Matching> matching = follow::readMatching(parser.value(options.match));
@@ -322,6 +321,12 @@ std::optional<int> FollowCommand::readOptions(const QCommandLineParser& parser)
             return usageError(
                 QStringLiteral("--%1 只能和 --watch 一起用。").arg(option->names().constFirst()));
         }
+    }
+    // One heap for every thread: a watch that runs for weeks would otherwise keep a heap for each
+    // thread that ever drew, and what each drawing frees is handed back after it. Set before the
+    // display's own threads start, which would each keep one of their own from then on.
+    if (parser.isSet(options.watch)) {
+        platform::shareOneHeapBetweenThreads();
     }
     // A watch, and so the entry that starts one at login, reads the promotions as of their moment.
     if (parser.isSet(options.at) && parser.isSet(options.watch)) {
@@ -403,6 +408,7 @@ int FollowCommand::run(const QCommandLineParser& parser)
     request.row = m_read.row;
     request.reportFolder = m_read.reportFolder;
     request.at = m_read.at.isValid() ? m_read.at : QDateTime::currentDateTime();
+    request.atGiven = m_read.atGiven;
     request.checking.strict = parser.isSet(options.strict);
     request.matching = m_matching;
     if (parser.isSet(options.install)) {
@@ -480,7 +486,8 @@ int FollowCommand::run(const QCommandLineParser& parser)
     request.history = opened.history;
     request.checking.evidence = pricecard::evidenceOf(opened.history);
     if (parser.isSet(options.watch)) {
-        return watch(request, m_every, !parser.isSet(options.noRestore));
+        return watch(request, m_every.value_or(follow::defaultInterval(request.source)),
+                     !parser.isSet(options.noRestore));
     }
     // The screen's own size; a screen of a shape no wallpaper is made for gets the page's design,
     // which the desktop fits in.

@@ -1,6 +1,8 @@
 #include "cli/HistoryCommand.h"
 
 #include "cli/Print.h"
+#include "core/batch/FileNames.h"
+#include "core/fleet/FleetView.h"
 #include "core/history/PriceHistory.h"
 #include "core/history/SalesSheet.h"
 #include "core/pricecard/PriceCard.h"
@@ -45,14 +47,19 @@ public:
             "写出（--export）以 .xlsx 结尾时写成工作簿，否则写成 CSV；--from、--to "
             "只写这段时间的（按日期时，\n"
             "--to 那一天也包括在内）。已有的文件不会被替换，除非加 --overwrite。\n"
+            "--shown 说明每台展示机在 --at 那时显示的是什么：follow 在那以前最后一次设上的壁纸，\n"
+            "它的行、商品、价格和文件的 SHA-256；--thumbnail 把缩略图写成文件夹里的“主机名.jpg”。\n"
             "\n"
             "退出状态：0 完成；1 没有完成，或有的行没有导入；2 用法不对。\n"
             "\n"
             "例子：\n"
             "  murello-wallpaper history                                  说明记录了多少\n"
             "  murello-wallpaper history --import 成交记录.xlsx\n"
-            "  murello-wallpaper history --export 价格记录.xlsx --from 2026-12-01 --to 2026-12-31"));
-        parser.addOptions({m_import, m_exportTo, m_from, m_to, m_overwrite, m_history});
+            "  murello-wallpaper history --export 价格记录.xlsx --from 2026-12-01 --to 2026-12-31\n"
+            "  murello-wallpaper history --shown --at \"2026-12-03 15:00\" --name 展示机12 --thumbnail "
+            "截图"));
+        parser.addOptions(
+            {m_import, m_exportTo, m_from, m_to, m_overwrite, m_shown, m_at, m_name, m_thumbnail, m_history});
     }
 
     std::optional<int> readOptions(const QCommandLineParser& parser) override
@@ -62,6 +69,27 @@ public:
         }
         if (parser.isSet(m_import) && parser.isSet(m_exportTo)) {
             return usageError(QStringLiteral("--import 和 --export 一次只能用一个。"));
+        }
+        if (parser.isSet(m_shown) && (parser.isSet(m_import) || parser.isSet(m_exportTo))) {
+            return usageError(QStringLiteral("--shown 不能和 --import 或 --export 一起用。"));
+        }
+        for (const QCommandLineOption* const option : {&m_at, &m_name, &m_thumbnail}) {
+            if (parser.isSet(*option) && !parser.isSet(m_shown)) {
+                return usageError(
+                    QStringLiteral("--%1 只和 --shown 一起用。").arg(option->names().constFirst()));
+            }
+        }
+        if (parser.isSet(m_name) && parser.value(m_name).trimmed().isEmpty()) {
+            return usageError(QStringLiteral("--name 要写展示机的主机名。"));
+        }
+        m_shownAt = QDateTime::currentDateTime();
+        if (parser.isSet(m_at)) {
+            const pricecard::MomentReading reading =
+                pricecard::readMoment(parser.value(m_at), QDate::currentDate().year());
+            if (!reading.at) {
+                return usageError(QStringLiteral("--at：%1。").arg(reading.problem));
+            }
+            m_shownAt = *reading.at;
         }
         for (const QCommandLineOption* const option : {&m_from, &m_to, &m_overwrite}) {
             if (parser.isSet(*option) && !parser.isSet(m_exportTo)) {
@@ -107,6 +135,11 @@ public:
         if (parser.isSet(m_exportTo)) {
             return exportRecords(kept, QDir().absoluteFilePath(parser.value(m_exportTo)),
                                  parser.isSet(m_overwrite));
+        }
+        if (parser.isSet(m_shown)) {
+            return shownThen(kept, parser.value(m_name).trimmed(),
+                             parser.isSet(m_thumbnail) ? QDir().absoluteFilePath(parser.value(m_thumbnail))
+                                                       : QString());
         }
         const history::Records records = kept.records();
         if (!records.problem.isEmpty()) {
@@ -190,6 +223,104 @@ private:
         return 0;
     }
 
+    // What each machine, or the one named, showed at m_shownAt; thumbnails written into folder when
+    // one is given.
+    int shownThen(const history::PriceHistory& kept, const QString& name, const QString& folder) const
+    {
+        const history::PriceHistory::Settings settings = kept.shownAt(m_shownAt, name);
+        if (!settings.problem.isEmpty()) {
+            print(stderr, settings.problem + QStringLiteral("。\n"));
+            return 1;
+        }
+        const QString when = m_shownAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (settings.shown.isEmpty()) {
+            const bool known =
+                name.isEmpty() ||
+                std::any_of(settings.hosts.begin(), settings.hosts.end(), [&](const QString& host) {
+                    return host.compare(name, Qt::CaseInsensitive) == 0;
+                });
+            if (!known) {
+                QString said =
+                    QStringLiteral("价格记录里没有展示机“%1”设过壁纸。").arg(fleet::printable(name));
+                if (!settings.hosts.isEmpty()) {
+                    QStringList hosts;
+                    for (const QString& host : settings.hosts) {
+                        hosts << fleet::printable(host);
+                    }
+                    said += QStringLiteral("记录里的展示机：%1。").arg(hosts.join(QStringLiteral("、")));
+                }
+                print(stderr, said + QLatin1Char('\n'));
+                return 1;
+            }
+            print(stderr, name.isEmpty() ? QStringLiteral("%1 以前没有设过壁纸的记录。\n").arg(when)
+                                         : QStringLiteral("展示机“%1”在 %2 以前没有设过壁纸。\n")
+                                               .arg(fleet::printable(name), when));
+            return 1;
+        }
+        QString text = QStringLiteral("%1 时显示的壁纸（价格记录“%2”）：\n").arg(when, kept.path());
+        bool thumbnailsWritten = true;
+        for (const history::Shown& shown : settings.shown) {
+            text += shownText(shown);
+            if (folder.isEmpty()) {
+                continue;
+            }
+            if (shown.thumbnail.isEmpty()) {
+                text += QStringLiteral("  缩略图：记录里没有\n");
+                continue;
+            }
+            // Named by the machine, and by the monitor where it had one of its own.
+            QString stem = batch::safeFileStem(shown.host, 120);
+            if (shown.monitor && !shown.monitor->isEmpty()) {
+                stem += QLatin1Char('-') + batch::safeFileStem(*shown.monitor, 60);
+            }
+            const QString file = QDir(folder).filePath(stem + QStringLiteral(".jpg"));
+            const int saved = QDir().mkpath(folder) ? imaging::writeFileAtomically(file, shown.thumbnail)
+                                                    : int(imaging::SaveFolderMissing);
+            if (saved != imaging::SaveOk) {
+                thumbnailsWritten = false;
+                text += QStringLiteral("  缩略图没有写出：%1\n")
+                            .arg(imaging::saveErrorMessage(saved, file)
+                                     .replace(QLatin1Char('\n'), QStringLiteral("；")));
+                continue;
+            }
+            text += QStringLiteral("  缩略图：%1\n").arg(file);
+        }
+        print(stdout, text);
+        return thumbnailsWritten ? 0 : 1;
+    }
+
+    // One wallpaper set, in a few lines: where, what, the prices and the file's SHA-256.
+    static QString shownText(const history::Shown& shown)
+    {
+        QStringList prices{QStringLiteral("价格 %1元").arg(yuan(shown.paidFen))};
+        if (shown.struckFen) {
+            prices << QStringLiteral("划线价 %1元").arg(yuan(*shown.struckFen));
+        }
+        if (shown.finalFen) {
+            prices << QStringLiteral("到手价 %1元").arg(yuan(*shown.finalFen));
+        }
+        if (!shown.instalments.isEmpty()) {
+            prices << shown.instalments;
+        }
+        const QString monitor = shown.monitor && !shown.monitor->isEmpty()
+                                    ? QStringLiteral("（%1）").arg(fleet::printable(*shown.monitor))
+                                    : QString();
+        return QStringLiteral("%1%2：第 %3 行，%4，%5\n  %6 设上；表格：%7\n  SHA-256：%8\n")
+            .arg(fleet::printable(shown.host), monitor)
+            .arg(shown.row)
+            .arg(fleet::printable(shown.goods.model), fleet::printable(prices.join(QStringLiteral("，"))),
+                 shown.at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 fleet::printable(shown.source), shown.sha256);
+    }
+
+    static QString yuan(qint64 fen)
+    {
+        return QStringLiteral("%1%2.%3")
+            .arg(fen < 0 ? QStringLiteral("-") : QString())
+            .arg(qAbs(fen) / 100)
+            .arg(qAbs(fen) % 100, 2, 10, QLatin1Char('0'));
+    }
+
     const QCommandLineOption m_import{QStringLiteral("import"),
                                       QStringLiteral("导入这个表格（.csv 或 .xlsx）里门店的成交记录。"),
                                       QStringLiteral("文件")};
@@ -209,8 +340,24 @@ private:
         QStringLiteral("history"),
         QStringLiteral("用这个价格记录文件，代替数据文件夹里的 price-history.sqlite。"),
         QStringLiteral("文件")};
+    const QCommandLineOption m_shown{
+        QStringLiteral("shown"),
+        QStringLiteral("说明每台展示机（follow 设的壁纸）在 --at 那时显示的是什么：最后一次设上的壁纸，"
+                       "它的行、商品、价格和文件的 SHA-256。")};
+    const QCommandLineOption m_at{
+        QStringLiteral("at"),
+        QStringLiteral("与 --shown 一起用：那个时间，如 \"2026-12-03 15:00\"；不写时用现在。"),
+        QStringLiteral("时间")};
+    const QCommandLineOption m_name{
+        QStringLiteral("name"), QStringLiteral("与 --shown 一起用：只说这台展示机（主机名，不分大小写）。"),
+        QStringLiteral("名称")};
+    const QCommandLineOption m_thumbnail{
+        QStringLiteral("thumbnail"),
+        QStringLiteral("与 --shown 一起用：把每台的壁纸缩略图写进这个文件夹，文件名是主机名.jpg。"),
+        QStringLiteral("文件夹")};
     QDateTime m_fromAt;
     QDateTime m_toAt;
+    QDateTime m_shownAt;
 };
 
 } // namespace

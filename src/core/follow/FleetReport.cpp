@@ -4,6 +4,7 @@
 #include "core/follow/Dav.h"
 #include "core/follow/SheetFetch.h"
 #include "core/system/AtomicFile.h"
+#include "core/wallpaper/OutputFlow.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,25 +154,47 @@ ReportReading parseReport(const QByteArray& bytes)
     return {report, {}};
 }
 
-bool writeReport(const QString& folder, const QString& host, const FollowStatus& status,
-                 std::chrono::seconds every, const QDateTime& at)
+QByteArray boundedReportBytes(MachineReport& report)
+{
+    QByteArray bytes = reportBytes(report);
+    // The oldest entries go first, as many as it takes (found by halving, not one by one), then the
+    // smallest monitors' thumbnails; the largest one's last.
+    if (bytes.size() > kLargestReportBytes && !report.lastDay.isEmpty()) {
+        const QList<ShownEntry> entries = report.lastDay;
+        qsizetype fitting = 0;              // the most of the newest entries known to fit
+        qsizetype tooMany = entries.size(); // and the fewest known not to
+        while (tooMany - fitting > 1) {
+            const qsizetype kept = (fitting + tooMany) / 2;
+            report.lastDay = entries.mid(entries.size() - kept);
+            (reportBytes(report).size() > kLargestReportBytes ? tooMany : fitting) = kept;
+        }
+        report.lastDay = entries.mid(entries.size() - fitting);
+        bytes = reportBytes(report);
+    }
+    for (qsizetype picture = report.pictures.size() - 1; picture >= 0 && bytes.size() > kLargestReportBytes;
+         --picture) {
+        report.pictures[picture].thumbnail.clear();
+        bytes = reportBytes(report);
+    }
+    return bytes;
+}
+
+QString writeReport(const QString& folder, MachineReport report)
 {
     // The file is named by this machine's own name, made safe like the batch's files.
-    const QString stem = batch::safeFileStem(host, 200);
+    const QString stem = batch::safeFileStem(report.host, 200);
     if (stem.isEmpty()) {
-        return false;
+        return QStringLiteral("主机名“%1”不能用作报告的文件名").arg(report.host);
     }
-    MachineReport report;
-    report.host = host;
-    report.status = status;
-    report.reportedAt = at;
-    report.every = every;
+    const QByteArray bytes = boundedReportBytes(report);
     if (isWebSource(folder)) {
-        return putReport(folder, stem + QStringLiteral(".json"), reportBytes(report)).isEmpty();
+        return putReport(folder, stem + QStringLiteral(".json"), bytes);
     }
-    return imaging::writeFileAtomically(QDir(folder).filePath(stem + QStringLiteral(".json")),
-                                        reportBytes(report),
-                                        imaging::Durability::Unflushed) == imaging::SaveOk;
+    const QString path = QDir(folder).filePath(stem + QStringLiteral(".json"));
+    const int saved = imaging::writeFileAtomically(path, bytes, imaging::Durability::Unflushed);
+    return saved == imaging::SaveOk
+               ? QString()
+               : imaging::saveErrorMessage(saved, path).replace(QLatin1Char('\n'), QStringLiteral("；"));
 }
 
 } // namespace follow

@@ -64,10 +64,17 @@ struct ReportReading {
 };
 ReportReading parseReport(const QByteArray& bytes);
 
-// Writes host's status into folder as "<host>.json", whole or not at all; every is how often it
+// The largest report a machine writes and the fleet reads: the last day's entries, then the
+// thumbnails of the smaller monitors, are left out of one that would be larger.
+inline constexpr qint64 kLargestReportBytes = 64 * 1024;
+// report as its file holds it, within kLargestReportBytes: what had to be left out for that is
+// left out of report too.
+QByteArray boundedReportBytes(MachineReport& report);
+
+// Writes report into folder as "<host>.json", whole or not at all; report.every is how often it
 // reads its sheet, so that a reader can tell a machine that has stopped reporting. folder may be an
-// http(s):// address of a WebDAV collection, written by putReport.
-bool writeReport(const QString& folder, const QString& host, const FollowStatus& status,
-                 std::chrono::seconds every, const QDateTime& at);
+// http(s):// address of a WebDAV collection, written by putReport. Empty, or why it could not be
+// written, in a line.
+QString writeReport(const QString& folder, MachineReport report);
 
 } // namespace follow

@@ -8,6 +8,7 @@
 #include "core/follow/FleetReport.h"
 #include "core/follow/FollowedRow.h"
 #include "core/imaging/ImageExport.h"
+#include "core/imaging/JpegEncoder.h"
 #include "core/sheet/Sheet.h"
 #include "core/system/AtomicFile.h"
 #include "core/system/LargeBuffers.h"
@@ -17,6 +18,7 @@
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/WallpaperSize.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -41,6 +43,12 @@ namespace {
 
 constexpr auto kStatusFile = "status.json";
 constexpr auto kPictures = "pictures";
+// What was set over the last day, where there is no price history to tell it.
+constexpr auto kShownLog = "shown-log.json";
+constexpr int kMostLogged = 200;
+constexpr int kThumbnailWidth = 320;
+// A thumbnail file larger than this is no thumbnail of ours.
+constexpr qint64 kLargestThumbnail = 64 * 1024;
 
 QString timeText(const QDateTime& at)
 {
@@ -64,6 +72,39 @@ void describe(const batch::Job& job, FollowStatus& status)
     }
     status.promotion = job.card.promotionRuns;
     status.promotionWindow = job.card.window;
+    // Every price the picture carries, each with its caption: what a customer may hold the shop to.
+    const pricecard::PriceCard& card = job.card;
+    status.pricesDrawn = QStringList{QStringLiteral("现价 ") + status.price};
+    if (!card.struckPrice.isEmpty()) {
+        status.pricesDrawn << QStringLiteral("划线价 ") + card.struckPrice;
+    }
+    for (const QString& item :
+         {card.initialPrice, card.merchantDiscount, card.subsidy, card.instalments, card.instalmentTotal}) {
+        if (!item.isEmpty()) {
+            status.pricesDrawn << item;
+        }
+    }
+}
+
+QByteArray jpegOf(const QImage& image)
+{
+    QByteArray bytes = imaging::encodesJpegDirectly(image) ? imaging::encodeJpeg(image) : QByteArray();
+    if (bytes.isEmpty()) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 75);
+    }
+    return bytes;
+}
+
+// The thumbnail beside picture as its file holds it; empty when there is none of ours.
+QByteArray thumbnailOf(const QString& picture)
+{
+    QFile file(thumbnailPath(picture));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestThumbnail) {
+        return {};
+    }
+    return file.readAll();
 }
 
 // The row's wallpaper at size saved as the PNG at path, whole or not at all: empty, or why not, in
@@ -80,6 +121,9 @@ QString drawRow(const batch::Job& row, QSize size, const QString& path)
     if (wallpaper.picture.isNull()) {
         return QStringLiteral("第 %1 行：读不出这个壁纸的背景图片（%2）").arg(row.rowNumber).arg(name);
     }
+    // Made once here, from the picture in hand, for every report and the history to take as it is.
+    const QImage thumbnail = wallpaper.picture.scaledToWidth(kThumbnailWidth, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_RGB32);
     const int result = imaging::SaveBitmapAs(std::move(wallpaper.picture), path,
                                              imaging::fileTypeEntry(imaging::FileType::Png).mimeType,
                                              imaging::Durability::Flushed, imaging::Replacing::Allowed);
@@ -89,6 +133,10 @@ QString drawRow(const batch::Job& row, QSize size, const QString& path)
             .arg(row.rowNumber)
             .arg(imaging::saveErrorMessage(result, path).replace(QLatin1Char('\n'), QStringLiteral("；")),
                  name);
+    }
+    // A picture without its thumbnail is set all the same: the report then has none for it.
+    if (const QByteArray jpeg = jpegOf(thumbnail); !jpeg.isEmpty()) {
+        imaging::writeFileAtomically(thumbnailPath(path), jpeg, imaging::Durability::Unflushed);
     }
     return {};
 }
@@ -262,10 +310,24 @@ RowReading readSources(const FollowRequest& request)
     if (!reading.sheet) {
         return {std::nullopt, reading.error};
     }
-    return readRow(*reading.sheet, request);
+    RowReading row = readRow(*reading.sheet, request);
+    row.sheetVersion = source.version;
+    return row;
 }
 
 } // namespace
+
+QString sheetVersion(const Validators& validators, const QByteArray& bytes)
+{
+    if (!validators.etag.isEmpty()) {
+        return validators.etag;
+    }
+    if (!validators.lastModified.isEmpty()) {
+        return validators.lastModified;
+    }
+    return QStringLiteral("sha256:") +
+           QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
 
 SourceRead readSource(const QString& source, Validators& validators, std::chrono::milliseconds quiet)
 {
@@ -280,12 +342,19 @@ SourceRead readSource(const QString& source, Validators& validators, std::chrono
         if (fetched.kind == FetchResult::Kind::Unchanged) {
             return {SourceRead::Kind::Unchanged, {}, {}, {}};
         }
-        read = {SourceRead::Kind::Read, fetched.bytes, fetched.fileName, {}};
+        read = {SourceRead::Kind::Read,
+                fetched.bytes,
+                fetched.fileName,
+                {},
+                sheetVersion(fetched.validators, fetched.bytes)};
         if (!endsWithinARecord(read.bytes)) {
             validators = fetched.validators;
         }
     } else {
         read = readFile(source, quiet);
+        if (read.kind == SourceRead::Kind::Read) {
+            read.version = sheetVersion({}, read.bytes);
+        }
     }
     if (read.kind == SourceRead::Kind::Read && endsWithinARecord(read.bytes)) {
         return {SourceRead::Kind::Failed,
@@ -316,8 +385,128 @@ CatalogRead readCatalogSource(const SourceRead& source, const QString& name)
     return {catalog.catalog, {}};
 }
 
-void keepStatus(const FollowRequest& request, const FollowStatus& status)
+namespace {
+
+QJsonObject entryJson(const ShownEntry& entry)
 {
+    return {
+        {QStringLiteral("at"), entry.at.toString(Qt::ISODateWithMs)},
+        {QStringLiteral("row"), entry.row},
+        {QStringLiteral("product"), entry.product},
+        {QStringLiteral("price"), entry.price},
+        {QStringLiteral("sha256"), entry.sha256},
+    };
+}
+
+// The local log of what was set, oldest first; nothing when there is none or it cannot be read.
+QList<ShownEntry> loggedEntries(const QString& folder)
+{
+    QList<ShownEntry> entries;
+    QFile file(QDir(folder).filePath(QLatin1String(kShownLog)));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024) {
+        return entries;
+    }
+    for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QJsonObject entry = value.toObject();
+        const QDateTime at =
+            QDateTime::fromString(entry.value(QLatin1String("at")).toString(), Qt::ISODateWithMs);
+        if (at.isValid()) {
+            entries << ShownEntry{at, entry.value(QLatin1String("row")).toInt(),
+                                  entry.value(QLatin1String("product")).toString(),
+                                  entry.value(QLatin1String("price")).toString(),
+                                  entry.value(QLatin1String("sha256")).toString()};
+        }
+    }
+    return entries;
+}
+
+// Adds what was just set to the local log, which keeps the last day's and at most kMostLogged.
+void logEntries(const QString& folder, const QList<ShownEntry>& added)
+{
+    if (added.isEmpty()) {
+        return;
+    }
+    QList<ShownEntry> entries = loggedEntries(folder);
+    const QDateTime dayBefore = added.constFirst().at.addDays(-1);
+    entries.removeIf([&](const ShownEntry& entry) { return entry.at < dayBefore; });
+    entries << added;
+    QJsonArray json;
+    for (const ShownEntry& entry : entries.mid(std::max<qsizetype>(0, entries.size() - kMostLogged))) {
+        json.append(entryJson(entry));
+    }
+    imaging::writeFileAtomically(QDir(folder).filePath(QLatin1String(kShownLog)),
+                                 QJsonDocument(json).toJson(QJsonDocument::Compact),
+                                 imaging::Durability::Unflushed);
+}
+
+QString yuanText(qint64 fen)
+{
+    return fen % 100 == 0
+               ? QStringLiteral("%1元").arg(fen / 100)
+               : QStringLiteral("%1.%2元").arg(fen / 100).arg(qAbs(fen) % 100, 2, 10, QLatin1Char('0'));
+}
+
+// What was set over the day before the report: from the price history where it is kept, else
+// from the local log.
+QList<ShownEntry> lastDayOf(const FollowRequest& request)
+{
+    if (!request.history) {
+        QList<ShownEntry> entries = loggedEntries(request.folder);
+        const QDateTime dayBefore = request.at.addDays(-1);
+        entries.removeIf(
+            [&](const ShownEntry& entry) { return entry.at < dayBefore || entry.at > request.at; });
+        return entries;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const history::PriceHistory::Settings set = request.history->setOn(request.name, now.addDays(-1), now);
+    QList<ShownEntry> entries;
+    for (const history::Shown& shown : set.shown) {
+        entries << ShownEntry{shown.at, shown.row, shown.goods.model, yuanText(shown.paidFen), shown.sha256};
+    }
+    return entries;
+}
+
+// Whether the desktop still shows status's pictures, as it says; true where it cannot tell.
+bool stillShown(const FollowStatus& status, const std::optional<QStringList>& shown)
+{
+    if (!shown || status.pictures.isEmpty()) {
+        return true;
+    }
+    return !shown->isEmpty() && std::all_of(shown->begin(), shown->end(), [&](const QString& picture) {
+        return status.pictures.contains(picture);
+    });
+}
+
+MachineReport reportOf(const FollowRequest& request, const FollowStatus& status,
+                       const std::optional<QStringList>& shown)
+{
+    MachineReport report;
+    report.host = request.name;
+    report.status = status;
+    report.reportedAt = request.at;
+    report.every = request.every;
+    report.atGiven = request.atGiven;
+    report.reportProblem = status.reportProblem;
+    for (qsizetype i = 0; i < status.pictures.size(); ++i) {
+        const QString& picture = status.pictures[i];
+        report.pictures << ShownPicture{status.pictureMonitors.value(i), QImageReader(picture).size(),
+                                        status.pictureDigests.value(i), thumbnailOf(picture)};
+    }
+    report.stillShown = stillShown(status, shown);
+    report.lastDay = lastDayOf(request);
+    return report;
+}
+
+} // namespace
+
+FollowStatus keepStatus(const FollowRequest& request, FollowStatus status,
+                        const std::optional<QStringList>& shown)
+{
+    // The report first: why it could not be written is kept with the status, for --status and for
+    // the next report that can be written.
+    status.reportProblem = request.reportFolder.isEmpty()
+                               ? QString()
+                               : writeReport(request.reportFolder, reportOf(request, status, shown));
     // A status that cannot be written beside the pictures is kept where --status still finds it,
     // until one can be again.
     const QString fallback = fallbackStatusFolder(request.folder);
@@ -328,9 +517,7 @@ void keepStatus(const FollowRequest& request, const FollowStatus& status)
     } else if (!fallback.isEmpty()) {
         saveStatus(fallback, status);
     }
-    if (!request.reportFolder.isEmpty()) {
-        writeReport(request.reportFolder, request.name, status, request.every, request.at);
-    }
+    return status;
 }
 
 FollowOutcome failed(const FollowRequest& request, FollowStatus status, const QString& why)
@@ -339,8 +526,7 @@ FollowOutcome failed(const FollowRequest& request, FollowStatus status, const QS
     if (!status.errorSince.isValid()) {
         status.errorSince = request.at;
     }
-    keepStatus(request, status);
-    return {false, why, status, {}};
+    return {false, why, keepStatus(request, status), {}};
 }
 
 QString followFolder()
@@ -378,7 +564,20 @@ std::optional<FollowStatus> loadStatus(const QString& folder)
     status.lastRead = moment("lastRead");
     status.lastError = json.value(QLatin1String("lastError")).toString();
     status.errorSince = moment("errorSince");
+    const auto texts = [&](const char* key) {
+        QStringList list;
+        for (const QJsonValue& text : json.value(QLatin1String(key)).toArray()) {
+            list << text.toString();
+        }
+        return list;
+    };
+    status.pictureMonitors = texts("pictureMonitors");
+    status.sheetVersion = json.value(QLatin1String("sheetVersion")).toString();
+    status.rowDigest = json.value(QLatin1String("rowDigest")).toString();
+    status.pricesDrawn = texts("pricesDrawn");
+    status.pictureDigests = texts("pictureDigests");
     status.mismatch = json.value(QLatin1String("mismatch")).toString();
+    status.reportProblem = json.value(QLatin1String("reportProblem")).toString();
     return status;
 }
 
@@ -410,7 +609,13 @@ bool saveStatus(const QString& folder, const FollowStatus& status)
         {QStringLiteral("lastRead"), moment(status.lastRead)},
         {QStringLiteral("lastError"), status.lastError},
         {QStringLiteral("errorSince"), moment(status.errorSince)},
+        {QStringLiteral("pictureMonitors"), QJsonArray::fromStringList(status.pictureMonitors)},
+        {QStringLiteral("sheetVersion"), status.sheetVersion},
+        {QStringLiteral("rowDigest"), status.rowDigest},
+        {QStringLiteral("pricesDrawn"), QJsonArray::fromStringList(status.pricesDrawn)},
+        {QStringLiteral("pictureDigests"), QJsonArray::fromStringList(status.pictureDigests)},
         {QStringLiteral("mismatch"), status.mismatch},
+        {QStringLiteral("reportProblem"), status.reportProblem},
     };
     return QDir().mkpath(folder) &&
            imaging::writeFileAtomically(QDir(folder).filePath(QLatin1String(kStatusFile)),
@@ -432,6 +637,16 @@ QString statusText(const FollowStatus& status)
         }
         lines << QStringLiteral("显示自：%1").arg(timeText(status.shownSince));
         lines << QStringLiteral("壁纸文件：%1").arg(status.picture);
+        if (status.pricesDrawn.size() > 1) {
+            lines << QStringLiteral("画上的价格：%1").arg(status.pricesDrawn.join(QStringLiteral("、")));
+        }
+        if (!status.pictureDigests.isEmpty()) {
+            lines
+                << QStringLiteral("壁纸的 SHA-256：%1").arg(status.pictureDigests.join(QStringLiteral("、")));
+        }
+        if (!status.sheetVersion.isEmpty()) {
+            lines << QStringLiteral("画的是表格的这一版：%1").arg(status.sheetVersion);
+        }
     }
     if (!status.mismatch.isEmpty()) {
         lines << status.mismatch;
@@ -444,10 +659,15 @@ QString statusText(const FollowStatus& status)
     lines << (status.lastError.isEmpty() ? QStringLiteral("上次错误：（没有）")
                                          : QStringLiteral("上次错误：%1（自 %2 起）")
                                                .arg(status.lastError, timeText(status.errorSince)));
+    if (!status.reportProblem.isEmpty()) {
+        lines << QStringLiteral("上次报告没有写成：%1").arg(status.reportProblem);
+    }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-RowReading readRow(const platform::Sheet& sheet, const FollowRequest& request)
+namespace {
+
+RowReading chosenRow(const platform::Sheet& sheet, const FollowRequest& request)
 {
     // The row is found before the crossed-out prices are checked, so that only the row drawn here
     // asks the price history, not every row of the shop's sheet at every read.
@@ -469,6 +689,23 @@ RowReading readRow(const platform::Sheet& sheet, const FollowRequest& request)
     }
     choice = chooseRow(checked, {}, number);
     return {std::move(choice.job), choice.problem};
+}
+
+} // namespace
+
+RowReading readRow(const platform::Sheet& sheet, const FollowRequest& request)
+{
+    RowReading row = chosenRow(sheet, request);
+    if (row.job) {
+        row.rowDigest = rowDigest(sheet, row.job->rowNumber);
+    }
+    return row;
+}
+
+QString thumbnailPath(const QString& picture)
+{
+    const QFileInfo file(picture);
+    return file.dir().filePath(file.completeBaseName() + QStringLiteral("-缩略图.jpg"));
 }
 
 QSize wallpaperSizeFor(QSize screen)
@@ -499,7 +736,7 @@ bool setPictures(const std::vector<platform::MonitorPicture>& pictures, platform
 }
 
 FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
-                      platform::WallpaperBackend* backend, FollowStatus status)
+                      platform::WallpaperBackend* backend, FollowStatus status, const RowReading& from)
 {
     if (backend == nullptr) {
         return failed(request, status, QStringLiteral("这个桌面不能由程序设置壁纸"));
@@ -566,8 +803,12 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
     // The pictures shown before are no longer needed; whatever the desktop says it shows is kept
     // all the same.
     QStringList keep = made;
-    if (const std::optional<QStringList> shown = backend->shownWallpapers()) {
+    const std::optional<QStringList> shown = backend->shownWallpapers();
+    if (shown) {
         keep << *shown;
+    }
+    for (qsizetype i = 0, pictureCount = keep.size(); i < pictureCount; ++i) {
+        keep << thumbnailPath(keep[i]);
     }
     const QDir folder(folderPath);
     for (const QString& name : folder.entryList(QDir::Files)) {
@@ -575,26 +816,58 @@ FollowOutcome showRow(const batch::Job& row, const FollowRequest& request,
             QFile::remove(folder.filePath(name));
         }
     }
-    // Recorded once the desktop shows them: a wallpaper the history cannot take stands all the same.
-    QString historyProblem;
-    if (request.history) {
-        for (const QString& path : std::as_const(made)) {
-            const QString problem =
-                request.history->recordPicture(batch::shownOf(row, displaySource(request.source)), path);
-            if (historyProblem.isEmpty() && !problem.isEmpty()) {
-                historyProblem = QStringLiteral("；") + problem;
+    // The monitors each picture is on; empty for one picture on every monitor.
+    QStringList monitorsOf;
+    for (const QString& path : std::as_const(made)) {
+        QStringList names;
+        for (const platform::MonitorPicture& picture : pictures) {
+            if (picture.path == path && !picture.monitor.isEmpty()) {
+                names << picture.monitor;
             }
         }
+        monitorsOf << names.join(QStringLiteral("、"));
     }
     status.row = row.rowNumber;
     describe(row, status);
     status.picture = main;
     status.pictures = made;
+    status.pictureMonitors = monitorsOf;
+    status.pictureDigests.clear();
+    for (const QString& path : std::as_const(made)) {
+        status.pictureDigests << history::fileSha256(path);
+    }
+    status.sheetVersion = from.sheetVersion;
+    status.rowDigest = from.rowDigest;
     status.shownSince = request.at;
     status.lastRead = request.at;
     status.lastError.clear();
     status.errorSince = QDateTime();
-    keepStatus(request, status);
+    // Recorded once the desktop shows them: a wallpaper the history cannot take stands all the same.
+    // Every picture of one setting under one moment, by the clock, and the name this machine
+    // follows the sheet as.
+    QString historyProblem;
+    if (request.history) {
+        const QDateTime setAt = QDateTime::currentDateTimeUtc();
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            history::Shown record = batch::shownOf(row, displaySource(request.source));
+            record.at = setAt;
+            record.host = request.name;
+            record.monitor = monitorsOf[i];
+            record.thumbnail = thumbnailOf(made[i]);
+            const QString problem = request.history->recordPicture(record, made[i]);
+            if (historyProblem.isEmpty() && !problem.isEmpty()) {
+                historyProblem = QStringLiteral("；") + problem;
+            }
+        }
+    } else {
+        QList<ShownEntry> entries;
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            entries << ShownEntry{request.at, status.row, status.product, status.price,
+                                  status.pictureDigests[i]};
+        }
+        logEntries(request.folder, entries);
+    }
+    status = keepStatus(request, status, shown);
     QStringList sizeTexts;
     for (const QString& path : std::as_const(made)) {
         const QSize size = QImageReader(path).size();
@@ -655,7 +928,7 @@ FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBacken
     if (request.matching == Matching::Strict && !status.mismatch.isEmpty()) {
         return failed(request, status, strictMismatchProblem(status.mismatch));
     }
-    FollowOutcome outcome = showRow(*row.job, request, backend, status);
+    FollowOutcome outcome = showRow(*row.job, request, backend, status, row);
     if (outcome.shown) {
         outcome.message += withPriceNotes(*row.job);
         if (!status.mismatch.isEmpty()) {

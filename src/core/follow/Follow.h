@@ -37,6 +37,8 @@ struct FollowStatus {
     QString promotionWindow;
     QString picture;      // the file set as the wallpaper (the largest monitor's)
     QStringList pictures; // every file set, one for each size where each monitor has its own
+    // The monitors each of pictures is on, as "HDMI-1、DP-1"; empty: every monitor.
+    QStringList pictureMonitors;
     QDateTime shownSince; // when it was set
     QDateTime lastRead;   // the last time the sheet was read and its row drawn
     QString lastError;    // the last failure; empty after a success
@@ -51,6 +53,7 @@ struct FollowStatus {
     // How the row's configuration differs from this machine's hardware ("配置不符：处理器 表格
     // i5-12400，本机 至强 十五核"); empty when it matches or was not compared.
     QString mismatch;
+    QString reportProblem; // why the last report could not be written; empty when it was
 
     bool operator==(const FollowStatus&) const = default;
 };
@@ -64,6 +67,9 @@ std::optional<FollowStatus> loadLatestStatus(const QString& folder, bool* keptAs
 bool saveStatus(const QString& folder, const FollowStatus& status);
 // The status in a few Chinese lines, for people.
 QString statusText(const FollowStatus& status);
+
+// The small JPEG made beside picture when it is set, for the reports and the history.
+QString thumbnailPath(const QString& picture);
 
 // The user's own folder for what this machine follows: the pictures and the status. Empty
 // without a data folder (platform::userFolder says why).
@@ -90,6 +96,7 @@ struct FollowRequest {
     QSize screen;                      // the size the wallpaper is drawn at
     std::vector<Monitor> monitors;     // each monitor, for a desktop that shows a picture on each
     QDateTime at;                      // now: what a promotion's window is read against
+    bool atGiven = false;              // at was given (--at), not read from the clock
     QString folder;                    // where the pictures and the status are kept
     QString reportFolder;              // the shared folder or WebDAV address for reports; empty: none
     std::chrono::seconds every{0};     // how often the sheet is read, for the report's readers
@@ -122,12 +129,15 @@ FollowOutcome followOnce(const FollowRequest& request, platform::WallpaperBacken
 struct RowReading {
     std::optional<batch::Job> job;
     QString problem;
+    // What the report says the picture was drawn from: the sheet's version and the row's digest.
+    QString sheetVersion{};
+    QString rowDigest{};
 };
 RowReading readRow(const platform::Sheet& sheet, const FollowRequest& request);
-// Draws job at request.screen and sets it; status is what was shown before. Called under the
-// drawing lock.
+// Draws job at request.screen and sets it; status is what was shown before, from what the row was
+// read from (the sheet's version and the row's digest). Called under the drawing lock.
 FollowOutcome showRow(const batch::Job& job, const FollowRequest& request,
-                      platform::WallpaperBackend* backend, FollowStatus status);
+                      platform::WallpaperBackend* backend, FollowStatus status, const RowReading& from = {});
 // The sheet's bytes, from a file or a web server; Unchanged when the server says so.
 struct SourceRead {
     enum class Kind { Read, Unchanged, Failed };
@@ -135,7 +145,11 @@ struct SourceRead {
     QByteArray bytes;
     QString fileName; // what tells the sheet reader a workbook from a text file
     QString error;
+    QString version{}; // of what was read: its ETag, else its Last-Modified, else "sha256:…" of it
 };
+// A sheet's version as the report gives it: the server's ETag, else its Last-Modified, else
+// "sha256:" and the hex SHA-256 of its bytes.
+QString sheetVersion(const Validators& validators, const QByteArray& bytes);
 // How long a file must have stood unchanged before it is read: one being written is read once
 // it is whole.
 inline constexpr std::chrono::milliseconds kStillBeforeReading{1000};
@@ -168,8 +182,11 @@ QString configurationMismatch(const batch::Job& job, const FollowRequest& reques
 // Why a run that matches strictly draws nothing for a row with that mismatch.
 QString strictMismatchProblem(const QString& mismatch);
 
-// Keeps status beside the pictures, and reports it in the shop's folder when the request has one.
-void keepStatus(const FollowRequest& request, const FollowStatus& status);
+// Keeps status beside the pictures, and reports it in the shop's folder when the request has one,
+// with what the desktop says it shows (where it can say). A report that cannot be written is said
+// in the status kept, and in the next report that can be.
+FollowStatus keepStatus(const FollowRequest& request, FollowStatus status,
+                        const std::optional<QStringList>& shown = std::nullopt);
 // Notes a failure in status, kept with the time it began; the wallpaper shown stays.
 FollowOutcome failed(const FollowRequest& request, FollowStatus status, const QString& why);
 

@@ -51,6 +51,11 @@ std::optional<std::chrono::seconds> readInterval(QStringView text)
     return std::chrono::seconds(seconds);
 }
 
+std::chrono::seconds defaultInterval(const QString& source)
+{
+    return isWebSource(source) ? std::chrono::seconds(60) : std::chrono::minutes(5);
+}
+
 FollowWatch::FollowWatch(FollowRequest request, std::chrono::seconds every, Backends backends,
                          Screens screens, Clock clock)
     : m_request(std::move(request))
@@ -102,6 +107,7 @@ void FollowWatch::start()
             m_sheet = lastGood.readAll();
             m_sheetName = QFileInfo(lastGood.fileName()).fileName();
             m_parsed = platform::readSheetData(m_sheet, m_sheetName, m_request.sheetName).sheet;
+            m_sheetVersion = sheetVersion({}, m_sheet); // until the source is read again
             break;
         }
     }
@@ -239,6 +245,7 @@ void FollowWatch::checkOnce(bool readSource)
                 m_validators = {}; // asked for whole next time
             } else {
                 sourceRead = true;
+                m_sheetVersion = source.version;
                 if (source.bytes != m_sheet) {
                     m_sheet = source.bytes;
                     m_sheetName = source.fileName;
@@ -285,7 +292,8 @@ void FollowWatch::checkOnce(bool readSource)
     if (!drawable || !m_parsed) {
         return;
     }
-    const RowReading row = readRow(*m_parsed, request);
+    RowReading row = readRow(*m_parsed, request);
+    row.sheetVersion = m_sheetVersion;
     if (!row.job) {
         status.mismatch.clear();
         return say(row.problem);
@@ -300,11 +308,24 @@ void FollowWatch::checkOnce(bool readSource)
     const std::shared_ptr<const catalog::Catalog> models = catalog::catalogInForce();
     if (m_shownJob == row.job && m_shownMonitors == request.monitors && m_shownCatalog &&
         *m_shownCatalog == *models) {
+        // Put back first, so that the report says what the desktop shows after it.
+        std::optional<QStringList> shown;
+        if (m_restoring) {
+            shown = restore(status);
+        }
         if (sourceRead) {
             status.lastRead = request.at;
             status.lastError.clear();
             status.errorSince = QDateTime();
-            keepStatus(request, status); // the shop's list sees it is alive
+            // The picture shown is the one this version of the sheet draws.
+            status.sheetVersion = row.sheetVersion;
+            status.rowDigest = row.rowDigest;
+            // Asked what the desktop shows only for a report, and only once a check.
+            if (!request.reportFolder.isEmpty() && !m_restoring) {
+                const auto backend = m_backends();
+                shown = backend ? backend->shownWallpapers() : std::nullopt;
+            }
+            keepStatus(request, status, shown); // the shop's list sees it is alive
             m_lastProblem.clear();
         } else if (mismatchChanged) {
             keepStatus(request, status);
@@ -312,13 +333,10 @@ void FollowWatch::checkOnce(bool readSource)
         if (mismatchChanged && !mismatch.isEmpty()) {
             Q_EMIT said(mismatch, false); // the hardware read again differs from the row shown
         }
-        if (m_restoring) {
-            restore(status);
-        }
         return;
     }
     const auto backend = m_backends();
-    const FollowOutcome outcome = showRow(*row.job, request, backend.get(), status);
+    const FollowOutcome outcome = showRow(*row.job, request, backend.get(), status, row);
     if (!outcome.shown) {
         // Tried again at the next minute; said once.
         if (outcome.message != m_lastProblem) {
@@ -335,30 +353,30 @@ void FollowWatch::checkOnce(bool readSource)
     Q_EMIT said(mismatch.isEmpty() ? outcome.message : outcome.message + QLatin1Char('\n') + mismatch, false);
 }
 
-void FollowWatch::restore(const FollowStatus& status)
+std::optional<QStringList> FollowWatch::restore(const FollowStatus& status)
 {
     if (m_shownPictures.empty()) {
-        return;
+        return std::nullopt;
     }
     const auto backend = m_backends();
     if (!backend) {
-        return;
+        return std::nullopt;
     }
     // Only a desktop that says what it shows can be found changed.
     const std::optional<QStringList> shown = backend->shownWallpapers();
     if (!shown) {
-        return;
+        return std::nullopt;
     }
     const bool ours = std::all_of(shown->begin(), shown->end(), [&](const QString& picture) {
         return std::any_of(m_shownPictures.begin(), m_shownPictures.end(),
                            [&](const platform::MonitorPicture& set) { return set.path == picture; });
     });
     if (ours) {
-        return;
+        return shown;
     }
     for (const platform::MonitorPicture& picture : m_shownPictures) {
         if (!QFileInfo::exists(picture.path)) {
-            return; // drawn again at the next change instead
+            return shown; // drawn again at the next change instead
         }
     }
     if (!setPictures(m_shownPictures, backend.get())) {
@@ -367,7 +385,7 @@ void FollowWatch::restore(const FollowStatus& status)
             Q_EMIT said(problem, true);
         }
         m_lastProblem = problem;
-        return;
+        return shown;
     }
     if (backend->hasLockScreen()) {
         backend->setLockScreen(m_shownPictures.front().path);
@@ -376,6 +394,11 @@ void FollowWatch::restore(const FollowStatus& status)
                     .arg(status.row)
                     .arg(status.product, status.price),
                 false);
+    QStringList set;
+    for (const platform::MonitorPicture& picture : m_shownPictures) {
+        set << picture.path;
+    }
+    return set;
 }
 
 FollowWatch::Backends sessionBackends(const QProcessEnvironment& session)

@@ -25,6 +25,10 @@ namespace follow {
 // "30s", "5m", "1h": how often the sheet is read again; nothing for anything else, or outside 10
 // seconds to a day.
 std::optional<std::chrono::seconds> readInterval(QStringView text);
+// How often a watch reads source without --every: a sheet on a web server every minute (each read
+// a conditional request, answered 304 while it is unchanged), a file every five minutes (a change
+// to it is read at once anyway).
+std::chrono::seconds defaultInterval(const QString& source);
 
 // Keeps this machine's wallpaper current: the sheet is read again every interval and at once when
 // its file changes, the row looked at again at every minute (a promotion starts and ends on the
@@ -67,8 +71,8 @@ private:
     // Reads the shop's model catalog and puts it in force; false when there is none to draw with.
     bool readCatalog(const std::function<void(const QString&)>& fail);
     void scheduleMinute();
-    // Sets ours again when the desktop shows something else.
-    void restore(const FollowStatus& status);
+    // Sets ours again when the desktop shows something else; what it shows then, where it says.
+    std::optional<QStringList> restore(const FollowStatus& status);
 
     FollowRequest m_request;
     Backends m_backends;
@@ -78,6 +82,7 @@ private:
     QDateTime m_hardwareReadAt;
     QByteArray m_sheet;                      // the last sheet read whole, as its bytes
     QString m_sheetName;                     // and its name, which tells a workbook from a text file
+    QString m_sheetVersion;                  // and its version, as the report gives it
     std::optional<platform::Sheet> m_parsed; // it read once, for the checks of every minute
     Validators m_validators;                 // what the web server said of it
     Validators m_catalogValidators;          // and of the model catalog

@@ -31,7 +31,8 @@ constexpr auto kDriver = "QSQLITE";
 // How long a writer waits for another to finish: writes are a few rows, so only a machine that has
 // stopped holds one this long.
 constexpr int kBusyTimeoutMs = 30000;
-constexpr int kSchemaVersion = 1;
+// 2: the wallpapers set on a machine say on which monitor, with a thumbnail.
+constexpr int kSchemaVersion = 2;
 constexpr qint64 kDayMs = qint64(24) * 60 * 60 * 1000;
 constexpr int kSoldDays = 7;
 constexpr int kRegularDays = 30;
@@ -187,7 +188,9 @@ bool makeTables(QSqlQuery& query)
         " instalments TEXT NOT NULL DEFAULT '',"
         " source TEXT NOT NULL,"
         " source_row INTEGER NOT NULL DEFAULT 0,"
-        " sha256 TEXT NOT NULL)",
+        " sha256 TEXT NOT NULL,"
+        " monitor TEXT," // NULL: a file only made, never set as a wallpaper
+        " thumbnail BLOB)",
         "CREATE INDEX IF NOT EXISTS shown_goods ON shown (model_key, page, at)",
         // page and configuration are '' where the sale leaves them open, so that the key below
         // holds for them too (NULLs are never equal in a key).
@@ -210,6 +213,27 @@ bool makeTables(QSqlQuery& query)
         if (!query.exec(QLatin1String(statement))) {
             return false;
         }
+    }
+    // A file of an earlier version gets the columns it lacks, in place: its records stay as they
+    // were, and an earlier program still reads and writes it by the columns it names.
+    if (!query.exec(QStringLiteral("PRAGMA table_info(shown)"))) {
+        return false;
+    }
+    QStringList columns;
+    while (query.next()) {
+        columns << query.value(1).toString();
+    }
+    query.finish();
+    for (const auto& [column, type] : {std::pair{"monitor", "TEXT"}, std::pair{"thumbnail", "BLOB"}}) {
+        if (!columns.contains(QLatin1String(column)) &&
+            !query.exec(QStringLiteral("ALTER TABLE shown ADD COLUMN %1 %2")
+                            .arg(QLatin1String(column), QLatin1String(type)))) {
+            return false;
+        }
+    }
+    if (!query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS shown_set ON shown (host, at)"
+                                   " WHERE monitor IS NOT NULL"))) {
+        return false;
     }
     return query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
 }
@@ -532,9 +556,8 @@ std::optional<QSqlError> insertShown(const QSqlDatabase& database, const Shown& 
             "INSERT INTO shown (at, host, page, model, configuration, model_key, configuration_key,"
             " paid_fen, regular_fen, struck_fen, struck_basis, promotion_wording, promotion_start,"
             " promotion_end, initial_fen, merchant_discount_fen, subsidy_fen, final_fen, instalments,"
-            " source, source_row, sha256) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, "
-            "?, ?, ?)"));
+            " source, source_row, sha256, monitor, thumbnail)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         query.addBindValue(shown.at.toMSecsSinceEpoch());
         query.addBindValue(textValue(shown.host));
         query.addBindValue(textValue(pageWord(shown.goods.page)));
@@ -557,6 +580,10 @@ std::optional<QSqlError> insertShown(const QSqlDatabase& database, const Shown& 
         query.addBindValue(textValue(shown.source));
         query.addBindValue(shown.row);
         query.addBindValue(textValue(shown.sha256));
+        query.addBindValue(shown.monitor ? textValue(*shown.monitor)
+                                         : QVariant(QMetaType::fromType<QString>()));
+        query.addBindValue(shown.thumbnail.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
+                                                     : QVariant(shown.thumbnail));
         return query.exec() ? std::nullopt : std::optional(query.lastError());
     });
 }
@@ -565,8 +592,12 @@ std::optional<QSqlError> insertShown(const QSqlDatabase& database, const Shown& 
 // why the file cannot be recorded.
 QString stampPicture(Shown& shown, const QString& path, const QString& picturePath)
 {
-    shown.at = QDateTime::currentDateTimeUtc();
-    shown.host = QSysInfo::machineHostName();
+    if (!shown.at.isValid()) {
+        shown.at = QDateTime::currentDateTimeUtc();
+    }
+    if (shown.host.isEmpty()) {
+        shown.host = QSysInfo::machineHostName();
+    }
     shown.sha256 = fileSha256(picturePath);
     return shown.sha256.isEmpty()
                ? QStringLiteral("价格记录“%1”没有记下“%2”：读不出这个文件").arg(path, picturePath)
@@ -682,6 +713,41 @@ SalesAdding PriceHistory::addSales(const QList<Sale>& sales) const
 
 namespace {
 
+// Every column of a record, in the order shownOf reads them.
+constexpr auto kShownColumns =
+    "SELECT at, host, page, model, configuration, paid_fen, regular_fen, struck_fen, struck_basis,"
+    " promotion_wording, promotion_start, promotion_end, initial_fen, merchant_discount_fen,"
+    " subsidy_fen, final_fen, instalments, source, source_row, sha256, monitor, thumbnail FROM shown";
+
+Shown shownOf(const QSqlQuery& query)
+{
+    Shown shown;
+    shown.at = utc(query.value(0).toLongLong());
+    shown.host = query.value(1).toString();
+    shown.goods = {pageNamed(query.value(2).toString()).value_or(Page::Desktop), query.value(3).toString(),
+                   query.value(4).toString()};
+    shown.paidFen = query.value(5).toLongLong();
+    shown.regularFen = query.value(6).toLongLong();
+    shown.struckFen = fenFrom(query.value(7));
+    shown.struckBasis = query.value(8).toString();
+    shown.promotionWording = query.value(9).toString();
+    shown.promotionStart = momentFrom(query.value(10));
+    shown.promotionEnd = momentFrom(query.value(11));
+    shown.initialFen = fenFrom(query.value(12));
+    shown.merchantDiscountFen = fenFrom(query.value(13));
+    shown.subsidyFen = fenFrom(query.value(14));
+    shown.finalFen = fenFrom(query.value(15));
+    shown.instalments = query.value(16).toString();
+    shown.source = query.value(17).toString();
+    shown.row = query.value(18).toInt();
+    shown.sha256 = query.value(19).toString();
+    if (!query.value(20).isNull()) {
+        shown.monitor = query.value(20).toString();
+    }
+    shown.thumbnail = query.value(21).toByteArray();
+    return shown;
+}
+
 Records readRecords(const QString& path, const QDateTime& from, const QDateTime& to,
                     std::optional<QSqlError>& failed)
 {
@@ -695,11 +761,7 @@ Records readRecords(const QString& path, const QDateTime& from, const QDateTime&
     const qint64 fromMs = from.isValid() ? from.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     const qint64 toMs = to.isValid() ? to.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
     QSqlQuery query(connection.database());
-    query.prepare(QStringLiteral(
-        "SELECT at, host, page, model, configuration, paid_fen, regular_fen, struck_fen, struck_basis,"
-        " promotion_wording, promotion_start, promotion_end, initial_fen, merchant_discount_fen,"
-        " subsidy_fen, final_fen, instalments, source, source_row, sha256 FROM shown"
-        " WHERE at >= ? AND at < ? ORDER BY at, id"));
+    query.prepare(QLatin1String(kShownColumns) + QLatin1String(" WHERE at >= ? AND at < ? ORDER BY at, id"));
     query.addBindValue(fromMs);
     query.addBindValue(toMs);
     if (!query.exec()) {
@@ -708,27 +770,7 @@ Records readRecords(const QString& path, const QDateTime& from, const QDateTime&
         return records;
     }
     while (query.next()) {
-        Shown shown;
-        shown.at = utc(query.value(0).toLongLong());
-        shown.host = query.value(1).toString();
-        shown.goods = {pageNamed(query.value(2).toString()).value_or(Page::Desktop),
-                       query.value(3).toString(), query.value(4).toString()};
-        shown.paidFen = query.value(5).toLongLong();
-        shown.regularFen = query.value(6).toLongLong();
-        shown.struckFen = fenFrom(query.value(7));
-        shown.struckBasis = query.value(8).toString();
-        shown.promotionWording = query.value(9).toString();
-        shown.promotionStart = momentFrom(query.value(10));
-        shown.promotionEnd = momentFrom(query.value(11));
-        shown.initialFen = fenFrom(query.value(12));
-        shown.merchantDiscountFen = fenFrom(query.value(13));
-        shown.subsidyFen = fenFrom(query.value(14));
-        shown.finalFen = fenFrom(query.value(15));
-        shown.instalments = query.value(16).toString();
-        shown.source = query.value(17).toString();
-        shown.row = query.value(18).toInt();
-        shown.sha256 = query.value(19).toString();
-        records.shown << shown;
+        records.shown << shownOf(query);
     }
     query.prepare(QStringLiteral("SELECT page, model, configuration, fen, at, source, source_row FROM sales"
                                  " WHERE at >= ? AND at < ? ORDER BY at, id"));
@@ -838,6 +880,88 @@ Records PriceHistory::records(const QDateTime& from, const QDateTime& to) const
     return records;
 }
 
+namespace {
+
+// The settings a query on the set wallpapers finds, with its values bound in order.
+std::optional<QSqlError> readSettings(const QString& path, const QString& where, const QVariantList& values,
+                                      QList<Shown>& shown)
+{
+    shown.clear();
+    const Connection connection(path);
+    if (!connection.isOpen()) {
+        return connection.error();
+    }
+    QSqlQuery query(connection.database());
+    query.prepare(QLatin1String(kShownColumns) + QLatin1String(" WHERE monitor IS NOT NULL AND ") + where +
+                  QLatin1String(" ORDER BY at, id"));
+    for (const QVariant& value : values) {
+        query.addBindValue(value);
+    }
+    if (!query.exec()) {
+        return query.lastError();
+    }
+    while (query.next()) {
+        shown << shownOf(query);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PriceHistory::Settings PriceHistory::shownAt(const QDateTime& at, const QString& host) const
+{
+    Settings settings;
+    const std::optional<QSqlError> failed = retryingWhileBusy([&]() -> std::optional<QSqlError> {
+        settings = {};
+        // Each machine's last setting at or before the moment: every picture of it carries the
+        // same moment.
+        if (std::optional<QSqlError> error = readSettings(
+                m_path,
+                QStringLiteral("at = (SELECT MAX(last.at) FROM shown AS last WHERE last.monitor IS NOT NULL"
+                               " AND last.host = shown.host AND last.at <= ?)"),
+                {at.toMSecsSinceEpoch()}, settings.shown)) {
+            return error;
+        }
+        const Connection connection(m_path);
+        QSqlQuery query(connection.database());
+        if (!connection.isOpen() ||
+            !query.exec(
+                QStringLiteral("SELECT DISTINCT host FROM shown WHERE monitor IS NOT NULL ORDER BY host"))) {
+            return connection.isOpen() ? query.lastError() : connection.error();
+        }
+        while (query.next()) {
+            settings.hosts << query.value(0).toString();
+        }
+        return std::nullopt;
+    });
+    if (failed) {
+        settings = {{}, {}, QStringLiteral("价格记录“%1”读不出来：%2").arg(m_path, reasonOf(*failed))};
+    }
+    if (!host.isEmpty()) {
+        const QString wanted = host.toCaseFolded();
+        settings.shown.removeIf([&](const Shown& shown) { return shown.host.toCaseFolded() != wanted; });
+    }
+    std::stable_sort(settings.shown.begin(), settings.shown.end(), [](const Shown& a, const Shown& b) {
+        return a.host.compare(b.host, Qt::CaseInsensitive) < 0;
+    });
+    return settings;
+}
+
+PriceHistory::Settings PriceHistory::setOn(const QString& host, const QDateTime& from,
+                                           const QDateTime& to) const
+{
+    Settings settings;
+    const std::optional<QSqlError> failed = retryingWhileBusy([&] {
+        return readSettings(m_path, QStringLiteral("host = ? AND at >= ? AND at <= ?"),
+                            {textValue(host), from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch()},
+                            settings.shown);
+    });
+    if (failed) {
+        settings = {{}, {}, QStringLiteral("价格记录“%1”读不出来：%2").arg(m_path, reasonOf(*failed))};
+    }
+    return settings;
+}
+
 PriceEvidence PriceHistory::evidence(const Goods& goods, std::optional<QDateTime> promotionStart,
                                      qint64 struckFen, const QDateTime& now, QString* problem) const
 {
@@ -878,6 +1002,15 @@ QString localTime(const std::optional<QDateTime>& at)
     return at ? localTime(*at) : QString();
 }
 
+// Where a wallpaper was set as the machine's own: "是" on every monitor, "是（HDMI-1）" on one.
+QString setText(const Shown& shown)
+{
+    if (!shown.monitor) {
+        return {};
+    }
+    return shown.monitor->isEmpty() ? QStringLiteral("是") : QStringLiteral("是（%1）").arg(*shown.monitor);
+}
+
 } // namespace
 
 QList<QStringList> recordRows(const Records& records)
@@ -889,7 +1022,8 @@ QList<QStringList> recordRows(const Records& records)
          QStringLiteral("划线价说明"), QStringLiteral("促销语"),       QStringLiteral("促销开始"),
          QStringLiteral("促销结束"),   QStringLiteral("初始销售价格"), QStringLiteral("商家优惠"),
          QStringLiteral("国家补贴"),   QStringLiteral("最终销售价格"), QStringLiteral("分期"),
-         QStringLiteral("来源"),       QStringLiteral("行号"),         QStringLiteral("SHA-256")}};
+         QStringLiteral("来源"),       QStringLiteral("行号"),         QStringLiteral("SHA-256"),
+         QStringLiteral("设为壁纸")}};
     // Both lists are oldest first: merged, a sale before a wallpaper of the same moment.
     qsizetype shown = 0;
     qsizetype sold = 0;
@@ -918,6 +1052,7 @@ QList<QStringList> recordRows(const Records& records)
                                 QString(),
                                 s.source,
                                 s.row > 0 ? QString::number(s.row) : QString(),
+                                QString(),
                                 QString()};
             continue;
         }
@@ -942,7 +1077,8 @@ QList<QStringList> recordRows(const Records& records)
                             w.instalments,
                             w.source,
                             w.row > 0 ? QString::number(w.row) : QString(),
-                            w.sha256};
+                            w.sha256,
+                            setText(w)};
     }
     return rows;
 }

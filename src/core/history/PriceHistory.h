@@ -2,9 +2,11 @@
 
 #include "core/history/PriceEvidence.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -30,6 +32,10 @@ struct Shown {
     QString source;      // kWindowSource, or the sheet's path or URL
     int row = 0;         // the sheet's row; 0 for the window
     QString sha256;      // of the picture's file, in hex
+    // Set as this machine's wallpaper (follow's), on the monitor named, or on every monitor when
+    // empty; none for a file that was only made.
+    std::optional<QString> monitor;
+    QByteArray thumbnail; // a small JPEG of the picture, for a wallpaper set; empty without one
 
     bool operator==(const Shown&) const = default;
 };
@@ -102,6 +108,8 @@ public:
     QString record(const Shown& shown) const;
     // The same for the wallpaper just written at picturePath: at now, on this machine, with the
     // file's SHA-256. What the window's Generate, the batch and follow call once the file stands.
+    // A moment or a host already in shown is kept: follow gives every picture of one setting the
+    // same moment, and the name it follows the sheet as.
     QString recordPicture(Shown shown, const QString& picturePath) const;
 
     // recordPicture for many wallpapers one after another in one thread (a batch's worker), through
@@ -126,6 +134,18 @@ public:
     // file imported twice adds nothing twice while two machines sold in one minute stay two.
     SalesAdding addSales(const QList<Sale>& sales) const;
     Records records(const QDateTime& from = {}, const QDateTime& to = {}) const;
+
+    // The wallpapers set on machines (those with a monitor), oldest first.
+    struct Settings {
+        QList<Shown> shown;
+        QStringList hosts; // every machine a wallpaper was ever set on, by name (shownAt)
+        QString problem;   // why they could not be read
+    };
+    // What each machine (or the one named host, letter case aside) showed at the moment at: the
+    // pictures of its last setting at or before it, one for each monitor, by host.
+    Settings shownAt(const QDateTime& at, const QString& host = {}) const;
+    // Every wallpaper set on host from from on, up to and with to, oldest first.
+    Settings setOn(const QString& host, const QDateTime& from, const QDateTime& to) const;
 
     // What the history knows before a crossed-out price of struckFen for goods is compared, as
     // PriceEvidence says; at now where neither the promotion's start nor a first showing of that
