@@ -34,6 +34,8 @@ private Q_SLOTS:
         report.lastDay = {{QDateTime(QDate(2026, 12, 3), QTime(9, 0)), 12, QStringLiteral("家悦 M500"),
                            QStringLiteral("4799元"), QStringLiteral("cd34")}};
         report.reportProblem = QStringLiteral("共享文件夹满了");
+        report.status.reportProblem = report.reportProblem;
+        report.status.pictureMonitors = {QStringLiteral("HDMI-1")};
 
         const follow::ReportReading read = follow::parseReport(follow::reportBytes(report));
         QVERIFY2(read.report.has_value(), qPrintable(read.problem));

@@ -66,29 +66,6 @@ struct FleetOptions {
     }
 };
 
-QString stateId(fleet::State state)
-{
-    switch (state) {
-    case fleet::State::Shown:
-        return QStringLiteral("shown");
-    case fleet::State::Pending:
-        return QStringLiteral("pending");
-    case fleet::State::Stale:
-        return QStringLiteral("stale");
-    case fleet::State::Failed:
-        return QStringLiteral("failed");
-    case fleet::State::Mismatch:
-        return QStringLiteral("mismatch");
-    case fleet::State::Lost:
-        return QStringLiteral("lost");
-    case fleet::State::Resting:
-        return QStringLiteral("resting");
-    case fleet::State::Damaged:
-        return QStringLiteral("damaged");
-    }
-    return {};
-}
-
 QString moment(const QDateTime& at)
 {
     return at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
@@ -215,7 +192,7 @@ QJsonObject countsOf(const QList<const fleet::Machine*>& machines)
 {
     QJsonObject counts;
     for (const fleet::Machine* const machine : machines) {
-        const QString id = stateId(machine->state);
+        const QString id = fleet::stateCode(machine->state);
         counts[id] = counts.value(id).toInt() + 1;
     }
     return counts;
@@ -228,7 +205,7 @@ QByteArray jsonText(const fleet::FleetView& view, const std::optional<QString>& 
         QJsonObject json{
             {QStringLiteral("host"), printable(machine.host)},
             {QStringLiteral("group"), printable(machine.group)},
-            {QStringLiteral("state"), stateId(machine.state)},
+            {QStringLiteral("state"), fleet::stateCode(machine.state)},
             {QStringLiteral("stateName"), fleet::stateName(machine.state)},
             {QStringLiteral("needsPerson"), fleet::needsPerson(machine.state)},
             {QStringLiteral("detail"), printable(machine.detail)},

@@ -26,37 +26,6 @@ constexpr qint64 kLargestMemory = 32 << 20;
 // A detail as a chat line carries it: a report can say a lot, a person reads a line.
 constexpr qsizetype kLongestDetail = 300;
 
-constexpr std::array<std::pair<State, QLatin1StringView>, 8> kCodes{{
-    {State::Shown, QLatin1StringView("shown")},
-    {State::Pending, QLatin1StringView("pending")},
-    {State::Stale, QLatin1StringView("stale")},
-    {State::Failed, QLatin1StringView("failed")},
-    {State::Mismatch, QLatin1StringView("mismatch")},
-    {State::Lost, QLatin1StringView("lost")},
-    {State::Resting, QLatin1StringView("resting")},
-    {State::Damaged, QLatin1StringView("damaged")},
-}};
-
-QString codeOf(State state)
-{
-    for (const auto& [known, code] : kCodes) {
-        if (known == state) {
-            return code;
-        }
-    }
-    return {};
-}
-
-std::optional<State> stateOf(const QString& code)
-{
-    for (const auto& [known, name] : kCodes) {
-        if (name == code) {
-            return known;
-        }
-    }
-    return std::nullopt;
-}
-
 QString timeOf(const QDateTime& when)
 {
     return when.isValid() ? when.toUTC().toString(Qt::ISODate) : QString();
@@ -70,16 +39,19 @@ QDateTime readTime(const QJsonValue& value)
 
 QJsonObject changeObject(const AlertChange& change)
 {
-    return {{QStringLiteral("host"), change.host},         {QStringLiteral("group"), change.group},
-            {QStringLiteral("from"), codeOf(change.from)}, {QStringLiteral("to"), codeOf(change.to)},
-            {QStringLiteral("detail"), change.detail},     {QStringLiteral("since"), timeOf(change.since)},
+    return {{QStringLiteral("host"), change.host},
+            {QStringLiteral("group"), change.group},
+            {QStringLiteral("from"), stateCode(change.from)},
+            {QStringLiteral("to"), stateCode(change.to)},
+            {QStringLiteral("detail"), change.detail},
+            {QStringLiteral("since"), timeOf(change.since)},
             {QStringLiteral("at"), timeOf(change.at)}};
 }
 
 std::optional<AlertChange> readChange(const QJsonObject& object)
 {
-    const std::optional<State> from = stateOf(object.value(QStringLiteral("from")).toString());
-    const std::optional<State> to = stateOf(object.value(QStringLiteral("to")).toString());
+    const std::optional<State> from = stateFromCode(object.value(QStringLiteral("from")).toString());
+    const std::optional<State> to = stateFromCode(object.value(QStringLiteral("to")).toString());
     const QString host = object.value(QStringLiteral("host")).toString();
     if (!from || !to || host.isEmpty()) {
         return std::nullopt;
@@ -221,9 +193,9 @@ QList<AlertMessage> jsonMessages(const QList<AlertChange>& changes, int dropped,
             list << QJsonObject{{QStringLiteral("host"), printable(change.host)},
                                 {QStringLiteral("group"), printable(change.group)},
                                 {QStringLiteral("state"), stateName(change.to)},
-                                {QStringLiteral("stateCode"), codeOf(change.to)},
+                                {QStringLiteral("stateCode"), stateCode(change.to)},
                                 {QStringLiteral("previous"), stateName(change.from)},
-                                {QStringLiteral("previousCode"), codeOf(change.from)},
+                                {QStringLiteral("previousCode"), stateCode(change.from)},
                                 {QStringLiteral("back"), change.back()},
                                 {QStringLiteral("detail"), shortened(change.detail, kLongestDetail)},
                                 {QStringLiteral("since"), timeOf(change.since)},
@@ -282,7 +254,7 @@ AlertMemoryReading loadAlertMemory(const QString& path)
     const QJsonObject machines = root.value(QStringLiteral("machines")).toObject();
     for (auto it = machines.begin(); it != machines.end(); ++it) {
         const QJsonObject known = it.value().toObject();
-        const std::optional<State> state = stateOf(known.value(QStringLiteral("state")).toString());
+        const std::optional<State> state = stateFromCode(known.value(QStringLiteral("state")).toString());
         if (!state || it.key().isEmpty()) {
             continue;
         }
@@ -304,7 +276,7 @@ int saveAlertMemory(const QString& path, const AlertMemory& memory)
 {
     QJsonObject machines;
     for (auto it = memory.machines.cbegin(); it != memory.machines.cend(); ++it) {
-        machines.insert(it.key(), QJsonObject{{QStringLiteral("state"), codeOf(it->state)},
+        machines.insert(it.key(), QJsonObject{{QStringLiteral("state"), stateCode(it->state)},
                                               {QStringLiteral("group"), it->group},
                                               {QStringLiteral("detail"), it->detail},
                                               {QStringLiteral("since"), timeOf(it->since)}});

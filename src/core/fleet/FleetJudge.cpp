@@ -92,22 +92,12 @@ struct SheetRow {
     bool claimed = false; // a machine shows it, or its report is there
 };
 
+// As follow says what it drew.
 void describe(const batch::Job& job, SheetRow& row)
 {
-    // As follow says what it drew: the page's own product name and price, the promotion's in its
-    // window.
-    if (job.page == Page::Desktop) {
-        const DesktopWallpaperInfo info = desktopRecord(job.desktop);
-        row.product = info.productName;
-        row.price = desktopPriceText(info.price);
-    } else {
-        const NotebookWallpaperInfo info = notebookRecord(job.notebook);
-        row.product = info.productName;
-        row.price = notebookPriceText(info.price);
-    }
-    if (job.card.promotionRuns && !job.card.price.isEmpty()) {
-        row.price = job.card.price;
-    }
+    const follow::ShownGoods goods = follow::shownGoods(job);
+    row.product = goods.product;
+    row.price = goods.price;
 }
 
 // The sheet as the fleet compares with it: its rows of machines and products by number, and which

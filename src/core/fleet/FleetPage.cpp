@@ -129,30 +129,6 @@ bool pageOrder(const Machine& a, const Machine& b)
 constexpr std::array kStates{State::Stale,   State::Failed,  State::Mismatch, State::Lost,
                              State::Damaged, State::Pending, State::Shown,    State::Resting};
 
-// The class a state's colours go by; no text of a report ever becomes a class.
-QLatin1StringView stateClass(State state)
-{
-    switch (state) {
-    case State::Shown:
-        return QLatin1StringView("shown");
-    case State::Pending:
-        return QLatin1StringView("pending");
-    case State::Stale:
-        return QLatin1StringView("stale");
-    case State::Failed:
-        return QLatin1StringView("failed");
-    case State::Mismatch:
-        return QLatin1StringView("mismatch");
-    case State::Lost:
-        return QLatin1StringView("lost");
-    case State::Resting:
-        return QLatin1StringView("resting");
-    case State::Damaged:
-        return QLatin1StringView("damaged");
-    }
-    return QLatin1StringView("shown");
-}
-
 QString stateMeaning(State state)
 {
     switch (state) {
@@ -271,7 +247,7 @@ Card makeCard(const Machine& machine, const QDateTime& now)
     Card card;
     card.host = machine.host;
     QString text =
-        QStringLiteral("<article class=\"m %1\"><div class=\"pic\">").arg(stateClass(machine.state));
+        QStringLiteral("<article class=\"m %1\"><div class=\"pic\">").arg(stateCode(machine.state));
     card.before = bytesOf(text);
 
     const std::optional<follow::MachineReport>& report = machine.report;
@@ -439,7 +415,7 @@ QByteArray fleetPage(const FleetView& view, const PageOptions& options)
         head += QStringLiteral("<ul class=\"chips\">");
         for (const State state : std::as_const(present)) {
             head += QStringLiteral("<li class=\"s %1\">%2<b>%3</b></li>")
-                        .arg(stateClass(state), stateName(state))
+                        .arg(stateCode(state), stateName(state))
                         .arg(counts.value(int(state)));
         }
         head += QStringLiteral("</ul>");
@@ -530,7 +506,7 @@ QByteArray fleetPage(const FleetView& view, const PageOptions& options)
     tail += QStringLiteral("<section id=\"legend\"><h2>状态说明</h2><dl>");
     for (const State state : kStates) {
         tail += QStringLiteral("<dt><span class=\"badge %1\">%2</span></dt><dd>%3</dd>")
-                    .arg(stateClass(state), stateName(state), stateMeaning(state));
+                    .arg(stateCode(state), stateName(state), stateMeaning(state));
     }
     tail += QStringLiteral("</dl></section></main></body></html>\n");
     const QByteArray bottom = bytesOf(tail);

@@ -1,6 +1,44 @@
 #include "core/fleet/FleetView.h"
 
+#include <array>
+#include <utility>
+
 namespace fleet {
+
+namespace {
+
+constexpr std::array<std::pair<State, QLatin1StringView>, 8> kCodes{{
+    {State::Shown, QLatin1StringView("shown")},
+    {State::Pending, QLatin1StringView("pending")},
+    {State::Stale, QLatin1StringView("stale")},
+    {State::Failed, QLatin1StringView("failed")},
+    {State::Mismatch, QLatin1StringView("mismatch")},
+    {State::Lost, QLatin1StringView("lost")},
+    {State::Resting, QLatin1StringView("resting")},
+    {State::Damaged, QLatin1StringView("damaged")},
+}};
+
+} // namespace
+
+QString stateCode(State state)
+{
+    for (const auto& [known, code] : kCodes) {
+        if (known == state) {
+            return code;
+        }
+    }
+    return {};
+}
+
+std::optional<State> stateFromCode(QStringView code)
+{
+    for (const auto& [known, name] : kCodes) {
+        if (name == code) {
+            return known;
+        }
+    }
+    return std::nullopt;
+}
 
 QString stateName(State state)
 {

@@ -26,6 +26,10 @@ enum class State {
 
 // "已显示", "待更新", "未更新", "失败", "配置不符", "失联", "休息", "报告损坏".
 QString stateName(State state);
+// The state as scripts, stored files and the page's styles name it: "shown", "pending", "stale",
+// "failed", "mismatch", "lost", "resting", "damaged"; and back, nothing for another word.
+QString stateCode(State state);
+std::optional<State> stateFromCode(QStringView code);
 // Whether a person has to look: 未更新, 失败, 配置不符, 失联, 报告损坏.
 bool needsPerson(State state);
 

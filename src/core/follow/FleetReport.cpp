@@ -28,15 +28,6 @@ QDateTime momentOf(const QJsonObject& json, const char* key)
     return QDateTime::fromString(json.value(QLatin1String(key)).toString(), Qt::ISODate);
 }
 
-QStringList textsOf(const QJsonValue& value)
-{
-    QStringList texts;
-    for (const QJsonValue& text : value.toArray()) {
-        texts << text.toString();
-    }
-    return texts;
-}
-
 } // namespace
 
 QByteArray reportBytes(const MachineReport& report)
@@ -62,30 +53,19 @@ QByteArray reportBytes(const MachineReport& report)
             {QStringLiteral("sha256"), entry.sha256},
         });
     }
-    const QJsonObject json{
-        {QStringLiteral("host"), report.host},
-        {QStringLiteral("source"), status.source},
-        {QStringLiteral("row"), status.row},
-        {QStringLiteral("product"), status.product},
-        {QStringLiteral("price"), status.price},
-        {QStringLiteral("promotion"), status.promotion},
-        {QStringLiteral("promotionWindow"), status.promotionWindow},
-        {QStringLiteral("shownSince"), moment(status.shownSince)},
-        {QStringLiteral("lastRead"), moment(status.lastRead)},
-        {QStringLiteral("lastError"), status.lastError},
-        {QStringLiteral("errorSince"), moment(status.errorSince)},
-        {QStringLiteral("sheetVersion"), status.sheetVersion},
-        {QStringLiteral("rowDigest"), status.rowDigest},
-        {QStringLiteral("pricesDrawn"), QJsonArray::fromStringList(status.pricesDrawn)},
-        {QStringLiteral("mismatch"), status.mismatch},
-        {QStringLiteral("reportedAt"), moment(report.reportedAt)},
-        {QStringLiteral("everySeconds"), qint64(report.every.count())},
-        {QStringLiteral("atGiven"), report.atGiven},
-        {QStringLiteral("stillShown"), report.stillShown},
-        {QStringLiteral("pictures"), pictures},
-        {QStringLiteral("lastDay"), lastDay},
-        {QStringLiteral("reportProblem"), report.reportProblem},
-    };
+    // The status as its file holds it, but for where its pictures lie on the machine: the report
+    // tells each picture by its monitor, size and digest instead.
+    QJsonObject json = statusJson(status);
+    json.remove(QStringLiteral("picture"));
+    json.remove(QStringLiteral("pictureDigests"));
+    json.insert(QStringLiteral("host"), report.host);
+    json.insert(QStringLiteral("reportedAt"), moment(report.reportedAt));
+    json.insert(QStringLiteral("everySeconds"), qint64(report.every.count()));
+    json.insert(QStringLiteral("atGiven"), report.atGiven);
+    json.insert(QStringLiteral("stillShown"), report.stillShown);
+    json.insert(QStringLiteral("pictures"), pictures);
+    json.insert(QStringLiteral("lastDay"), lastDay);
+    json.insert(QStringLiteral("reportProblem"), report.reportProblem);
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
@@ -106,21 +86,12 @@ ReportReading parseReport(const QByteArray& bytes)
     if (!report.reportedAt.isValid()) {
         return {std::nullopt, QStringLiteral("报告里没有写报告的时间")};
     }
+    report.status = statusFromJson(json);
     FollowStatus& status = report.status;
-    status.source = json.value(QLatin1String("source")).toString();
-    status.row = json.value(QLatin1String("row")).toInt();
-    status.product = json.value(QLatin1String("product")).toString();
-    status.price = json.value(QLatin1String("price")).toString();
-    status.promotion = json.value(QLatin1String("promotion")).toBool();
-    status.promotionWindow = json.value(QLatin1String("promotionWindow")).toString();
-    status.shownSince = momentOf(json, "shownSince");
-    status.lastRead = momentOf(json, "lastRead");
-    status.lastError = json.value(QLatin1String("lastError")).toString();
-    status.errorSince = momentOf(json, "errorSince");
-    status.sheetVersion = json.value(QLatin1String("sheetVersion")).toString();
-    status.rowDigest = json.value(QLatin1String("rowDigest")).toString();
-    status.pricesDrawn = textsOf(json.value(QLatin1String("pricesDrawn")));
-    status.mismatch = json.value(QLatin1String("mismatch")).toString();
+    // Pictures are told by their monitors below, never by where they lie on the machine.
+    status.picture.clear();
+    status.pictures.clear();
+    status.pictureDigests.clear();
     report.every =
         std::chrono::seconds(std::max<qint64>(0, json.value(QLatin1String("everySeconds")).toInteger()));
     report.atGiven = json.value(QLatin1String("atGiven")).toBool();

@@ -55,21 +55,12 @@ QString timeText(const QDateTime& at)
     return at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("（没有）");
 }
 
-// The product and the price as the job's wallpaper draws them.
+// The product and the price as the job's wallpaper draws them, with every price it carries.
 void describe(const batch::Job& job, FollowStatus& status)
 {
-    if (job.page == Page::Desktop) {
-        const DesktopWallpaperInfo info = desktopRecord(job.desktop);
-        status.product = info.productName;
-        status.price = desktopPriceText(info.price);
-    } else {
-        const NotebookWallpaperInfo info = notebookRecord(job.notebook);
-        status.product = info.productName;
-        status.price = notebookPriceText(info.price);
-    }
-    if (job.card.promotionRuns && !job.card.price.isEmpty()) {
-        status.price = job.card.price;
-    }
+    const ShownGoods goods = shownGoods(job);
+    status.product = goods.product;
+    status.price = goods.price;
     status.promotion = job.card.promotionRuns;
     status.promotionWindow = job.card.window;
     // Every price the picture carries, each with its caption: what a customer may hold the shop to.
@@ -535,68 +526,12 @@ QString followFolder()
     return data.isEmpty() ? QString() : data + QStringLiteral("/follow");
 }
 
-std::optional<FollowStatus> loadStatus(const QString& folder)
-{
-    QFile file(QDir(folder).filePath(QLatin1String(kStatusFile)));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024) {
-        return std::nullopt;
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject()) {
-        return std::nullopt;
-    }
-    const QJsonObject json = document.object();
-    const auto moment = [&](const char* key) {
-        return QDateTime::fromString(json.value(QLatin1String(key)).toString(), Qt::ISODate);
-    };
-    FollowStatus status;
-    status.source = json.value(QLatin1String("source")).toString();
-    status.row = json.value(QLatin1String("row")).toInt();
-    status.product = json.value(QLatin1String("product")).toString();
-    status.price = json.value(QLatin1String("price")).toString();
-    status.promotion = json.value(QLatin1String("promotion")).toBool();
-    status.promotionWindow = json.value(QLatin1String("promotionWindow")).toString();
-    status.picture = json.value(QLatin1String("picture")).toString();
-    for (const QJsonValue& picture : json.value(QLatin1String("pictures")).toArray()) {
-        status.pictures << picture.toString();
-    }
-    status.shownSince = moment("shownSince");
-    status.lastRead = moment("lastRead");
-    status.lastError = json.value(QLatin1String("lastError")).toString();
-    status.errorSince = moment("errorSince");
-    const auto texts = [&](const char* key) {
-        QStringList list;
-        for (const QJsonValue& text : json.value(QLatin1String(key)).toArray()) {
-            list << text.toString();
-        }
-        return list;
-    };
-    status.pictureMonitors = texts("pictureMonitors");
-    status.sheetVersion = json.value(QLatin1String("sheetVersion")).toString();
-    status.rowDigest = json.value(QLatin1String("rowDigest")).toString();
-    status.pricesDrawn = texts("pricesDrawn");
-    status.pictureDigests = texts("pictureDigests");
-    status.mismatch = json.value(QLatin1String("mismatch")).toString();
-    status.reportProblem = json.value(QLatin1String("reportProblem")).toString();
-    return status;
-}
-
-std::optional<FollowStatus> loadLatestStatus(const QString& folder, bool* keptAside)
-{
-    const QString fallback = fallbackStatusFolder(folder);
-    std::optional<FollowStatus> status = fallback.isEmpty() ? std::nullopt : loadStatus(fallback);
-    if (keptAside != nullptr) {
-        *keptAside = status.has_value();
-    }
-    return status ? status : loadStatus(folder);
-}
-
-bool saveStatus(const QString& folder, const FollowStatus& status)
+QJsonObject statusJson(const FollowStatus& status)
 {
     const auto moment = [](const QDateTime& at) {
         return at.isValid() ? at.toString(Qt::ISODate) : QString();
     };
-    const QJsonObject json{
+    return QJsonObject{
         {QStringLiteral("source"), status.source},
         {QStringLiteral("row"), status.row},
         {QStringLiteral("product"), status.product},
@@ -617,9 +552,71 @@ bool saveStatus(const QString& folder, const FollowStatus& status)
         {QStringLiteral("mismatch"), status.mismatch},
         {QStringLiteral("reportProblem"), status.reportProblem},
     };
+}
+
+FollowStatus statusFromJson(const QJsonObject& json)
+{
+    const auto moment = [&](const char* key) {
+        return QDateTime::fromString(json.value(QLatin1String(key)).toString(), Qt::ISODate);
+    };
+    const auto texts = [&](const char* key) {
+        QStringList list;
+        for (const QJsonValue& text : json.value(QLatin1String(key)).toArray()) {
+            list << text.toString();
+        }
+        return list;
+    };
+    FollowStatus status;
+    status.source = json.value(QLatin1String("source")).toString();
+    status.row = json.value(QLatin1String("row")).toInt();
+    status.product = json.value(QLatin1String("product")).toString();
+    status.price = json.value(QLatin1String("price")).toString();
+    status.promotion = json.value(QLatin1String("promotion")).toBool();
+    status.promotionWindow = json.value(QLatin1String("promotionWindow")).toString();
+    status.picture = json.value(QLatin1String("picture")).toString();
+    status.pictures = texts("pictures");
+    status.shownSince = moment("shownSince");
+    status.lastRead = moment("lastRead");
+    status.lastError = json.value(QLatin1String("lastError")).toString();
+    status.errorSince = moment("errorSince");
+    status.pictureMonitors = texts("pictureMonitors");
+    status.sheetVersion = json.value(QLatin1String("sheetVersion")).toString();
+    status.rowDigest = json.value(QLatin1String("rowDigest")).toString();
+    status.pricesDrawn = texts("pricesDrawn");
+    status.pictureDigests = texts("pictureDigests");
+    status.mismatch = json.value(QLatin1String("mismatch")).toString();
+    status.reportProblem = json.value(QLatin1String("reportProblem")).toString();
+    return status;
+}
+
+std::optional<FollowStatus> loadStatus(const QString& folder)
+{
+    QFile file(QDir(folder).filePath(QLatin1String(kStatusFile)));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024) {
+        return std::nullopt;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject()) {
+        return std::nullopt;
+    }
+    return statusFromJson(document.object());
+}
+
+std::optional<FollowStatus> loadLatestStatus(const QString& folder, bool* keptAside)
+{
+    const QString fallback = fallbackStatusFolder(folder);
+    std::optional<FollowStatus> status = fallback.isEmpty() ? std::nullopt : loadStatus(fallback);
+    if (keptAside != nullptr) {
+        *keptAside = status.has_value();
+    }
+    return status ? status : loadStatus(folder);
+}
+
+bool saveStatus(const QString& folder, const FollowStatus& status)
+{
     return QDir().mkpath(folder) &&
            imaging::writeFileAtomically(QDir(folder).filePath(QLatin1String(kStatusFile)),
-                                        QJsonDocument(json).toJson()) == imaging::SaveOk;
+                                        QJsonDocument(statusJson(status)).toJson()) == imaging::SaveOk;
 }
 
 QString statusText(const FollowStatus& status)
@@ -706,6 +703,25 @@ QString thumbnailPath(const QString& picture)
 {
     const QFileInfo file(picture);
     return file.dir().filePath(file.completeBaseName() + QStringLiteral("-缩略图.jpg"));
+}
+
+ShownGoods shownGoods(const batch::Job& job)
+{
+    ShownGoods goods;
+    if (job.page == Page::Desktop) {
+        const DesktopWallpaperInfo info = desktopRecord(job.desktop);
+        goods.product = info.productName;
+        goods.price = desktopPriceText(info.price);
+    } else {
+        const NotebookWallpaperInfo info = notebookRecord(job.notebook);
+        goods.product = info.productName;
+        goods.price = notebookPriceText(info.price);
+    }
+    // A promotion in its window is the price on the screen.
+    if (job.card.promotionRuns && !job.card.price.isEmpty()) {
+        goods.price = job.card.price;
+    }
+    return goods;
 }
 
 QSize wallpaperSizeFor(QSize screen)

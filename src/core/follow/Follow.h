@@ -8,6 +8,7 @@
 #include "core/pricecard/PriceChecks.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QSize>
 #include <QString>
 
@@ -58,6 +59,10 @@ struct FollowStatus {
     bool operator==(const FollowStatus&) const = default;
 };
 
+// The status as its file and a report hold it, and back; keys a file leaves out are empty.
+QJsonObject statusJson(const FollowStatus& status);
+FollowStatus statusFromJson(const QJsonObject& json);
+
 // The status kept in folder; nothing before the first run or when it cannot be read.
 std::optional<FollowStatus> loadStatus(const QString& folder);
 // The status as --status says it: where it could not be written beside the pictures, the one kept
@@ -82,6 +87,13 @@ struct Monitor {
 
     bool operator==(const Monitor&) const = default;
 };
+
+// The product and the price as job's wallpaper shows them ("4599元"; a promotion's in its window).
+struct ShownGoods {
+    QString product;
+    QString price;
+};
+ShownGoods shownGoods(const batch::Job& job);
 
 // The size a wallpaper is drawn at for a screen: its own, or empty (the page's design, which the
 // desktop fits in) for a shape no wallpaper is made for.

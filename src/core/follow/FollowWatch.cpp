@@ -1,5 +1,7 @@
 #include "core/follow/FollowWatch.h"
 
+#include <QRandomGenerator>
+
 #include "core/backends/BackendLoader.h"
 #include "core/backends/SystemCommands.h"
 #include "core/backends/Wallpaper.h"
@@ -64,8 +66,15 @@ FollowWatch::FollowWatch(FollowRequest request, std::chrono::seconds every, Back
     , m_clock(std::move(clock))
 {
     m_request.every = every;
+    // To the second: a coarse timer may fire 5 % late, three seconds of a minute's interval.
+    m_every.setTimerType(Qt::PreciseTimer);
     m_every.setInterval(every);
-    connect(&m_every, &QTimer::timeout, this, [this] { check(true); });
+    connect(&m_every, &QTimer::timeout, this, [this, every] {
+        if (m_every.interval() != int(std::chrono::milliseconds(every).count())) {
+            m_every.setInterval(every);
+        }
+        check(true);
+    });
     m_minute.setSingleShot(true);
     m_minute.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_minute, &QTimer::timeout, this, [this] {
@@ -120,7 +129,11 @@ void FollowWatch::start()
         }
     }
     watchFile();
-    m_every.start();
+    // The first read after this one comes at a moment of this machine's own within the interval:
+    // machines switched on together as the shop opens would otherwise ask the server, and draw a
+    // change, all in the same second, every interval.
+    const auto every = std::chrono::milliseconds(m_every.intervalAsDuration());
+    m_every.start(std::chrono::milliseconds(QRandomGenerator::global()->bounded(qint64(every.count())) + 1));
     scheduleMinute();
     check(true);
 }
