@@ -205,8 +205,8 @@ void TestDav::aReportWrittenIsReadBackWithTheServersTime()
     // A GET is bounded even where the listing said nothing of the length.
     follow::DavShare share(follow::davCollection(url));
     const QList<follow::DavFile> read =
-        share.get({QUrl(url + QStringLiteral("/big.json")), QUrl(url + QStringLiteral("/展示机-07.json"))},
-                  fleet::kLargestReport);
+        share.fetch({QUrl(url + QStringLiteral("/big.json")), QUrl(url + QStringLiteral("/展示机-07.json"))},
+                    fleet::kLargestReport);
     QCOMPARE(read.size(), 2);
     QVERIFY(read[0].tooLarge);
     QVERIFY(read[0].bytes.isEmpty());

@@ -71,7 +71,7 @@ ReportListing listShare(const QString& location)
     if (found.cut) {
         listing.skipped << QStringLiteral("文件超过 %1 个，其余没有读").arg(kMostReportFiles);
     }
-    const QList<follow::DavFile> read = share.get(toRead, kLargestReport);
+    const QList<follow::DavFile> read = share.fetch(toRead, kLargestReport);
     for (qsizetype i = 0; i < read.size(); ++i) {
         ReportFile& report = listing.files[readInto[i]];
         const follow::DavFile& file = read[i];

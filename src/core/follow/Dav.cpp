@@ -565,7 +565,7 @@ DavListing DavShare::list(int most, const std::function<bool(const QString&)>& w
     return reading.listing();
 }
 
-QList<DavFile> DavShare::get(const QList<QUrl>& files, qint64 largest)
+QList<DavFile> DavShare::fetch(const QList<QUrl>& files, qint64 largest)
 {
     std::vector<Call> calls;
     calls.reserve(std::size_t(files.size()));

@@ -59,7 +59,7 @@ public:
     DavListing list(int most, const std::function<bool(const QString& name)>& wanted);
 
     // GETs each of files, a few at a time, each bounded to largest bytes; in the order given.
-    QList<DavFile> get(const QList<QUrl>& files, qint64 largest);
+    QList<DavFile> fetch(const QList<QUrl>& files, qint64 largest);
 
     // The collection as messages name it.
     QString where() const;
