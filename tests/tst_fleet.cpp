@@ -168,8 +168,11 @@ void TestFleet::eachMachineItsState_data()
     QTest::newRow("closed: silent since closing")
         << "current" << none << none << 300 << 10 * 3600 << 60 << 3600 << day << QTime(7, 0) << State::Resting
         << "不在营业时间（09:00-21:00）" << none;
+    // One still reporting after hours says what it shows, its changed row not late until the opening.
     QTest::newRow("closed: a stale row waits") << "old" << none << none << 300 << 60 << 60 << 3600 << day
-                                               << QTime(22, 0) << State::Resting << "" << none;
+                                               << QTime(22, 0) << State::Pending << "" << none;
+    QTest::newRow("closed: still reporting its row") << "current" << none << none << 300 << 60 << 60 << 3600
+                                                     << day << QTime(22, 0) << State::Shown << "" << none;
     QTest::newRow("closed: a failure still shows") << "old"
                                                    << "读不到表格" << none << 300 << 60 << 60 << 3600 << day
                                                    << QTime(22, 0) << State::Failed << "" << none;

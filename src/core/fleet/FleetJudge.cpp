@@ -177,8 +177,9 @@ std::pair<int, QString> rowFor(const SheetIndex& index, const follow::MachineRep
 //             it opened later than the last report): what an old report says is not what is shown;
 //   配置不符  the card drawn is another machine's, whatever else holds;
 //   失败      it tried and says why;
-//   休息      outside opening hours, nothing the clock decides counts: a closed shop's machines
-//             are off or unwatched (a wrong card or a failure said still shows, it stays true);
+//   休息      outside opening hours, a machine that has gone quiet: a closed shop's machines are
+//             off (a wrong card or a failure said still shows, it stays true); one still reporting
+//             is judged on, but never 未更新 while the shop is closed;
 //   未更新 / 待更新 / 已显示  its row against the sheet's: the same is 已显示; else 待更新 until
 //             two intervals after the sheet changed (or the shop opened, where later), then 未更新.
 //             A sheet whose change time is not known (a server without Last-Modified) cannot tell
@@ -238,7 +239,9 @@ void judge(Machine& machine, const SheetIndex* index, const FleetSheet* sheet, c
                 : status.lastError;
         return;
     }
-    if (!open) {
+    // A machine still reporting after hours says what it shows; one gone quiet rests.
+    const bool reporting = machine.seen.isValid() && machine.seen.secsTo(rules.now) <= allowed;
+    if (!open && !reporting) {
         machine.state = State::Resting;
         machine.detail = QStringLiteral("不在营业时间（%1）").arg(openingHoursText(*hours));
         return;
@@ -274,7 +277,8 @@ void judge(Machine& machine, const SheetIndex* index, const FleetSheet* sheet, c
     }
     const QDateTime changed = std::min(sheet->changed, rules.now);
     const qint64 waited = openSince(changed);
-    machine.state = waited > allowed ? State::Stale : State::Pending;
+    // The clock stops while the shop is closed: a row changed after hours is not yet late.
+    machine.state = open && waited > allowed ? State::Stale : State::Pending;
     machine.detail = QStringLiteral("表格 %1前改过，展示机每 %2读一次；%3")
                          .arg(spanText(changed.secsTo(rules.now)), everyText(every), inSheet);
 }
