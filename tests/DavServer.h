@@ -50,22 +50,33 @@ public:
                 users.write("shop:{PLAIN}secret-pw\n");
             }
         }
-        // A port free now: nginx is given it, and keeps it across a restart.
-        QTcpServer probe;
-        QTcpServer secondProbe;
-        probe.listen(QHostAddress::LocalHost);
-        secondProbe.listen(QHostAddress::LocalHost);
-        m_port = probe.serverPort();
-        m_tlsPort = secondProbe.serverPort();
-        probe.close();
-        secondProbe.close();
+        // Served at /whoami, outside every place, to tell this server from another that holds
+        // the port.
         {
+            QFile mark(root(QStringLiteral("whoami")));
+            if (mark.open(QIODevice::WriteOnly)) {
+                mark.write(m_dir.path().toUtf8());
+            }
+        }
+        // Ports free now: nginx is given them, and keeps them across a restart. Another process
+        // can take one before nginx does; then other ports are tried.
+        for (int attempt = 0; attempt < 5 && !m_answering; ++attempt) {
+            stop();
+            QTcpServer probe;
+            QTcpServer secondProbe;
+            probe.listen(QHostAddress::LocalHost);
+            secondProbe.listen(QHostAddress::LocalHost);
+            m_port = probe.serverPort();
+            m_tlsPort = secondProbe.serverPort();
+            probe.close();
+            secondProbe.close();
             QFile config(m_dir.filePath(QStringLiteral("nginx.conf")));
             if (config.open(QIODevice::WriteOnly)) {
                 config.write(configuration().toUtf8());
             }
+            config.close();
+            start();
         }
-        start();
     }
     ~DavServer() { stop(); }
     DavServer(const DavServer&) = delete;
@@ -82,16 +93,16 @@ public:
         if (!m_process.waitForStarted()) {
             return false;
         }
-        // Up to five seconds for it to listen; one that exits has said why in its log.
+        // Up to five seconds for it to listen; one that exits (a port taken) has said why in its
+        // log.
         for (int i = 0; i < 100 && !m_process.waitForFinished(0); ++i) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, m_port);
-            if (socket.waitForConnected(100)) {
+            if (answersAsItself()) {
                 m_answering = true;
                 return true;
             }
             QThread::msleep(20);
         }
+        stop();
         return false;
     }
     // Killed at once, as a server that dies.
@@ -126,6 +137,23 @@ public:
     }
 
 private:
+    // Whether this server, not another process on its port, answers there.
+    bool answersAsItself() const
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        if (!socket.waitForConnected(100)) {
+            return false;
+        }
+        socket.write("GET /whoami HTTP/1.0\r\n\r\n");
+        QByteArray answer;
+        while (socket.waitForReadyRead(1000)) {
+            answer += socket.readAll();
+        }
+        answer += socket.readAll();
+        return answer.startsWith("HTTP/1.1 200") && answer.endsWith("\r\n\r\n" + m_dir.path().toUtf8());
+    }
+
     static QString nginx()
     {
         return QStandardPaths::findExecutable(QStringLiteral("nginx"),

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void aReportWrittenIsReadBackWithTheServersTime();
     void aFailureIsSaidNamingTheServer_data();
     void aFailureIsSaidNamingTheServer();
+    void aServerThatDiesMidUploadKeepsTheOldReport_data();
     void aServerThatDiesMidUploadKeepsTheOldReport();
     void aListingIsReadAsOutsideInput();
     void aServerThatDoesNotAnswerIsLetGo();
@@ -287,9 +288,18 @@ void TestDav::aFailureIsSaidNamingTheServer()
              qPrintable(message));
 }
 
+void TestDav::aServerThatDiesMidUploadKeepsTheOldReport_data()
+{
+    // The network layer sends a write cut off once more on a new connection: what that meets.
+    QTest::addColumn<bool>("portClosed");
+    QTest::newRow("the port closed, as a server gone") << true;
+    QTest::newRow("connections taken and dropped") << false;
+}
+
 void TestDav::aServerThatDiesMidUploadKeepsTheOldReport()
 {
     SKIP_WITHOUT_NGINX();
+    QFETCH(bool, portClosed);
     DavServer server;
     QVERIFY2(server.running(), qPrintable(server.errorLog()));
     const QByteArray old = reportOf(QStringLiteral("展示机-07"), QStringLiteral("5999元"));
@@ -298,7 +308,7 @@ void TestDav::aServerThatDiesMidUploadKeepsTheOldReport()
         QString());
 
     // Between this machine and the server: a third of the new report reaches the server, and the
-    // server is killed there.
+    // server is killed there; after it, the way in is closed or drops whoever comes.
     follow::MachineReport larger;
     larger.host = QStringLiteral("展示机-07");
     larger.reportedAt = QDateTime::currentDateTime();
@@ -306,6 +316,7 @@ void TestDav::aServerThatDiesMidUploadKeepsTheOldReport()
     const QByteArray next = follow::reportBytes(larger);
     QTcpServer proxy;
     QVERIFY(proxy.listen(QHostAddress::LocalHost));
+    const quint16 proxyPort = proxy.serverPort();
     qint64 passed = 0;
     bool killed = false;
     QObject::connect(&proxy, &QTcpServer::newConnection, &proxy, [&] {
@@ -332,17 +343,19 @@ void TestDav::aServerThatDiesMidUploadKeepsTheOldReport()
                     upstream->waitForBytesWritten(5000);
                     server.stop();
                     killed = true;
+                    if (portClosed) {
+                        proxy.close();
+                    }
                     client->abort();
                 }
             });
         }
     });
-    const QString problem =
-        follow::putReport(QStringLiteral("http://127.0.0.1:%1/reports/").arg(proxy.serverPort()),
-                          QStringLiteral("展示机-07.json"), next);
+    const QString problem = follow::putReport(QStringLiteral("http://127.0.0.1:%1/reports/").arg(proxyPort),
+                                              QStringLiteral("展示机-07.json"), next);
     QVERIFY(killed);
-    QCOMPARE(problem, QStringLiteral("“http://127.0.0.1:%1/reports/展示机-07.json”没有传完就断开了")
-                          .arg(proxy.serverPort()));
+    QCOMPARE(problem,
+             QStringLiteral("“http://127.0.0.1:%1/reports/展示机-07.json”没有传完就断开了").arg(proxyPort));
     // Back up, the server has the old report whole.
     QVERIFY2(server.start(), qPrintable(server.errorLog()));
     const fleet::ReportListing listing = fleet::listReports(server.url(QStringLiteral("/reports/")));

@@ -35,6 +35,7 @@ struct Answer {
     bool pastDeadline = false;
     bool tooLarge = false;
     bool stopped = false; // the reader had what it wanted and let the rest go
+    qint64 sent = 0;      // the most of the request's body the network layer had sent
     QByteArray body;
     qint64 length = -1; // the Content-Length the server gave
     QDateTime lastModified;
@@ -111,6 +112,10 @@ void run(QNetworkAccessManager& network, std::vector<Call>& calls, const FetchLi
             }
         });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&calls, index](qint64 sent, qint64) {
+            Answer& answer = calls[index].answer;
+            answer.sent = std::max(answer.sent, sent);
+        });
         const auto done = std::make_shared<bool>(false);
         QObject::connect(reply, &QNetworkReply::finished, &loop, [&, index, reply, done, take] {
             if (*done) {
@@ -173,7 +178,12 @@ QString problemOf(const Answer& answer, const QUrl& url, const QByteArray& verb,
     if (cancelled || answer.error == QNetworkReply::TimeoutError) {
         return QStringLiteral("“%1”超过 %2 秒没有回应").arg(where, seconds(limits.stall));
     }
-    if (answer.error == QNetworkReply::RemoteHostClosedError) {
+    // A connection lost with part of the body sent is sent once more on a new one by the network
+    // layer; whether that meets a closed port, a reset as it connects or a close is down to timing,
+    // and the server went away in the middle all the same.
+    const bool cutOff =
+        answer.status == 0 && answer.sent > 0 && answer.error != QNetworkReply::NoError && !answer.stopped;
+    if (cutOff || answer.error == QNetworkReply::RemoteHostClosedError) {
         return QStringLiteral("“%1”没有传完就断开了").arg(where);
     }
     if (answer.error == QNetworkReply::ConnectionRefusedError) {
