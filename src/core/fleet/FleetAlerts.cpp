@@ -1,5 +1,7 @@
 #include "core/fleet/FleetAlerts.h"
 
+#include "core/follow/SheetFetch.h"
+
 #include "core/system/AtomicFile.h"
 
 #include <QEventLoop>
@@ -437,12 +439,10 @@ namespace {
 QString postOnce(QNetworkAccessManager& network, const QUrl& url, const QByteArray& body, AlertFormat format,
                  std::chrono::milliseconds deadline)
 {
-    QNetworkRequest request(url);
+    QNetworkRequest request = follow::webRequest(url, {deadline, deadline});
     // A robot's address does not move; a post sent on elsewhere would carry the alert away.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(int(deadline.count()));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("murello-wallpaper"));
     const std::unique_ptr<QNetworkReply> reply(network.post(request, body));
     QEventLoop loop;
     QTimer whole;

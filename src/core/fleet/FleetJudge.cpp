@@ -70,18 +70,6 @@ QString momentText(const QDateTime& at)
     return at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-// An HTTP date ("Fri, 18 Dec 2026 04:58:28 GMT"), or an invalid time.
-QDateTime httpDate(const QString& text)
-{
-    QDateTime at =
-        QLocale::c().toDateTime(text.simplified(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
-    if (at.isValid()) {
-        at.setTimeZone(QTimeZone::utc());
-        return at;
-    }
-    return QDateTime::fromString(text.simplified(), Qt::RFC2822Date);
-}
-
 // A sheet's row as the machine that follows it shows it.
 struct SheetRow {
     QString digest;
@@ -341,8 +329,8 @@ FleetSheet readFleetSheet(const QString& source, const QString& sheetName)
         read.problem = bytes.error;
         return read;
     }
-    read.changed =
-        follow::isWebSource(source) ? httpDate(validators.lastModified) : QFileInfo(source).lastModified();
+    read.changed = follow::isWebSource(source) ? follow::httpDate(validators.lastModified)
+                                               : QFileInfo(source).lastModified();
     platform::SheetReading reading = platform::readSheetData(bytes.bytes, bytes.fileName, sheetName);
     if (!reading.sheet) {
         read.problem = reading.error;

@@ -1,8 +1,9 @@
 #include "core/fleet/FleetPage.h"
 
+#include "core/imaging/JpegEncoder.h"
+
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QMap>
 
 #include <algorithm>
@@ -48,16 +49,6 @@ QImage pagePicture(const QByteArray& jpeg)
                              .expandedTo(QSize(1, 1)));
     const QImage image = reader.read();
     return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
-}
-
-QByteArray jpegOf(const QImage& image, int quality)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    return writer.write(image) ? out : QByteArray();
 }
 
 // Host names as people number them: "展示机2" before "展示机12".
@@ -253,7 +244,7 @@ Card makeCard(const Machine& machine, const QDateTime& now)
     const std::optional<follow::MachineReport>& report = machine.report;
     if (report && !report->pictures.isEmpty()) {
         const QImage picture = pagePicture(report->pictures.front().thumbnail);
-        card.picture = picture.isNull() ? QByteArray() : jpegOf(picture, kPictureQuality);
+        card.picture = picture.isNull() ? QByteArray() : imaging::jpegBytes(picture, kPictureQuality);
         card.pictureSize = picture.size();
         card.screens = int(report->pictures.size());
         card.thumbnailGiven = !report->pictures.front().thumbnail.isEmpty();
@@ -529,7 +520,7 @@ QByteArray fleetPage(const FleetView& view, const PageOptions& options)
                 const QImage small = QImage::fromData(cards[i].picture, "jpeg")
                                          .scaled(QSize(kSmallPictureSide, kSmallPictureSide),
                                                  Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                cards[i].picture = jpegOf(small, kSmallPictureQuality);
+                cards[i].picture = imaging::jpegBytes(small, kSmallPictureQuality);
                 cards[i].pictureSize = small.size();
             }
         }

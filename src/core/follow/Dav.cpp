@@ -229,17 +229,6 @@ QString problemOf(const Answer& answer, const QUrl& url, const QByteArray& verb,
     return QStringLiteral("服务器对“%1”答复 %2 %3").arg(where).arg(status).arg(answer.reason);
 }
 
-// An HTTP date ("Fri, 18 Dec 2026 05:00:47 GMT"), as a DAV listing gives getlastmodified.
-QDateTime httpDate(const QString& text)
-{
-    QDateTime at = QDateTime::fromString(text, Qt::RFC2822Date);
-    if (!at.isValid()) {
-        at = QLocale::c().toDateTime(text, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
-        at.setTimeZone(QTimeZone::utc());
-    }
-    return at;
-}
-
 // The code of an HTTP status line ("HTTP/1.1 200 OK").
 int statusCode(const QString& line)
 {

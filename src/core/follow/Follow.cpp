@@ -18,7 +18,6 @@
 #include "core/wallpaper/FormReading.h"
 #include "core/wallpaper/WallpaperSize.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -77,17 +76,6 @@ void describe(const batch::Job& job, FollowStatus& status)
     }
 }
 
-QByteArray jpegOf(const QImage& image)
-{
-    QByteArray bytes = imaging::encodesJpegDirectly(image) ? imaging::encodeJpeg(image) : QByteArray();
-    if (bytes.isEmpty()) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 75);
-    }
-    return bytes;
-}
-
 // The thumbnail beside picture as its file holds it; empty when there is none of ours.
 QByteArray thumbnailOf(const QString& picture)
 {
@@ -126,7 +114,7 @@ QString drawRow(const batch::Job& row, QSize size, const QString& path)
                  name);
     }
     // A picture without its thumbnail is set all the same: the report then has none for it.
-    if (const QByteArray jpeg = jpegOf(thumbnail); !jpeg.isEmpty()) {
+    if (const QByteArray jpeg = imaging::jpegBytes(thumbnail); !jpeg.isEmpty()) {
         imaging::writeFileAtomically(thumbnailPath(path), jpeg, imaging::Durability::Unflushed);
     }
     return {};

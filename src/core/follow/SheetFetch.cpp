@@ -1,5 +1,9 @@
 #include "core/follow/SheetFetch.h"
 
+#include <QTimeZone>
+
+#include <QLocale>
+
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -43,6 +47,17 @@ QNetworkRequest webRequest(const QUrl& url, const FetchLimits& limits)
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("murello-wallpaper"));
     request.setRawHeader("Accept-Encoding", "identity");
     return request;
+}
+
+QDateTime httpDate(const QString& text)
+{
+    QDateTime at =
+        QLocale::c().toDateTime(text.simplified(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (at.isValid()) {
+        at.setTimeZone(QTimeZone::utc());
+        return at;
+    }
+    return QDateTime::fromString(text.simplified(), Qt::RFC2822Date);
 }
 
 namespace {

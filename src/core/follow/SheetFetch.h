@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
@@ -44,6 +45,10 @@ QString displaySource(const QString& source);
 // name, and no compression, so that the length the server says is the length of what is read.
 // Redirects are the caller's to allow.
 QNetworkRequest webRequest(const QUrl& url, const FetchLimits& limits);
+
+// An HTTP date as servers write Last-Modified and getlastmodified ("Fri, 18 Dec 2026 05:00:47
+// GMT"), or an invalid time.
+QDateTime httpDate(const QString& text);
 
 // Fetches url (http or https), following at most five redirects and never from https to http,
 // with the system's certificate checks; asks with validators and reports Unchanged on 304. Only a

@@ -1,6 +1,8 @@
 #include "core/imaging/JpegEncoder.h"
 
+#include <QBuffer>
 #include <QColorSpace>
+#include <QImageWriter>
 #include <QtGlobal>
 
 #include <csetjmp>
@@ -196,6 +198,21 @@ QByteArray encodeJpeg(const QImage& image)
     }
     return QByteArray(reinterpret_cast<const char*>(destination.bytes),
                       static_cast<qsizetype>(destination.used));
+}
+
+QByteArray jpegBytes(const QImage& image, int quality)
+{
+    if (quality == kQuality && encodesJpegDirectly(image)) {
+        if (QByteArray bytes = encodeJpeg(image); !bytes.isEmpty()) {
+            return bytes;
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    return writer.write(image) ? bytes : QByteArray();
 }
 
 } // namespace imaging

@@ -15,4 +15,8 @@ bool encodesJpegDirectly(const QImage& image);
 // encodesJpegDirectly(image) is false or libjpeg fails (memory ran out).
 QByteArray encodeJpeg(const QImage& image);
 
+// A JPEG file of image at quality, for a picture kept in memory (a thumbnail): encodeJpeg's at
+// Qt's default quality where it takes the picture, Qt's writer's otherwise. Empty when neither can.
+QByteArray jpegBytes(const QImage& image, int quality = 75);
+
 } // namespace imaging
